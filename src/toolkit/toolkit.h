@@ -1,0 +1,9 @@
+// The whole window toolkit: settings and colours, screen, windows, events, fields, controls, menus.
+#pragma once
+#include "toolkit/settings.h"
+#include "toolkit/screen.h"
+#include "toolkit/windows.h"
+#include "toolkit/events.h"
+#include "toolkit/fields.h"
+#include "toolkit/controls.h"
+#include "toolkit/menus.h"
