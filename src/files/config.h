@@ -1,0 +1,30 @@
+// Configuration files: the 3364-byte image of `plant` followed by the user valve curve `vlv[4]`.
+#pragma once
+#include <cstddef>
+#include <cstdio>
+#include <string>
+
+constexpr std::size_t kConfigBytes = 3364;
+
+// Read command: pick a file in the file box and load it, with messages on failure.
+void altreadfile();
+// Silent load of a named configuration (start-up, command line, Reset).
+void loadcmdfile(const char* fnam);
+// Save command: ask for a short name and write `<name>.dat` into the current directory.
+void altwritefile();
+
+// Results of the two file cores below.
+enum ConfigResult { CONFIG_OK = 0, CONFIG_NOT_FOUND, CONFIG_UNREADABLE, CONFIG_UNWRITABLE };
+
+// Loads the configuration named `name` over `plant` and `vlv[4]` and copies the name into
+// `fname`. A short file replaces only the bytes it has; a missing or unopenable one changes
+// nothing.
+ConfigResult readconfig(const char* name);
+// Writes the configuration to `name` in the current directory. The old file and `fname` stay
+// as they were unless every byte reached the disk; a name holding a path separator is refused.
+ConfigResult saveconfig(const char* name);
+// Writes the image to an open stream and flushes it; false when any byte did not get through.
+bool writeimage(std::FILE* f);
+// The base-name rule of the Save dialog: the field text up to its first '.' or blank, then
+// ".dat".
+std::string savename(const char* field);

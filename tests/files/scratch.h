@@ -1,0 +1,73 @@
+// Scratch directories for the file tests: a fresh temporary directory that becomes the
+// current one, and (as root) small tmpfs mounts for full and read-only file systems.
+#pragma once
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace scratch {
+namespace fs = std::filesystem;
+
+inline std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+inline void spit(const fs::path& p, const std::string& bytes) {
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+inline std::vector<std::string> names(const fs::path& dir) {
+    std::vector<std::string> v;
+    for (auto& e : fs::directory_iterator(dir)) v.push_back(e.path().filename().string());
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
+// A new empty directory, current while the object lives.
+class Dir {
+public:
+    Dir() {
+        std::string t = (fs::temp_directory_path() / "korval-files-XXXXXX").string();
+        path_ = mkdtemp(t.data());
+        old_ = fs::current_path();
+        fs::current_path(path_);
+    }
+    ~Dir() {
+        std::error_code ec;
+        fs::current_path(old_, ec);
+        fs::remove_all(path_, ec);
+    }
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_, old_;
+};
+
+// A tmpfs of `bytes` bytes mounted on a new directory; ok() is false when mounting is not
+// possible here (not root), and the test then skips.
+class Tmpfs {
+public:
+    explicit Tmpfs(const fs::path& where, size_t bytes) : path_(where) {
+        fs::create_directory(path_);
+        std::string opt = "size=" + std::to_string(bytes);
+        ok_ = ::mount("tmpfs", path_.c_str(), "tmpfs", 0, opt.c_str()) == 0;
+    }
+    ~Tmpfs() {
+        if (ok_) ::umount2(path_.c_str(), MNT_DETACH);
+    }
+    bool ok() const { return ok_; }
+    bool make_readonly() {
+        return ::mount("tmpfs", path_.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+    }
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+    bool ok_ = false;
+};
+}  // namespace scratch
