@@ -1,0 +1,131 @@
+// The simulation clock, the idle tick that paces the plant, run/stop and the time reset.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "app/app.h"
+#include "display/gwin.h"
+#include "display/overview.h"
+#include "display/trend.h"
+#include "files/datalog.h"
+#include "platform/host.h"
+#include "sim/globals.h"
+#include "sim/plant.h"
+#include "sim/process.h"
+#include "toolkit/windows.h"
+
+namespace {
+uclock_t start_time = 0;
+int bufcnt = 50;  // so the first step of the run takes a trend sample
+uclock_t now_time = 0;
+
+// What the two time fields last showed, so an unchanged time is not written again.
+std::string shown_elapsed, shown_relapsed;
+
+void showtime(int row, double t, std::string& shown, bool force) {
+    std::string text = timetext(t);
+    if (text == shown && !force) return;
+    w_putsat(mainwin, 68, row, text.c_str());
+    shown = text;
+}
+
+// The step interval in microseconds; a negative or non-finite rate steps at once.
+double interval_us() {
+    const double us = plant.timefac * 1000000.0;
+    return (std::isfinite(us) && us > 0.0) ? us : 0.0;
+}
+
+// Tells the host when the next step is due so that waiting between steps costs no CPU.
+void schedule_wake() {
+    if (simulate != 1) {
+        pc::host_wake_after(-1);
+        return;
+    }
+    const double us = interval_us();
+    if (us <= 0.0) {
+        pc::host_wake_after(0);
+        return;
+    }
+    // A step is taken once strictly more than the interval has passed since start_time.
+    const uclock_t since = usec_clock() - start_time;
+    const double due = us + 1.0 - static_cast<double>(since);
+    pc::host_wake_after(due <= 0.0 ? 0 : static_cast<int64_t>(std::ceil(due)));
+}
+}  // namespace
+
+void showtimes(bool force) {
+    showtime(1, elapsed, shown_elapsed, force);
+    showtime(0, relapsed, shown_relapsed, force);
+}
+
+uclock_t (*clocksource)() = pc::usec_now;
+
+uclock_t usec_clock() { return clocksource(); }
+
+uclock_t idle_start_time() { return start_time; }
+int idle_bufcnt() { return bufcnt; }
+
+std::string timetext(double t) {
+    long long n = (std::isfinite(t) && t > 0.0) ? static_cast<long long>(std::min(t, 9.0e15)) : 0;
+    char text[48];
+    std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld", n / 3600, (n % 3600) / 60, n % 60);
+    return text;
+}
+
+void idlefunc(long, long) {
+    if (simulate == 0) {
+        pc::host_wake_after(-1);
+        return;
+    }
+    now_time = usec_clock();
+    relapsed = static_cast<double>(static_cast<uclock_t>(now_time - sim_time) / 1000000u);
+    if (now_time == start_time) {
+        schedule_wake();
+        return;
+    }
+    const uclock_t elap = now_time - start_time;
+    elapsed = clkcnt * plant.tloop;
+    if (interval_us() < static_cast<double>(elap)) {
+        clkcnt += 1;
+        bufcnt += 1;
+        if (bufcnt >= plant.zoom) {
+            updgbuff(&plant);
+            if (curview == 0) updplot();
+            else updoview(&plant);
+            bufcnt = 0;
+        }
+        plantsim();
+        if (logdata == 1) {
+            if (ctrlogpts < numlogpts) {
+                writedata();
+                ctrlogpts += 1;
+                char count[16];
+                std::snprintf(count, sizeof count, "%4d", numlogpts - ctrlogpts);
+                w_putsat(mainwin, 10, 1, count);
+            } else {
+                writefooter();
+                logdata = 0;
+            }
+        }
+        start_time = usec_clock();
+    }
+    showtimes(false);
+    schedule_wake();
+}
+
+void togglesim() {
+    simulate = simulate == 0 ? 1 : 0;
+    sim_time = usec_clock() - static_cast<uclock_t>(sim_time);
+    schedule_wake();
+}
+
+void resetsimtime() {
+    clkcnt = 0;
+    elapsed = 0.0;
+    sim_time = 0;
+    relapsed = 0.0;
+    clrgbuff();
+    clrplot();
+    showmain();
+}

@@ -1,0 +1,164 @@
+// The button bar, the command table and the highlight rule of the main window.
+#include <cstdint>
+
+#include "app/app.h"
+#include "display/curve.h"
+#include "display/gwin.h"
+#include "display/trend.h"
+#include "files/config.h"
+#include "sim/globals.h"
+#include "sim/plant.h"
+#include "toolkit/controls.h"
+
+// The dialogs come from their own library; until a dialog is there its command is kept in
+// the table and does nothing.
+#if __has_include("dialogs/loop.h")
+#include "dialogs/loop.h"
+#define KORVAL_HAVE_LOOP 1
+#endif
+#if __has_include("dialogs/tuning.h")
+#include "dialogs/tuning.h"
+#define KORVAL_HAVE_TUNING 1
+#endif
+#if __has_include("dialogs/setup.h")
+#include "dialogs/setup.h"
+#define KORVAL_HAVE_SETUP 1
+#endif
+#if __has_include("dialogs/autotune.h")
+#include "dialogs/autotune.h"
+#define KORVAL_HAVE_AUTOTUNE 1
+#endif
+
+namespace {
+enum Button {
+    B_LOOP, B_TUNING, B_LIMITS, B_SETUP, B_READ, B_SAVE, B_LIC, B_PIC, B_FIC,
+    B_OVERVIEW, B_GRAPH, B_STRSTP, B_RESET, B_ABOUT, B_HELP, B_EXIT, B_AUTOTUNE, B_COUNT
+};
+
+struct ButtonDef {
+    const char* label;
+    int16_t col, row;
+    uint16_t code;
+    bool lockable;  // left out with /L
+};
+
+const ButtonDef kButtons[B_COUNT] = {
+    {" Loop  ", 2, 18, 0xD001, false},   {"Tuning ", 2, 20, 0xD002, false},
+    {"Limits ", 2, 22, 0xD003, false},   {" Setup ", 14, 18, 0xD004, true},
+    {" Read  ", 14, 20, 0xD005, false},  {" Save  ", 14, 22, 0xD006, false},
+    {"LIC1000", 26, 18, 0x3C00, false},  {"PIC2000", 26, 20, 0x3D00, false},
+    {"FIC3000", 26, 22, 0x3E00, false},  {"OVERVIEW", 38, 18, 0xD00A, false},
+    {" GRAPH  ", 38, 20, 0x2200, false}, {"Str/Stp", 51, 18, 0x0020, false},
+    {" Reset ", 51, 20, 0xD00C, false},  {" About ", 51, 22, 0xD00D, false},
+    {" Help  ", 63, 18, 0x3B00, false},  {" Exit  ", 63, 20, 0x2D00, false},
+    {"AutoTune", 38, 22, 0x1E00, true},
+};
+
+Control ctl[B_COUNT] = {};
+// Gray state last given to each button (-1: not yet), so an unchanged button is not redrawn.
+int grayed[B_COUNT] = {};
+
+loopdef* selected() { return &plant.loop[(curloop >= 0 && curloop <= 2) ? curloop : 0]; }
+
+void setgray(Button b, bool gray) {
+    if (ctl[b] == nullptr || grayed[b] == (gray ? 1 : 0)) return;
+    c_change(ctl[b], 10, gray ? 1 : 0, 1);
+    grayed[b] = gray ? 1 : 0;
+}
+
+void cmd_loop() {
+#ifdef KORVAL_HAVE_LOOP
+    altprocess(selected());
+#endif
+}
+void cmd_tuning() {
+#ifdef KORVAL_HAVE_TUNING
+    alttuning(selected());
+#endif
+}
+void cmd_limits() {
+#ifdef KORVAL_HAVE_LOOP
+    altlimits(selected());
+#endif
+}
+void cmd_setup() {
+#ifdef KORVAL_HAVE_SETUP
+    if (altsimulation(&plant) != 0 && altvalvecurve(selected()) != 0) loadcv(selected());
+#endif
+}
+void cmd_reset() {
+#ifdef KORVAL_HAVE_SETUP
+    altdefault(&plant);
+#endif
+}
+void cmd_autotune() {
+#ifdef KORVAL_HAVE_AUTOTUNE
+    calctuning();
+#endif
+}
+void cmd_read() { altreadfile(); }
+void cmd_save() { altwritefile(); }
+void cmd_overview() { curview = 1; clrgwin(); }
+void cmd_graph() { curview = 0; clrgwin(); }
+void cmd_lic() { curloop = 0; clrplot(); }
+void cmd_pic() { curloop = 1; clrplot(); }
+void cmd_fic() { curloop = 2; clrplot(); }
+void cmd_help() { showhelp(1); }
+void cmd_none() {}
+
+struct Command {
+    uint16_t code;
+    void (*action)();
+    bool refused_running;
+    bool refused_lockout;
+    bool redraw;  // showgraph afterwards
+};
+
+const Command kCommands[] = {
+    {0xD001, cmd_loop, true, false, true},       {0xD002, cmd_tuning, true, false, true},
+    {0xD003, cmd_limits, true, false, true},     {0xD004, cmd_setup, true, true, true},
+    {0xD005, cmd_read, true, false, true},       {0xD006, cmd_save, true, false, true},
+    {0xD00A, cmd_overview, false, false, true},  {0x2200, cmd_graph, false, false, true},
+    {0x3C00, cmd_lic, false, false, true},       {0x3D00, cmd_pic, false, false, true},
+    {0x3E00, cmd_fic, false, false, true},       {0x0020, togglesim, false, false, false},
+    {0xD00C, cmd_reset, true, false, true},      {0xD00D, showabout, true, false, true},
+    {0x3B00, cmd_help, true, false, true},       {0x2F00, showcurve, true, false, true},
+    {0x1E00, cmd_autotune, true, true, true},    {0x2D00, cmd_none, false, false, false},
+};
+}  // namespace
+
+void createbuttons() {
+    for (int b = 0; b < B_COUNT; ++b) {
+        const ButtonDef& d = kButtons[b];
+        ctl[b] = (d.lockable && lockout == 1)
+                     ? nullptr
+                     : c_add_button(mainwin, d.label, d.col, d.row, d.code, 0x80);
+        grayed[b] = 0;
+    }
+}
+
+bool dispatch(uint16_t key) {
+    for (const Command& c : kCommands) {
+        if (c.code != key) continue;
+        if (c.refused_running && simulate == 1) return false;
+        if (c.refused_lockout && lockout == 1) return false;
+        c.action();
+        if (c.redraw) showgraph();
+        return true;
+    }
+    return false;
+}
+
+void highlight() {
+    setgray(B_OVERVIEW, curview != 0);
+    setgray(B_GRAPH, curview == 0);
+    setgray(B_LIC, curloop == 0);
+    setgray(B_PIC, curloop == 1);
+    setgray(B_FIC, curloop == 2);
+    const bool running = simulate == 1;
+    for (Button b : {B_LOOP, B_TUNING, B_LIMITS, B_SETUP, B_READ, B_SAVE, B_RESET, B_ABOUT,
+                     B_HELP, B_EXIT, B_AUTOTUNE})
+        setgray(b, running);
+}
+
+void grayoverview() { setgray(B_OVERVIEW, true); }

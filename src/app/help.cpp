@@ -1,0 +1,218 @@
+// Help pages and the About box.
+#include <string>
+
+#include "app/app.h"
+#include "toolkit/controls.h"
+#include "toolkit/events.h"
+#include "toolkit/windows.h"
+
+namespace {
+struct HelpRow {
+    const char* text;
+    int width;  // each row is padded with blanks to this width so it overwrites the window row
+};
+struct HelpPage {
+    const char* title;
+    HelpRow rows[15];
+};
+
+// The seven help pages: title, then fifteen rows of {text, width}.
+const HelpPage kPages[7] = {
+    {"[ GENERAL HELP ]",
+     {
+         {" After starting the program, the overview screen is visible, showing", 71},
+         {" the three control loops and valves.  The buttons at the bottom of the", 71},
+         {" screen allow control of the program via the mouse.  You may switch", 71},
+         {" back and forth from the overview to the graphic plots of the", 71},
+         {" individual loops.  To toggle execution of the simulation, press the", 71},
+         {" button labelled Str/Stp.  The rest of the buttons allow changing", 71},
+         {" the individual loop parameters.  The simulation must be stopped to", 71},
+         {" change these parameters.  The parameters to be changed apply to the", 71},
+         {" loop which is currently selected.", 71},
+         {" When the overview screen is visible, you may click upon the two pumps", 71},
+         {" to toggle their state on or off.  Clicking upon the valves will", 71},
+         {" toggle the loop status between AUTO or MANL.", 71},
+         {" A hi alarm for the level loop will turn off the input pump to the tank", 71},
+         {" A lo alarm for the level loop will turn off the output pump to the tank", 72},
+         {"", 71},
+     }},
+    {"[ LOOP HELP ]",
+     {
+         {"     Setpoint - Change the setpoint for the process", 71},
+         {"", 71},
+         {"     Process Value - Change the current process value", 71},
+         {"", 71},
+         {"     Process Output - Change the current process output", 71},
+         {"", 71},
+         {"", 71},
+         {"     The two radio buttons allow you to place the loop in AUTO or", 71},
+         {"     MANL mode.  When in AUTO, the loop will control to the current", 71},
+         {"     setpoint value.  When the loop is in MANL, you may change the", 70},
+         {"     process output.", 70},
+         {"", 70},
+         {"", 70},
+         {"", 70},
+         {"", 70},
+     }},
+    {"[ TUNING HELP ]",
+     {
+         {"   Proportional (PBand) - generates a control action proportional to", 71},
+         {"                          the control error", 71},
+         {"", 71},
+         {"   Integral (Reset)     - generates a control action proportional to", 71},
+         {"                          the integral of the control error", 71},
+         {"", 71},
+         {"   Derivative (Rate)    - generates a control action proportional to", 71},
+         {"                          the derivative of the control error", 71},
+         {"", 71},
+         {"   Controller Deadband  - defines a range about the setpoint, within", 71},
+         {"                          which the controller will not generate a", 71},
+         {"                          corrective move to the valve", 71},
+         {"", 70},
+         {"", 70},
+         {"", 70},
+     }},
+    {"[ LIMITS HELP ]",
+     {
+         {"     Setpoint Hi Limit - Enter the upper range for the setpoint", 71},
+         {"", 71},
+         {"     Setpoint Lo Limit - Enter the lower range for the setpoint", 71},
+         {"", 71},
+         {"     Process Value Hi Limit - Enter the upper range for the pv", 71},
+         {"", 71},
+         {"     Process Value Lo Limit - Enter the lower range for the pv", 71},
+         {"", 71},
+         {"     Process Output Hi Limit - Enter the upper range for the valve", 71},
+         {"", 70},
+         {"     Process Output Lo Limit - Enter the lower range for the valve", 70},
+         {"", 70},
+         {"     Loop Hi Alarm - Percent of total range at which hi alarm is made", 70},
+         {"", 70},
+         {"     Loop Lo Alarm - Percent of total range at which lo alarm is made", 70},
+     }},
+    {"[ SETUP HELP ]",
+     {
+         {" Time Constant   - sets the time response for the current valve", 71},
+         {" Deadtime        - sets the deadtime for the current loop", 71},
+         {" Controller Rate - rate (secs) used for control calculations (global)", 71},
+         {" Simulation Rate - actual execution rate of the simulation (global)", 71},
+         {" Zoom Factor     - compression factor for the graphics plot (global)", 71},
+         {" Backlash        - defines amount of backlash present as % of output", 71},
+         {" Stiction        - defines amount of stiction present as % of output", 71},
+         {" White Noise     - defines amount of white noise present as % of output", 71},
+         {" Valve           - selection of control valve for the selected loop", 71},
+         {" Units           - changes units used in input of tuning parameters", 71},
+         {" Log Data        - logs specified # of points to specified file", 71},
+         {" Sine Wave       - injects a sine wave into input of current loop", 71},
+         {" Amplitude       - specifies amplitude of sine wave", 71},
+         {" Period          - specifies period of sine wave in seconds", 71},
+         {" Tank Volume     - specifies the total volume in gallons of the tank", 71},
+     }},
+    {"[ AUTOTUNE HELP FOR 1ST ORDER LOOPS]",
+     {
+         {"", 71},
+         {"  The AutoTune function will calculate suggested tuning parameters", 71},
+         {"  based on the current process dynamics for the loop.  The tuning", 71},
+         {"  is based on Lambda tuning principles (PI control).  You may", 71},
+         {"  experiment with different Lambda values by changing the value of", 71},
+         {"  Lambda and pressing the Recalculate button.", 71},
+         {"", 71},
+         {"  Various dynamic properties are calculated and displayed, see the", 71},
+         {"  Korval.doc file for further explanation of these variables.", 71},
+         {"", 71},
+         {"", 71},
+         {"", 71},
+         {"", 71},
+         {"", 71},
+         {"", 71},
+     }},
+    {"[ AUTOTUNE HELP FOR INTEGRATING LOOPS]",
+     {
+         {"", 71},
+         {"  The AutoTune function will calculate suggested tuning parameters", 71},
+         {"  based on the current process dynamics for the loop and the Allowed", 71},
+         {"  Level Variation.  You may enter different values for Lambda, Setpoint", 71},
+         {"  Variation, and Load Variation.  Setpoint Variation is the amount of", 71},
+         {"  variation allowable (in percent of full scale) from setpoint", 71},
+         {"  disturbances.  Load Variation is the amount of variation allowable", 71},
+         {"  (in percent of full scale) from load disturbances.  After entering", 71},
+         {"  new values, press the Recalculate button.", 71},
+         {"", 71},
+         {"  Various dynamic properties are calculated and displayed.  See the", 71},
+         {"  Korval.doc file for further explanation of these variables.", 71},
+         {"", 71},
+         {"", 71},
+         {"", 71},
+     }},
+};
+
+std::string centred(const std::string& text, size_t width) {
+    const size_t left = (width - text.size()) / 2;
+    std::string line(left, ' ');
+    line += text;
+    line.resize(width, ' ');
+    return line;
+}
+
+// Waits on the modal page until Enter, Esc or its OK button.
+void waitok() {
+    Mouse_State state{};
+    for (;;) {
+        const auto key = s_getkey(&state);
+        if (key == 13 || key == 27) return;
+    }
+}
+}  // namespace
+
+const char* helptitle(int helpid) {
+    if (helpid < 1 || helpid > 7) return nullptr;
+    return kPages[helpid - 1].title;
+}
+
+std::string helpline(int helpid, int row) {
+    if (helpid < 1 || helpid > 7 || row < 1 || row > 15) return {};
+    const HelpRow& r = kPages[helpid - 1].rows[row - 1];
+    std::string line(r.text);
+    line.resize(static_cast<size_t>(r.width), ' ');
+    return line;
+}
+
+std::string aboutline(int row) {
+    switch (row) {
+    case 1: return centred("KORVAL", 38);
+    case 2: return "                 by                   ";
+    case 3: return centred("the KORVAL developers", 38);
+    case 5: return centred("PID loop tuning simulator", 38);
+    default: return std::string(38, ' ');
+    }
+}
+
+void showhelp(int helpid) {
+    k_flush();
+    Window w = w_open(2, 2, 73, 20);
+    if (w == nullptr) return;
+    s_wlimit(w);
+    Control ok = c_add_button(w, "  OK  ", 34, 18, 13, 0);
+    if (const char* title = helptitle(helpid)) {
+        w_umessage(w, title);
+        for (int row = 1; row <= 15; ++row) w_putsat(w, 1, row, helpline(helpid, row).c_str());
+    }
+    c_change(ok, 8, 1, 1);
+    waitok();
+    w_close(w);
+    s_wlimit(nullptr);
+}
+
+void showabout() {
+    k_flush();
+    Window w = w_open(15, 10, 40, 10);
+    if (w == nullptr) return;
+    s_wlimit(w);
+    Control ok = c_add_button(w, "  OK  ", 17, 8, 13, 0);
+    w_umessage(w, "[ ABOUT ]");
+    for (int row = 1; row <= 5; ++row) w_putsat(w, 1, row, aboutline(row).c_str());
+    c_change(ok, 8, 1, 1);
+    waitok();
+    w_close(w);
+    s_wlimit(nullptr);
+}

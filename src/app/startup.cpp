@@ -1,0 +1,173 @@
+// Program start-up, the command line, the main loop and Exit.
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "app/app.h"
+#include "display/gwin.h"
+#include "display/overview.h"
+#include "display/shell.h"
+#include "display/trend.h"
+#include "files/config.h"
+#include "files/datalog.h"
+#include "platform/host.h"
+#include "sim/globals.h"
+#include "sim/plant.h"
+#include "toolkit/toolkit.h"
+
+namespace {
+const char* const kHelpText[] = {
+    "Korval Command Line Options\n",
+    "\n",
+    "korval <filename> /L /H\n",
+    "\n",
+    "where: \n",
+    "\n",
+    "       <filename> is a previously saved configuration file to be loaded\n",
+    "       /L will remove the setup and autotune buttons from korval\n",
+    "       /H will display this message\n",
+};
+
+// Footer of an open log, mouse and windows closed: what Exit leaves behind.
+void finish() {
+    if (logdata == 1) writefooter();
+    s_close();
+    w_closeall();
+}
+
+// The window was closed or a script ran out: the program ends as Exit does.
+void quithook() {
+    finish();
+    pc::host_stop();
+    std::fflush(stdout);
+    std::exit(0);
+}
+
+// Returns false when /H ended the run.
+bool commandline(int argc, char* argv[]) {
+    for (int a = 1; a < argc; ++a) {
+        const char* arg = argv[a];
+        if (arg[0] == '/') {
+            const int c = std::toupper(static_cast<unsigned char>(arg[1]));
+            if (c == 'L') {
+                lockout = 1;
+            } else if (c == 'H') {
+                s_close();
+                w_closeall();
+                for (const char* line : kHelpText) std::fputs(line, stdout);
+                std::fflush(stdout);
+                return false;
+            }
+        } else {
+            loadcmdfile(arg);
+        }
+    }
+    return true;
+}
+}  // namespace
+
+void installshell() {
+    shell.waitmessage = waitmessage;
+    shell.showmain = showmain;
+    shell.showhelp = showhelp;
+    shell.resetsimtime = resetsimtime;
+}
+
+void initall() {
+    curview = 1;
+    logdata = numlogpts = ctrlogpts = simulate = 0;
+    sim_time = 0;
+    clkcnt = 0;
+    deg0 = deg1 = deg2 = 0.0;
+    curloop = 0;
+    lockout = 0;
+    g_init(6);
+    setupcolor();
+    d_change(1, 1);
+    d_change(27, 1);
+    d_change(28, 1);
+    // Valve curves, fname, loop and plant defaults, valve tables and the generator's seed.
+    initsim(pc::host_random_seed());
+}
+
+void initgwin() {
+    oleft = static_cast<int16_t>(g_info(gwindow, 7));
+    otop = static_cast<int16_t>(g_info(gwindow, 8));
+    oright = static_cast<int16_t>(oleft + g_info(gwindow, 4));
+    obottom = static_cast<int16_t>(otop + g_info(gwindow, 3));
+    clrgbuff();
+}
+
+int startup(int argc, char* argv[]) {
+    installshell();
+    pc::host_start();
+    pc::host_set_quit_hook(quithook);
+    if (d_vidtype() != 5) {
+        std::fputs("This program requires a VGA display to operate", stdout);
+        std::fflush(stdout);
+        pc::host_stop();
+        return 1;
+    }
+    d_change(0, 6);
+    d_change(1, 1);
+    d_biosfont(14);
+    d_textmode(80, 50);
+    if (s_open() == -1) {
+        std::fputs("This program requires a Mouse to operate", stdout);
+        std::fflush(stdout);
+        pc::host_stop();
+        return 1;
+    }
+    initall();
+    mainwin = w_open(1, 1, 78, 23);
+    tmpdef = d_get();
+    d_change(14, -1);
+    d_change(20, 0);
+    gwindow = w_open(1, 4, 78, 14);
+    d_put(tmpdef);
+    loadcmdfile("default.dat");
+    if (!commandline(argc, argv)) {
+        pc::host_stop();
+        return 1;
+    }
+    initgwin();
+    showgraph();
+    w_umessage(mainwin, "[ KORVAL v2.2 ]");
+    createbuttons();
+    d_change(39, 4);
+    d_change(40, 15);
+    grayoverview();
+    showmain();
+    mcursor();
+    k_idle(idlefunc);
+    return -1;
+}
+
+void mainloop() {
+    uint16_t key = 0;
+    Mouse_State mstate{};
+    while (key != 0x2D00) {
+        if (!k_ready() && !s_keyready()) {
+            // Nothing to do until input arrives or the idle tick's next step is due.
+            pc::host_wait();
+            continue;
+        }
+        key = s_getkey(&mstate);
+        dispatch(key);
+        highlight();
+    }
+}
+
+void finishrun() {
+    finish();
+    pc::host_stop();
+}
+
+int korval_main(int argc, char* argv[]) {
+    const int status = startup(argc, argv);
+    if (status >= 0) return status;
+    mainloop();
+    finishrun();
+    return 0;
+}

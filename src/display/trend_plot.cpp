@@ -1,0 +1,155 @@
+// The trend view: frame, scales, time axis, traces and the click readout.
+#include <cmath>
+#include <cstdio>
+
+#include "display/gwin.h"
+#include "display/overview.h"
+#include "display/shell.h"
+#include "display/trend.h"
+#include "platform/graphics.h"
+#include "sim/globals.h"
+#include "sim/plant.h"
+#include "toolkit/events.h"
+#include "toolkit/screen.h"
+
+namespace {
+// Truncation toward zero of a label value, held within 16 bits so that any range stays
+// printable in a few characters.
+int labelvalue(double v) {
+    if (!std::isfinite(v)) return 0;
+    if (v > 32767.0) return 32767;
+    if (v < -32768.0) return -32768;
+    return static_cast<int>(v);
+}
+
+void leftlabel(double v, int y) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%3d", labelvalue(v));
+    const int w = textwidth(text), h = textheight(text);
+    bar(oleft + 30 - w, y, oleft + 28, y + h - 1);
+    outtextxy(oleft + 30 - w, y, text);
+}
+
+void rightlabel(double v, int y) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%3d", labelvalue(v));
+    const int w = textwidth(text), h = textheight(text);
+    bar(oright - 58, y, oright - 60 + w, y + h - 1);
+    outtextxy(oright - 60, y, text);
+}
+
+// drawpoly takes plain ints; the blocks hold 16-bit points.
+void polyline(const int16_t* block, int n) {
+    if (n <= 0) return;
+    int pts[kTrendBlock];
+    for (int i = 0; i < 2 * n; ++i) pts[i] = block[i];
+    drawpoly(n, pts);
+}
+
+int selectedloop() { return (curloop >= 0 && curloop <= 2) ? curloop : 0; }
+}  // namespace
+
+void drawframe() {
+    const loopdef& loop = plant.loop[selectedloop()];
+    s_hidepointer();
+    const int saved = getcolor();
+    setcolor(11);
+    line(oleft + 30, otop + 14, oright - 60, otop + 14);
+    line(oright - 60, otop + 15, oright - 60, obottom - 30);
+    line(oleft + 30, obottom - 29, oright - 60, obottom - 29);
+    line(oleft + 30, otop + 15, oleft + 30, obottom - 30);
+    for (int x = oleft + 32; x <= oright - 60; x += 20) line(x, obottom - 29, x, obottom - 26);
+    setfillstyle(SOLID_FILL, 0);
+
+    // The traces map 0 to the bottom row and the span to the top row, so the scales are
+    // labelled the same way: span, half the span and 0. With a lower limit of 0 (every
+    // default range) these are the high limit, the middle and the low limit.
+    const int ym = ((obottom - 30) - (otop + 15)) / 2 + otop + 15;
+    const double pvspan = loop.pvhi - loop.pvlo;
+    const double pospan = loop.pohi - loop.polo;
+    setcolor(10);
+    leftlabel(pvspan, otop + 15);
+    leftlabel(0.0, obottom - 30);
+    leftlabel(pvspan / 2, ym);
+    char mid[16];
+    std::snprintf(mid, sizeof mid, "%3d", labelvalue(pvspan / 2));
+    outtextxy(oleft + 30 - textwidth(mid), otop + 15 - textheight(mid) - 4, "PV");
+
+    setcolor(9);
+    rightlabel(pospan, otop + 15);
+    rightlabel(0.0, obottom - 30);
+    rightlabel(pospan / 2, ym);
+    outtextxy(oright - 60, otop + 15 - textheight("PO") - 4, "PO");
+
+    setcolor(11);
+    const int h = textheight("0");
+    bar(oleft + 30, obottom - 24, oright - 60, obottom - 24 + h);
+    for (int i = 1; i <= 6; ++i) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%3d", labelvalue(plant.zoom * (plant.tloop * 40 * i)));
+        outtextxy(oleft + 19 + 80 * i, obottom - 24, text);
+    }
+    setcolor(saved);
+    s_showpointer();
+}
+
+void updplot() {
+    const int b = selectedloop() * kTrendBlock;
+    int n = plant.loop[selectedloop()].gbuffndx / 2;
+    if (n < 0) n = 0;
+    if (n > kTrendBlock / 2) n = kTrendBlock / 2;
+    s_hidepointer();
+    const int saved = getcolor();
+    if (wrapped == 1) {
+        setcolor(getbkcolor());
+        polyline(spbuffo + b, n);
+        polyline(pvbuffo + b, n);
+        polyline(pobuffo + b, n);
+    }
+    setcolor(14);
+    polyline(spbuff + b, n);
+    setcolor(2);
+    polyline(pvbuff + b, n);
+    setcolor(9);
+    polyline(pobuff + b, n);
+    setcolor(saved);
+    s_showpointer();
+}
+
+void clrplot() { bar(oleft + 31, otop + 16, oright - 61, obottom - 31); }
+
+void clrgwin() {
+    const int left = g_info(gwindow, 7), top = g_info(gwindow, 8);
+    bar(left, top, left + g_info(gwindow, 4), top + g_info(gwindow, 3));
+}
+
+void trendreadout(int x) {
+    int k = x - (oleft + 30);
+    if (k < 0 || k >= kTrendBlock) k = 0;
+    const int i = selectedloop() * kTrendBlock + k;
+    char text[32];
+    std::snprintf(text, sizeof text, "%7.3f", spbuffv[i]);
+    bar(oleft + 31, otop, oright - 61, otop + 13);
+    const int saved = getcolor();
+    const int y = otop + 15 - textheight(text) - 4;
+    setcolor(14);
+    outtextxy(textwidth(text), y, text);
+    std::snprintf(text, sizeof text, "%7.3f", pvbuffv[i]);
+    setcolor(2);
+    outtextxy(3 * textwidth(text), y, text);
+    std::snprintf(text, sizeof text, "%7.3f", pobuffv[i]);
+    setcolor(9);
+    outtextxy(5 * textwidth(text), y, text);
+    setcolor(saved);
+}
+
+void showgraph() {
+    shell.showmain();
+    if (curview == 0) {
+        drawframe();
+        updplot();
+    } else if (curview == 1) {
+        setoview(&plant);
+        updoview(&plant);
+    }
+}

@@ -1,0 +1,182 @@
+// The idle tick on a started program: pacing, trend sampling, running time and logging.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "app/app.h"
+#include "files/datalog.h"
+#include "platform/host.h"
+#include "sim/globals.h"
+#include "sim/plant.h"
+
+namespace {
+uclock_t fake_now = 0;
+uclock_t fakeclock() { return fake_now; }
+
+// Cells c .. c + n - 1 of a UTF-8 row of the text dump.
+std::string cellsof(const std::string& row, int c, int n) {
+    std::string out;
+    int cell = 0;
+    for (size_t i = 0; i < row.size(); ++cell) {
+        size_t len = 1;
+        const unsigned char b = static_cast<unsigned char>(row[i]);
+        if (b >= 0xF0) len = 4;
+        else if (b >= 0xE0) len = 3;
+        else if (b >= 0xC0) len = 2;
+        if (cell >= c && cell < c + n) out += row.substr(i, len);
+        i += len;
+    }
+    return out;
+}
+
+class Idle : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/korval_idle_XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+        ASSERT_EQ(chdir(dir.c_str()), 0);
+        setenv("KORVAL_VIDEO", "headless", 1);
+        unsetenv("KORVAL_SCRIPT");
+        setenv("KORVAL_SEED", "1", 1);
+        char name[] = "korval";
+        char* argv[] = {name, nullptr};
+        ASSERT_EQ(startup(1, argv), -1);
+        fake_now = 1000;
+        clocksource = fakeclock;
+    }
+    // Calls the idle tick at `us` microseconds after the present fake time.
+    void tickafter(uclock_t us) {
+        fake_now += us;
+        idlefunc(0, 0);
+    }
+    // Row `row` of the screen's cells.
+    std::string screenrow(int row) {
+        const std::string path = dir + "/cells.txt";
+        EXPECT_TRUE(pc::host_write_text(path));
+        std::ifstream in(path);
+        std::string line;
+        for (int r = 0; r <= row; ++r) std::getline(in, line);
+        return line;
+    }
+    std::string dir;
+};
+}  // namespace
+
+TEST_F(Idle, StoppedDoesNothing) {
+    for (int i = 0; i < 5; ++i) tickafter(100000);
+    EXPECT_EQ(clkcnt, 0u);
+    EXPECT_EQ(plant.loop[0].gbuffndx, 0);
+}
+
+TEST_F(Idle, OneStepWhenMoreThanTimefacHasPassed) {
+    togglesim();
+    tickafter(1);  // the first step comes at once: the previous one ended long ago
+    EXPECT_EQ(clkcnt, 1u);
+    const uclock_t end = fake_now;
+    struct Case { uclock_t after; uint32_t steps; } cases[] = {
+        {0, 1},       // the clock has not moved
+        {24999, 1},   // 24.999 ms since the step ended
+        {1, 1},       // exactly 25 ms: not more
+        {1, 2},       // 25.001 ms
+        {25000, 2},   // exactly 25 ms after that step
+        {5, 3},
+    };
+    for (const Case& c : cases) {
+        tickafter(c.after);
+        EXPECT_EQ(clkcnt, c.steps) << "at " << fake_now - end;
+    }
+    EXPECT_DOUBLE_EQ(elapsed, 2 * plant.tloop);  // the count before this call's step
+}
+
+TEST_F(Idle, TimefacZeroStepsWheneverTheClockMoves) {
+    plant.timefac = 0;
+    togglesim();
+    for (int i = 0; i < 10; ++i) tickafter(1);
+    tickafter(0);
+    EXPECT_EQ(clkcnt, 10u);
+}
+
+TEST_F(Idle, ZoomTwoSamplesOnTheFirstStepThenEverySecond) {
+    ASSERT_EQ(plant.zoom, 2);
+    togglesim();
+    const int expected[] = {2, 2, 4, 4, 6, 6, 8};
+    for (int want : expected) {
+        tickafter(30000);
+        EXPECT_EQ(plant.loop[0].gbuffndx, want) << "step " << clkcnt;
+        EXPECT_EQ(plant.loop[2].gbuffndx, want);
+    }
+}
+
+TEST_F(Idle, RealTimeContinuesAcrossAStop) {
+    togglesim();
+    for (int i = 0; i < 100; ++i) tickafter(100000);  // 10 s running
+    EXPECT_DOUBLE_EQ(relapsed, 10.0);
+    togglesim();
+    fake_now += 60000000u;  // a minute stopped
+    tickafter(1);
+    EXPECT_DOUBLE_EQ(relapsed, 10.0);
+    togglesim();
+    for (int i = 0; i < 50; ++i) tickafter(100000);
+    EXPECT_DOUBLE_EQ(relapsed, 15.0);
+    EXPECT_NE(screenrow(1).find("Real Time:  00:00:15"), std::string::npos) << screenrow(1);
+}
+
+TEST_F(Idle, RealTimeWrapsAfter2To32Microseconds) {
+    togglesim();
+    tickafter(4294000000u);  // 4294 s
+    EXPECT_DOUBLE_EQ(relapsed, 4294.0);
+    const uint32_t steps = clkcnt;
+    tickafter(967296u + 500000u);  // 4294.967296 s + 0.5 s
+    EXPECT_DOUBLE_EQ(relapsed, 0.0);
+    EXPECT_EQ(clkcnt, steps + 1);  // pacing goes on across the wrap
+    tickafter(30000);
+    EXPECT_EQ(clkcnt, steps + 2);
+}
+
+TEST_F(Idle, ResetZeroesTimesAndTraces) {
+    togglesim();
+    for (int i = 0; i < 20; ++i) tickafter(30000);
+    togglesim();
+    resetsimtime();
+    EXPECT_EQ(clkcnt, 0u);
+    EXPECT_EQ(sim_time, 0u);
+    EXPECT_DOUBLE_EQ(elapsed, 0.0);
+    EXPECT_DOUBLE_EQ(relapsed, 0.0);
+    for (const loopdef& loop : plant.loop) EXPECT_EQ(loop.gbuffndx, 0);
+    EXPECT_NE(screenrow(2).find("Simulation Time:  00:00:00"), std::string::npos) << screenrow(2);
+}
+
+TEST_F(Idle, LogOfFiveRowsCountsDownThenEnds) {
+    std::strcpy(logfname, (dir + "/five.log").c_str());
+    numlogpts = 5;
+    logdata = 1;
+    writeheader();
+    ASSERT_EQ(logdata, 1);
+    togglesim();
+    for (int row = 1; row <= 5; ++row) {
+        tickafter(30000);
+        EXPECT_EQ(ctrlogpts, row);
+        EXPECT_EQ(logdata, 1);
+        char count[8];
+        std::snprintf(count, sizeof count, "%4d", 5 - row);
+        EXPECT_EQ(cellsof(screenrow(2), 11, 4), count);
+    }
+    tickafter(30000);
+    EXPECT_EQ(logdata, 0);
+    EXPECT_EQ(lfp, nullptr);
+    std::ifstream in(logfname);
+    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t data = all.find("[Data]");
+    ASSERT_NE(data, std::string::npos);
+    int rows = 0;
+    for (size_t p = all.find('\n', data); p != std::string::npos && p + 1 < all.size();
+         p = all.find('\n', p + 1))
+        ++rows;
+    EXPECT_EQ(rows, 5);
+}

@@ -1,0 +1,67 @@
+// Pure pieces of the program layer: time display, message box width, help and About text.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "app/app.h"
+
+TEST(TimeText, WholeSecondsAsHoursMinutesSeconds) {
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case { double t; const char* text; } cases[] = {
+        {0, "00:00:00"},         {0.99, "00:00:00"},      {59.999, "00:00:59"},
+        {61.9, "00:01:01"},      {3599.75, "00:59:59"},   {3600, "01:00:00"},
+        {86399, "23:59:59"},     {360000, "100:00:00"},   {-5, "00:00:00"},
+        {std::nan(""), "00:00:00"}, {inf, "00:00:00"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(timetext(c.t), c.text) << c.t;
+}
+
+TEST(MessageBox, WidthLeavesRoomForTheLowerBorderText) {
+    struct Case { int length, width; } cases[] = {
+        {0, 18}, {10, 18}, {14, 18}, {15, 17}, {16, 18}, {30, 32}, {74, 76},
+    };
+    for (const Case& c : cases) EXPECT_EQ(messagewidth(c.length), c.width) << c.length;
+    EXPECT_EQ(40 - messagewidth(30) / 2, 24);  // a 30-character message opens at column 24
+}
+
+TEST(HelpPages, RowsArePaddedToTheirWidths) {
+    const char* titles[] = {"[ GENERAL HELP ]", "[ LOOP HELP ]", "[ TUNING HELP ]",
+                            "[ LIMITS HELP ]", "[ SETUP HELP ]",
+                            "[ AUTOTUNE HELP FOR 1ST ORDER LOOPS]",
+                            "[ AUTOTUNE HELP FOR INTEGRATING LOOPS]"};
+    for (int page = 1; page <= 7; ++page) {
+        EXPECT_STREQ(helptitle(page), titles[page - 1]);
+        for (int row = 1; row <= 15; ++row) {
+            const std::string line = helpline(page, row);
+            EXPECT_GE(line.size(), 70u) << page << "/" << row;
+            EXPECT_LE(line.size(), 72u) << page << "/" << row;  // fits a 73-wide window at column 1
+        }
+    }
+    EXPECT_EQ(helpline(1, 14),
+              " A lo alarm for the level loop will turn off the output pump to the tank");
+    EXPECT_EQ(helpline(1, 9), " loop which is currently selected." + std::string(37, ' '));
+    EXPECT_EQ(helpline(2, 10).size(), 70u);
+    EXPECT_EQ(helpline(5, 15).substr(0, 20), " Tank Volume     - s");
+    EXPECT_EQ(helpline(7, 4),
+              "  Level Variation.  You may enter different values for Lambda, Setpoint");
+    EXPECT_EQ(helpline(6, 1), std::string(71, ' '));
+}
+
+TEST(HelpPages, UnknownPagesAreEmpty) {
+    for (int page : {0, 8, -1, 100}) {
+        EXPECT_EQ(helptitle(page), nullptr);
+        EXPECT_TRUE(helpline(page, 1).empty());
+    }
+    EXPECT_TRUE(helpline(1, 0).empty());
+    EXPECT_TRUE(helpline(1, 16).empty());
+}
+
+TEST(About, FiveLinesOf38) {
+    for (int row = 1; row <= 5; ++row) EXPECT_EQ(aboutline(row).size(), 38u) << row;
+    EXPECT_EQ(aboutline(1), "                KORVAL                ");
+    EXPECT_EQ(aboutline(2), "                 by                   ");
+    EXPECT_EQ(aboutline(4), std::string(38, ' '));
+    EXPECT_NE(aboutline(3), std::string(38, ' '));
+    EXPECT_NE(aboutline(5), std::string(38, ' '));
+}

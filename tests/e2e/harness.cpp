@@ -1,0 +1,136 @@
+#include "harness.h"
+
+#include <png.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "platform/fonts.h"
+#include "platform/video.h"
+
+namespace {
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void put(const std::string& path, const std::string& data) {
+    std::ofstream out(path, std::ios::binary);
+    out << data;
+}
+
+std::string quoted(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) {
+        if (c == '\'') q += "'\\''";
+        else q += c;
+    }
+    return q + "'";
+}
+}  // namespace
+
+std::string Run::file(const std::string& name) const { return slurp(dir + "/" + name); }
+
+std::vector<std::string> Run::text(const std::string& name) const {
+    std::vector<std::string> rows;
+    std::stringstream s(file(name));
+    std::string line;
+    while (std::getline(s, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        rows.push_back(line);
+    }
+    rows.resize(25);
+    return rows;
+}
+
+Run runkorval(const std::string& script, const std::vector<std::string>& args,
+              const std::vector<std::pair<std::string, std::string>>& files,
+              const std::vector<std::string>& env) {
+    Run run;
+    char tmpl[] = "/tmp/korval_e2e_XXXXXX";
+    if (mkdtemp(tmpl) == nullptr) return run;
+    run.dir = tmpl;
+    put(run.dir + "/script.txt", script);
+    for (const auto& [name, data] : files) put(run.dir + "/" + name, data);
+    std::string cmd = "cd " + quoted(run.dir) +
+                      " && env KORVAL_VIDEO=headless KORVAL_SCRIPT=script.txt KORVAL_SEED=1";
+    for (const std::string& e : env) cmd += " " + quoted(e);
+    cmd += " " + quoted(KORVAL_BINARY);
+    for (const std::string& a : args) cmd += " " + quoted(a);
+    cmd += " > out.txt 2>&1 < /dev/null";
+    const int rc = std::system(cmd.c_str());
+    run.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    run.out = run.file("out.txt");
+    return run;
+}
+
+Shot readshot(const std::string& path) {
+    Shot shot;
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return shot;
+    image.format = PNG_FORMAT_RGB;
+    std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return shot;
+    shot.width = static_cast<int>(image.width);
+    shot.height = static_cast<int>(image.height);
+    shot.px.resize(static_cast<size_t>(shot.width) * shot.height);
+    for (size_t i = 0; i < shot.px.size(); ++i) {
+        const uint32_t c = (uint32_t(rgb[3 * i]) << 16) | (uint32_t(rgb[3 * i + 1]) << 8) | rgb[3 * i + 2];
+        int found = 255;
+        for (int k = 0; k < 16; ++k)
+            if (pc::kPalette[k] == c) found = k;
+        shot.px[i] = static_cast<uint8_t>(found);
+    }
+    return shot;
+}
+
+int Shot::count(int left, int top, int right, int bottom, int c) const {
+    int n = 0;
+    for (int y = top; y <= bottom; ++y)
+        for (int x = left; x <= right; ++x)
+            if (x >= 0 && y >= 0 && x < width && y < height && at(x, y) == c) ++n;
+    return n;
+}
+
+std::string Shot::read(int x, int y, int n, int c) const {
+    std::string text;
+    for (int i = 0; i < n; ++i) {
+        char found = '?';
+        for (int ch = 32; ch < 127 && found == '?'; ++ch) {
+            bool match = true;
+            for (int r = 0; r < 8 && match; ++r)
+                for (int b = 0; b < 8 && match; ++b) {
+                    const bool on = pc::kFont8x8[ch * 8 + r] & (0x80 >> b);
+                    const int px = x + 8 * i + b, py = y + r;
+                    if (px < 0 || py < 0 || px >= width || py >= height) match = false;
+                    else if ((at(px, py) == c) != on) match = false;
+                }
+            if (match) found = static_cast<char>(ch);
+        }
+        text += found;
+    }
+    return text;
+}
+
+std::string cells(const std::string& row, int c, int n) {
+    // Walk UTF-8 characters: each is one cell.
+    std::string out;
+    int cell = 0;
+    for (size_t i = 0; i < row.size();) {
+        size_t len = 1;
+        const unsigned char b = static_cast<unsigned char>(row[i]);
+        if (b >= 0xF0) len = 4;
+        else if (b >= 0xE0) len = 3;
+        else if (b >= 0xC0) len = 2;
+        if (cell >= c && cell < c + n) out += row.substr(i, len);
+        ++cell;
+        i += len;
+    }
+    return out;
+}

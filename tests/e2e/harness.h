@@ -1,0 +1,37 @@
+// Runs the korval binary headless in a fresh directory and reads back its screenshots.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct Run {
+    int status = -1;     // exit status of the program
+    std::string out;     // what it printed
+    std::string dir;     // its working directory, holding the screenshots
+    std::string file(const std::string& name) const;  // contents of a file it wrote
+    // The 25 rows of a text dump, each as UTF-8.
+    std::vector<std::string> text(const std::string& name) const;
+};
+
+// Runs korval with `script` (lines of the input script) and arguments, seed 1. `files` are
+// (name, contents) pairs put into the directory first.
+Run runkorval(const std::string& script, const std::vector<std::string>& args = {},
+              const std::vector<std::pair<std::string, std::string>>& files = {},
+              const std::vector<std::string>& env = {});
+
+// A screenshot as colour indices 0..15 (matched against the standard palette).
+struct Shot {
+    int width = 0, height = 0;
+    std::vector<uint8_t> px;
+    bool ok() const { return width > 0; }
+    int at(int x, int y) const { return px[static_cast<size_t>(y) * width + x]; }
+    // Number of pixels of colour c in the rectangle (inclusive).
+    int count(int left, int top, int right, int bottom, int c) const;
+    // Reads text drawn in the 8x8 graphics font at (x, y) in colour c, n characters; '?' for
+    // a cell that matches no glyph.
+    std::string read(int x, int y, int n, int c) const;
+};
+Shot readshot(const std::string& path);
+
+// The cells of row r from column c, n cells, of a text dump row (UTF-8 aware).
+std::string cells(const std::string& row, int c, int n);
