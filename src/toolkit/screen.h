@@ -1,0 +1,59 @@
+// The screen under all windows: modes, adapter detection, ROM font, display set-up and
+// restore, the graphics library start and the pixel geometry of a window.
+#pragma once
+#include <cstdint>
+#include "toolkit/settings.h"
+
+typedef struct WindowRec* Window;
+
+// Font used to draw cells in graphics modes: 256 glyphs of `height` bytes, bit 7 leftmost.
+struct _font_table {
+    uint8_t width;   // always 8
+    uint8_t height;  // scan lines per glyph
+    const uint8_t* table;
+};
+extern _font_table* ex_font;
+
+// Display state.
+extern int16_t ex_adapter;       // 0 none, 1 mono, 2 CGA, 3 EGA, 4 MCGA, 5 VGA, 6..8 Hercules
+extern int16_t ex_display;       // 1 colour, 2 monochrome
+extern int16_t ex_vmode;         // BIOS video mode found by d_vidtype
+extern Uword ex_crt_columns;     // screen size in cells
+extern Uword ex_crt_rows;
+extern int16_t ex_hdots;         // screen size in pixels
+extern int16_t ex_vdots;
+extern int16_t ex_cell_width;    // cell size in pixels (mouse positions to cells)
+extern int16_t ex_cell_height;
+extern int16_t ex_gmode;         // 1 in a graphics mode
+extern int16_t ex_blinkbit;      // attribute bit 7: 1 blink, 0 bright background
+extern int16_t ex_display_on;    // screen updates enabled
+// Text-geometry hook, null until d_textmode installs it. Called with (columns, rows).
+extern int16_t (*ex_txtmodechg)(int16_t columns, int16_t rows);
+// Start-up screen copy (character low byte, attribute high byte), null when none.
+extern uint16_t* ex_orig_data;
+extern Uword ex_orig_columns;
+extern Uword ex_orig_rows;
+
+// Detects the adapter; sets ex_adapter, ex_display, ex_vmode; returns the adapter code.
+int16_t d_vidtype();
+// Records the wanted text geometry and installs the text-geometry hook; returns 0.
+int16_t d_textmode(int16_t columns, int16_t rows);
+// Makes the ROM font of that height (8, 14, 16) the graphics-mode font; null on failure.
+_font_table* d_biosfont(int16_t height);
+// Starts the graphics library for toolkit mode 3..8; 0, or -1.
+int16_t g_init(int16_t mode);
+// Pixel geometry of a window (kinds 1..9); -1 on failure.
+int16_t g_info(Window window, int16_t kind);
+
+// Graphics cursor (drawn by the toolkit in graphics modes; the adapter's cursor in text modes).
+// Shape: first and last scan line, clamped to the cell height - 1; bit 5 of first = hidden.
+int16_t d_gcursor_shape(int16_t first, int16_t last);
+void d_gcursor_getshape(int16_t* first, int16_t* last);
+int16_t d_gcursor_pos(int16_t column, int16_t row);
+void d_gcursor_getpos(int16_t* column, int16_t* row);
+// Shows (1) or hides (0) the cursor; returns the previous switch.
+int16_t d_gcursor_visible(int16_t flag);
+// Starts (1) or stops (0) the timer blink; returns the previous setting.
+int16_t d_graphic_blink(int16_t flag);
+// Drives the blink from the clock; the event poll calls it while waiting.
+void d_gcursor_tick();
