@@ -1,0 +1,29 @@
+// What each host backend provides to the shared host logic in host.cpp.
+#pragma once
+#include <cstdint>
+#include <memory>
+
+namespace pc::detail {
+
+class Backend {
+public:
+    virtual ~Backend() = default;
+    virtual bool has_display() const = 0;
+    virtual bool headless() const = 0;
+    // Takes waiting host events into the keyboard and mouse; never blocks.
+    virtual void pump() = 0;
+    // Blocks until a host event, the absolute time `deadline` (usec_now64; -1: none) or
+    // the next due presentation, whichever is first.
+    virtual void sleep_until(int64_t deadline) = 0;
+    // Presents when the screen changed and the rate allows; `force` ignores the rate.
+    virtual void present(bool force) = 0;
+};
+
+std::unique_ptr<Backend> make_headless_backend();
+// Null when SDL cannot open a display.
+std::unique_ptr<Backend> make_sdl_backend();
+
+// Ends the program the way closing the window does.
+void host_request_quit();
+
+}  // namespace pc::detail

@@ -1,0 +1,167 @@
+// File-system services on POSIX: directory search, directories, PATH search.
+#include "platform/files.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+namespace pc {
+namespace {
+
+int lower(char c) { return std::tolower(static_cast<unsigned char>(c)); }
+
+// '*' any run of characters, '?' exactly one, compared without case.
+bool glob(const char* p, const char* n) {
+    const char* star = nullptr;
+    const char* resume = nullptr;
+    while (*n) {
+        if (*p == '?' || (*p && *p != '*' && lower(*p) == lower(*n))) {
+            ++p;
+            ++n;
+        } else if (*p == '*') {
+            star = p++;
+            resume = n;
+        } else if (star) {
+            p = star + 1;
+            n = ++resume;
+        } else {
+            return false;
+        }
+    }
+    while (*p == '*') ++p;
+    return *p == 0;
+}
+
+bool has_dot(const char* s) { return std::strchr(s, '.') != nullptr; }
+
+uint8_t attributes(const std::string& path, const std::string& name, const struct stat& st) {
+    uint8_t a = 0;
+    if (S_ISDIR(st.st_mode)) a |= FA_DIREC;
+    else if (!S_ISREG(st.st_mode)) a |= FA_SYSTEM;  // devices, pipes, sockets
+    // Dot files are what Linux hides.
+    if (name.size() > 1 && name[0] == '.' && name != "..") a |= FA_HIDDEN;
+    if (access(path.c_str(), W_OK) != 0) a |= FA_RDONLY;
+    return a;
+}
+
+bool fill(ffblk* blk) {
+    if (blk->next_ >= blk->names_.size()) return false;
+    blk->ff_name = blk->names_[blk->next_];
+    blk->ff_attrib = blk->attrs_[blk->next_];
+    blk->ff_fsize = blk->sizes_[blk->next_];
+    ++blk->next_;
+    return true;
+}
+
+}  // namespace
+
+// Besides '*' and '?': "*.*" matches every name; "NAME.*" also matches NAME without an
+// extension, and a pattern ending in '.' matches only names without one, as on DOS.
+bool wildcard_match(const char* pattern, const char* name) {
+    if (!pattern || !name) return false;
+    if (std::strcmp(pattern, "*.*") == 0) return true;
+    size_t n = std::strlen(pattern);
+    if (n >= 2 && pattern[n - 2] == '.' && pattern[n - 1] == '*' && !has_dot(name)) {
+        std::string stem(pattern, n - 2);
+        if (glob(stem.c_str(), name)) return true;
+    }
+    if (n >= 1 && pattern[n - 1] == '.' && (n < 2 || pattern[n - 2] != '.')) {
+        if (has_dot(name)) return false;
+        std::string stem(pattern, n - 1);
+        return glob(stem.c_str(), name);
+    }
+    return glob(pattern, name);
+}
+
+int findfirst(const char* pathname, ffblk* blk, int attrib) {
+    if (!pathname || !blk) return -1;
+    *blk = ffblk{};
+    std::string path = pathname;
+    size_t slash = path.rfind(kPathSep);
+    std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    std::string pattern = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (pattern.empty()) return -1;
+    // Only a volume-label search: Linux volumes have none here.
+    if (attrib == FA_LABEL) return -1;
+    DIR* d = opendir(dir.c_str());
+    if (!d) return -1;
+    struct Entry { std::string name; uint8_t attr; uint32_t size; };
+    std::vector<Entry> found;
+    bool root = dir == "/";
+    while (dirent* e = readdir(d)) {
+        std::string name = e->d_name;
+        // The root has no "." or "..", as on DOS.
+        if (root && (name == "." || name == "..")) continue;
+        if (!wildcard_match(pattern.c_str(), name.c_str())) continue;
+        std::string full = (dir == "/" ? "" : dir) + kPathSep + name;
+        struct stat st;
+        if (stat(full.c_str(), &st) != 0 && lstat(full.c_str(), &st) != 0) continue;
+        uint8_t a = attributes(full, name, st);
+        // Normal files always match; hidden, system and directory entries only on request.
+        if (a & (FA_HIDDEN | FA_SYSTEM | FA_DIREC) & ~attrib) continue;
+        uint32_t size = S_ISREG(st.st_mode) ? uint32_t(std::min<uint64_t>(uint64_t(st.st_size), UINT32_MAX)) : 0;
+        found.push_back({name, a, size});
+    }
+    closedir(d);
+    // Directory order differs between file systems; a sorted list is the same everywhere.
+    std::sort(found.begin(), found.end(), [](const Entry& a, const Entry& b) {
+        auto rank = [](const std::string& s) { return s == "." ? 0 : s == ".." ? 1 : 2; };
+        if (rank(a.name) != rank(b.name)) return rank(a.name) < rank(b.name);
+        std::string x = a.name, y = b.name;
+        for (auto& c : x) c = char(lower(c));
+        for (auto& c : y) c = char(lower(c));
+        return x != y ? x < y : a.name < b.name;
+    });
+    for (auto& e : found) {
+        blk->names_.push_back(e.name);
+        blk->attrs_.push_back(e.attr);
+        blk->sizes_.push_back(e.size);
+    }
+    return fill(blk) ? 0 : -1;
+}
+
+int findnext(ffblk* blk) { return blk && fill(blk) ? 0 : -1; }
+
+std::string current_dir() {
+    char buf[PATH_MAX];
+    if (!getcwd(buf, sizeof buf)) return "/";
+    std::string s = buf;
+    while (s.size() > 1 && s.back() == kPathSep) s.pop_back();
+    return s;
+}
+
+bool change_dir(const char* path) { return path && *path && chdir(path) == 0; }
+
+int current_drive() { return -1; }
+bool drive_present(int) { return false; }
+
+std::string search_path(const char* name) {
+    if (!name || !*name) return "";
+    auto is_file = [](const std::string& p) {
+        struct stat st;
+        return stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    };
+    if (is_file(name)) return name;
+    if (std::strchr(name, kPathSep)) return "";
+    const char* env = std::getenv("PATH");
+    std::string list = env ? env : "";
+    size_t at = 0;
+    while (at <= list.size()) {
+        size_t colon = list.find(':', at);
+        std::string dir = list.substr(at, colon == std::string::npos ? std::string::npos : colon - at);
+        if (dir.empty()) dir = ".";  // an empty entry is the current directory
+        std::string full = dir + (dir.back() == kPathSep ? "" : std::string(1, kPathSep)) + name;
+        if (is_file(full)) return full;
+        if (colon == std::string::npos) break;
+        at = colon + 1;
+    }
+    return "";
+}
+
+}  // namespace pc

@@ -1,0 +1,188 @@
+// The mouse driver: position, buttons, press/release bookkeeping, confinement.
+#include "platform/mouse.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/internal.h"
+#include "platform/video.h"
+
+namespace pc {
+namespace {
+struct ButtonLog {
+    int presses = 0, releases = 0;
+    int press_x = 0, press_y = 0, release_x = 0, release_y = 0;
+};
+struct Driver {
+    int x = 0, y = 0;
+    int buttons = 0;
+    int counter = -1;
+    int xmin = 0, xmax = 639, ymin = 0, ymax = 349;
+    int dx = 0, dy = 0;
+    ButtonLog log[3];
+    bool unread = false;
+};
+Driver M;
+
+void clamp_pos() {
+    M.x = std::clamp(M.x, M.xmin, M.xmax);
+    M.y = std::clamp(M.y, M.ymin, M.ymax);
+}
+
+void whole_screen() {
+    M.xmin = 0;
+    M.ymin = 0;
+    M.xmax = std::max(0, video_width() - 1);
+    M.ymax = std::max(0, video_height() - 1);
+}
+
+// Every read shows the program has looked at the mouse since the last scripted event.
+void read() {
+    detail::host_pump();
+    M.unread = false;
+}
+}  // namespace
+
+namespace detail {
+void mouse_reset_state() {
+    M = Driver{};
+    whole_screen();
+    M.x = (M.xmax + 1) / 2;
+    M.y = (M.ymax + 1) / 2;
+}
+void mouse_host_move(int x, int y) {
+    int ox = M.x, oy = M.y;
+    M.x = x;
+    M.y = y;
+    clamp_pos();
+    M.dx += M.x - ox;
+    M.dy += M.y - oy;
+    note_input();
+}
+void mouse_host_button(int button, bool down) {
+    if (button < 0 || button > 2) return;
+    int bit = 1 << button;
+    if (down == ((M.buttons & bit) != 0)) return;
+    ButtonLog& b = M.log[button];
+    if (down) {
+        M.buttons |= bit;
+        ++b.presses;
+        b.press_x = M.x;
+        b.press_y = M.y;
+    } else {
+        M.buttons &= ~bit;
+        ++b.releases;
+        b.release_x = M.x;
+        b.release_y = M.y;
+    }
+    note_input();
+}
+bool mouse_unread() { return M.unread; }
+void mouse_set_unread(bool unread) { M.unread = unread; }
+// As a mouse driver does when the video mode changes: the range becomes the new screen.
+void mouse_on_mode_change() {
+    whole_screen();
+    clamp_pos();
+}
+void mouse_pointer(int* x, int* y, bool* visible) {
+    *x = M.x;
+    *y = M.y;
+    *visible = M.counter == 0;
+}
+}  // namespace detail
+
+bool mouse_reset(int* buttons) {
+    detail::host_ensure_started();
+    const char* env = std::getenv("KORVAL_MOUSE");
+    if (env && std::strcmp(env, "none") == 0) {
+        if (buttons) *buttons = 0;
+        return false;
+    }
+    bool unread = M.unread;
+    int held = M.buttons;
+    detail::mouse_reset_state();
+    M.buttons = held;  // a reset does not lift a finger off a button
+    M.unread = unread;
+    if (buttons) *buttons = 3;
+    return true;
+}
+
+void mouse_show() {
+    if (M.counter < 0) ++M.counter;
+}
+void mouse_hide() {
+    // Bounded so a runaway caller cannot wrap the counter.
+    if (M.counter > -32767) --M.counter;
+}
+bool mouse_visible() { return M.counter == 0; }
+
+void mouse_get(int* x, int* y, int* buttons) {
+    read();
+    if (x) *x = M.x;
+    if (y) *y = M.y;
+    if (buttons) *buttons = M.buttons;
+}
+
+void mouse_set_pos(int x, int y) {
+    M.x = x;
+    M.y = y;
+    clamp_pos();
+}
+
+int mouse_press_info(int button, int* count, int* x, int* y) {
+    read();
+    int c = 0, px = M.x, py = M.y;
+    if (button >= 0 && button <= 2) {
+        ButtonLog& b = M.log[button];
+        c = b.presses;
+        px = b.press_x;
+        py = b.press_y;
+        b.presses = 0;
+    }
+    if (count) *count = c;
+    if (x) *x = px;
+    if (y) *y = py;
+    return M.buttons;
+}
+
+int mouse_release_info(int button, int* count, int* x, int* y) {
+    read();
+    int c = 0, px = M.x, py = M.y;
+    if (button >= 0 && button <= 2) {
+        ButtonLog& b = M.log[button];
+        c = b.releases;
+        px = b.release_x;
+        py = b.release_y;
+        b.releases = 0;
+    }
+    if (count) *count = c;
+    if (x) *x = px;
+    if (y) *y = py;
+    return M.buttons;
+}
+
+void mouse_set_xrange(int min, int max) {
+    if (min > max) std::swap(min, max);
+    int limit = std::max(0, video_width() - 1);
+    M.xmin = std::clamp(min, 0, limit);
+    M.xmax = std::clamp(max, 0, limit);
+    clamp_pos();
+}
+
+void mouse_set_yrange(int min, int max) {
+    if (min > max) std::swap(min, max);
+    int limit = std::max(0, video_height() - 1);
+    M.ymin = std::clamp(min, 0, limit);
+    M.ymax = std::clamp(max, 0, limit);
+    clamp_pos();
+}
+
+void mouse_motion(int* dx, int* dy) {
+    read();
+    if (dx) *dx = M.dx;
+    if (dy) *dy = M.dy;
+    M.dx = M.dy = 0;
+}
+
+}  // namespace pc
