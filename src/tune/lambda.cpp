@@ -1,0 +1,178 @@
+#include "tune/lambda.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "sim/globals.h"
+
+double lambda, tau, kp, settle, newp, newi, newd, spcutoff, ldcutoff, npm, ngm, pcf, gcf,
+    agglambda, suglambda, alv, umax, overflw, underflw;
+
+namespace {
+const double pi = 4.0 * std::atan(1.0);
+
+loopdef& selected() { return plant.loop[curloop >= 0 && curloop <= 2 ? curloop : 0]; }
+
+// The result windows are 70 cells wide; a line may not run into the next line on its row,
+// nor past the window, nor beyond 39 characters (its 40-character buffer with the end mark).
+constexpr int kWindowWidth = 70;
+int room(int col, int nextcol) {
+    const int r = (nextcol > 0 ? nextcol - 1 : kWindowWidth) - col;
+    return r < 39 ? r : 39;
+}
+
+tuneline line(int col, int nextcol, const char* label, double v, int width = 7, int prec = 3,
+              const char* suffix = "") {
+    return {static_cast<int16_t>(col), 0, tunefmt(label, v, width, prec, suffix, room(col, nextcol))};
+}
+tuneline at(int row, tuneline l) {
+    l.row = static_cast<int16_t>(row);
+    return l;
+}
+}  // namespace
+
+std::string tunefmt(const char* label, double value, int width, int prec, const char* suffix,
+                    int room) {
+    const std::string head = label;
+    std::string tail = suffix;
+    char num[400];
+    if (!std::isfinite(value)) {
+        // No number to give a unit to: the word alone.
+        std::snprintf(num, sizeof num, "%*s", width, "undefined");
+        tail.clear();
+    } else {
+        std::snprintf(num, sizeof num, "%*.*f", width, prec, value);
+        // Too wide for its place: scientific notation, dropping digits until it fits.
+        for (int p = 3; p >= 0 && head.size() + std::string(num).size() + tail.size() >
+                                      static_cast<std::size_t>(room);
+             --p)
+            std::snprintf(num, sizeof num, "%*.*e", width, p, value);
+    }
+    std::string out = head + num + tail;
+    if (room >= 0 && out.size() > static_cast<std::size_t>(room)) out.resize(room);
+    return out;
+}
+
+void othertuning() {
+    const double t = selected().proctc;
+    tau = t;
+    lambda = 3.0 * t;
+    suglambda = 3.0 * t;
+    agglambda = t;
+    otherpid();
+}
+
+void otherpid() {
+    const loopdef& l = selected();
+    const double theta = l.procdb;
+    const double theta1 = theta == 0.0 ? 1.0 : theta;
+    settle = 4.0 * lambda;
+    kp = (l.cv[75] - l.cv[25]) / 50.0;
+    newi = tau;
+    newp = std::fabs(tau / ((theta + lambda) * kp));
+    newd = 0.0;
+    spcutoff = 2.0 * pi * lambda;
+    ldcutoff = 2.0 * pi * (theta + lambda);
+    gcf = 180.0 / (pi * (theta + lambda));
+    pcf = 90.0 / theta1;
+    npm = (180.0 / pi) * (pi / 2.0 - 1.0 / (1.0 + lambda / theta1));
+    ngm = (pi / 2.0) * (1.0 + lambda / theta1);
+}
+
+void leveltuning() {
+    const loopdef& l = selected();
+    const loopdef& f = plant.loop[2];
+    const double sf = f.pvhi - f.pvlo;
+    alv = (l.pvhi - l.pvlo) * 0.1;
+    umax = 10.0;
+    kp = (l.cv[60] - f.cv[50]) / 100.0 * sf;
+    kp = kp / (60.0 * plant.tloop);
+    kp = kp / 10.0 / plant.tloop;
+    lambda = alv / (0.5 * kp * umax);
+    agglambda = lambda;
+    levelpid();
+}
+
+void levelsuggest() { agglambda = alv / (0.5 * kp * umax); }
+
+void levelpid() {
+    const loopdef& l = selected();
+    const loopdef& f = plant.loop[2];
+    const double theta = l.procdb;
+    settle = 6.0 * lambda;
+    tau = theta + 2.0 * lambda;
+    spcutoff = 2.0 * pi * lambda;
+    ldcutoff = 2.0 * pi * (theta + lambda);
+    overflw = (plant.tankmaxvol - plant.tanknowvol) / (f.pvhi / 60.0);
+    underflw = plant.tanknowvol / (f.pvhi / 60.0);
+    newi = theta + 2.0 * lambda;
+    newp = newi / ((theta + lambda) * (theta + lambda) * kp);
+    newd = 0.0;
+}
+
+std::vector<tuneline> otherblock() {
+    std::vector<tuneline> b = {
+        at(2, line(2, 35, "Aggressive Lambda : ", agglambda)),
+        at(2, line(35, 0, "Suggested Lambda  : ", suglambda)),
+        at(3, line(2, 35, "Tau               : ", tau)),
+        at(3, line(35, 0, "Settle Time       : ", settle)),
+        at(4, line(2, 0, "Process Gain      : ", kp)),
+        at(5, line(2, 35, "Setpoint Cut-Off  : ", spcutoff)),
+        at(5, line(35, 0, "Load Cut-Off      : ", ldcutoff)),
+        at(6, line(2, 35, "Nom Phase Margin  : ", npm)),
+        at(6, line(35, 0, "Nom Gain Margin   : ", ngm)),
+        at(7, line(2, 35, "Phase Cross Freq  : ", pcf)),
+        at(7, line(35, 0, "Gain Cross Freq   : ", gcf)),
+    };
+    for (auto& l : newoldblock()) b.push_back(l);
+    return b;
+}
+
+std::vector<tuneline> levelblock() {
+    std::vector<tuneline> b = {
+        at(4, line(2, 0, "Suggested Lambda: ", agglambda)),
+        at(5, line(2, 35, "Tau               : ", tau)),
+        at(5, line(35, 0, "Settle Time       : ", settle)),
+        at(6, line(2, 35, "Setpoint Cut-Off  : ", spcutoff)),
+        at(6, line(35, 0, "Load Cut-Off      : ", ldcutoff)),
+        at(7, line(2, 35, "Time to OverFlow  : ", overflw, 5, 0, " secs")),
+        at(7, line(35, 0, "Time to Empty     : ", underflw, 5, 0, " secs")),
+    };
+    for (auto& l : newoldblock()) b.push_back(l);
+    return b;
+}
+
+std::vector<tuneline> newoldblock() {
+    const loopdef& l = selected();
+    const bool band = l.mode == 0;
+    // A setting that OK would not store says so in place of its value.
+    auto newline = [](int row, const char* label, double v) {
+        tuneline t = at(row, line(2, 30, label, v));
+        if (!std::isfinite(v)) t.text = std::string(label) + "old kept";
+        return t;
+    };
+    // A value with no finite setting stays without one: the band of an infinite gain is not 0.
+    auto convert = [band](double& v, double (*f)(double)) {
+        if (band && std::isfinite(v)) v = f(v);
+    };
+    std::vector<tuneline> b;
+    convert(newp, [](double v) { return 100.0 / v; });
+    b.push_back(newline(9, "New Proportional: ", newp));
+    convert(newi, [](double v) { return v / 60.0; });
+    b.push_back(newline(10, "New Integral    : ", newi));
+    convert(newd, [](double v) { return v / 60.0; });
+    b.push_back(newline(11, "New Derivative  : ", newd));
+    b.push_back(at(9, line(30, 0, "Old Proportional: ", l.p)));
+    b.push_back(at(10, line(30, 0, "Old Integral    : ", l.i)));
+    b.push_back(at(11, line(30, 0, "Old Derivative  : ", l.d)));
+    return b;
+}
+
+unsigned putnewtuning() {
+    loopdef& l = selected();
+    unsigned kept = 0;
+    if (std::isfinite(newp)) l.p = newp; else kept |= keptp;
+    if (std::isfinite(newi)) l.i = newi; else kept |= kepti;
+    if (std::isfinite(newd)) l.d = newd; else kept |= keptd;
+    return kept;
+}

@@ -1,0 +1,60 @@
+// Lambda tuning: PI settings and closed-loop figures from a loop's process model, for the
+// first-order loops (pressure, flow) and for the integrating tank level loop.
+// Pure arithmetic on `plant` and `curloop`; the dialogs that show it live in dialogs/.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "sim/plant.h"
+
+// The tuning state; every auto-tune call recomputes it from the selected loop.
+extern double lambda;     // lambda under evaluation, seconds
+extern double tau;        // first order: process time constant; level: integral time
+extern double kp;         // process gain estimated from the valve table(s)
+extern double settle;     // settling time
+extern double newp, newi, newd;  // proposed settings, in the loop's unit system once shown
+extern double spcutoff, ldcutoff;  // setpoint and load cut-off periods, seconds
+extern double npm, ngm;   // nominal phase margin (degrees) and gain margin
+extern double pcf, gcf;   // phase and gain crossover frequencies, degrees per second
+extern double agglambda;  // first order: aggressive lambda; level: suggested lambda
+extern double suglambda;  // first order: suggested lambda
+extern double alv;        // level: allowed level variation
+extern double umax;       // level: assumed load change
+extern double overflw, underflw;  // level: seconds to overflow / to run empty
+
+// First-order loops (the selected loop, plant.loop[curloop]).
+void othertuning();  // starting values, then otherpid
+void otherpid();     // every result from lambda
+
+// Level loop (selected loop L; the flow loop is always plant.loop[2]).
+void leveltuning();    // starting values, kp and the suggested lambda, then levelpid
+void levelpid();       // the results that follow lambda, alv and umax
+void levelsuggest();   // agglambda from alv, umax and kp
+
+// One line of a result block: window cell and text (never longer than its place allows).
+struct tuneline {
+    int16_t col;
+    int16_t row;
+    std::string text;
+};
+
+// The result block of each dialog, followed by the new-and-old lines (rows 9 to 11).
+// Writing the new-and-old lines converts newp, newi and newd in place to percent band and
+// minutes when the selected loop's mode is 0, so every call must follow a fresh computation.
+std::vector<tuneline> otherblock();
+std::vector<tuneline> levelblock();
+std::vector<tuneline> newoldblock();
+
+// Bits of putnewtuning's result: which settings were not finite and so kept the old value.
+enum : unsigned { keptp = 1, kepti = 2, keptd = 4 };
+// Copies newp, newi and newd into the selected loop's p, i and d. A value that is not finite
+// (a zero divisor in the formulas) would poison the controller, so that term keeps its old
+// setting; the returned bits say which.
+unsigned putnewtuning();
+
+// Formats "<label><value with %W.Pf><suffix>" for a place of at most `room` characters.
+// A non-finite value shows "undefined"; a value too wide for the place falls back to
+// scientific notation with as many digits as fit.
+std::string tunefmt(const char* label, double value, int width, int prec, const char* suffix,
+                    int room);

@@ -1,0 +1,350 @@
+#include "tune/lambda.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <map>
+#include <string>
+#include <utility>
+
+#include "sim/globals.h"
+#include "sim/plant.h"
+
+namespace {
+
+// Lines of a block by (col, row), so a test can name the line it checks.
+std::map<std::pair<int, int>, std::string> bycell(const std::vector<tuneline>& b) {
+    std::map<std::pair<int, int>, std::string> m;
+    for (const auto& l : b) {
+        EXPECT_TRUE(m.emplace(std::make_pair(l.col, l.row), l.text).second)
+            << "two lines at " << l.col << "," << l.row;
+    }
+    return m;
+}
+
+// Pressure loop with time constant 10 s, dead time 2 s and a valve passing 30 % at 25 %
+// output and 70 % at 75 %.
+class FirstOrder : public ::testing::Test {
+protected:
+    void SetUp() override {
+        initsim(1);
+        curloop = 1;
+        loopdef& l = plant.loop[1];
+        l.proctc = 10.0;
+        l.procdb = 2.0;
+        l.cv[25] = 30.0;
+        l.cv[75] = 70.0;
+        l.mode = 1;
+        l.p = 0.32;
+        l.i = 6.0;
+        l.d = 0.0;
+    }
+};
+
+TEST_F(FirstOrder, StartingValuesAndResults) {
+    othertuning();
+    EXPECT_DOUBLE_EQ(kp, 0.8);
+    EXPECT_DOUBLE_EQ(suglambda, 30.0);
+    EXPECT_DOUBLE_EQ(agglambda, 10.0);
+    EXPECT_DOUBLE_EQ(lambda, 30.0);
+    EXPECT_DOUBLE_EQ(settle, 120.0);
+    EXPECT_DOUBLE_EQ(newp, 0.390625);
+    EXPECT_DOUBLE_EQ(newi, 10.0);
+    EXPECT_DOUBLE_EQ(newd, 0.0);
+
+    auto m = bycell(otherblock());
+    EXPECT_EQ(m.size(), 17u);
+    EXPECT_EQ(m[std::make_pair(2, 2)], "Aggressive Lambda :  10.000");
+    EXPECT_EQ(m[std::make_pair(35, 2)], "Suggested Lambda  :  30.000");
+    EXPECT_EQ(m[std::make_pair(2, 3)], "Tau               :  10.000");
+    EXPECT_EQ(m[std::make_pair(35, 3)], "Settle Time       : 120.000");
+    EXPECT_EQ(m[std::make_pair(2, 4)], "Process Gain      :   0.800");
+    EXPECT_EQ(m[std::make_pair(2, 5)], "Setpoint Cut-Off  : 188.496");
+    EXPECT_EQ(m[std::make_pair(35, 5)], "Load Cut-Off      : 201.062");
+    EXPECT_EQ(m[std::make_pair(2, 6)], "Nom Phase Margin  :  86.419");
+    EXPECT_EQ(m[std::make_pair(35, 6)], "Nom Gain Margin   :  25.133");
+    EXPECT_EQ(m[std::make_pair(2, 7)], "Phase Cross Freq  :  45.000");
+    EXPECT_EQ(m[std::make_pair(35, 7)], "Gain Cross Freq   :   1.790");
+    EXPECT_EQ(m[std::make_pair(2, 9)], "New Proportional:   0.391");
+    EXPECT_EQ(m[std::make_pair(2, 10)], "New Integral    :  10.000");
+    EXPECT_EQ(m[std::make_pair(2, 11)], "New Derivative  :   0.000");
+    EXPECT_EQ(m[std::make_pair(30, 9)], "Old Proportional:   0.320");
+    EXPECT_EQ(m[std::make_pair(30, 10)], "Old Integral    :   6.000");
+    EXPECT_EQ(m[std::make_pair(30, 11)], "Old Derivative  :   0.000");
+}
+
+TEST_F(FirstOrder, BandUnitsConvertTheNewLinesOnce) {
+    plant.loop[1].mode = 0;
+    othertuning();
+    auto m = bycell(otherblock());
+    EXPECT_EQ(m[std::make_pair(2, 9)], "New Proportional: 256.000");
+    EXPECT_EQ(m[std::make_pair(2, 10)], "New Integral    :   0.167");
+    EXPECT_EQ(m[std::make_pair(2, 11)], "New Derivative  :   0.000");
+    // The globals now hold the loop's own units: what OK stores.
+    EXPECT_DOUBLE_EQ(newp, 256.0);
+    EXPECT_DOUBLE_EQ(newi, 10.0 / 60.0);
+    EXPECT_EQ(putnewtuning(), 0u);
+    EXPECT_DOUBLE_EQ(plant.loop[1].p, 256.0);
+    EXPECT_DOUBLE_EQ(plant.loop[1].i, 10.0 / 60.0);
+    EXPECT_DOUBLE_EQ(plant.loop[1].d, 0.0);
+    // Every block follows a fresh computation, so a second writing shows the same.
+    otherpid();
+    EXPECT_EQ(bycell(otherblock())[std::make_pair(2, 9)], "New Proportional: 256.000");
+}
+
+TEST_F(FirstOrder, ZeroDeadTimeUsesOneForTheMargins) {
+    plant.loop[1].procdb = 0.0;
+    othertuning();
+    EXPECT_NEAR(newp, 0.416667, 5e-7);
+    auto m = bycell(otherblock());
+    EXPECT_EQ(m[std::make_pair(35, 7)], "Gain Cross Freq   :   1.910");
+    EXPECT_EQ(m[std::make_pair(2, 7)], "Phase Cross Freq  :  90.000");
+    EXPECT_EQ(m[std::make_pair(2, 6)], "Nom Phase Margin  :  88.152");
+    EXPECT_EQ(m[std::make_pair(35, 6)], "Nom Gain Margin   :  48.695");
+}
+
+TEST_F(FirstOrder, NewLambdaChangesOnlyTheLinesThatFollowIt) {
+    othertuning();
+    auto before = bycell(otherblock());
+    lambda = 12.5;
+    otherpid();
+    auto after = bycell(otherblock());
+    const std::vector<std::pair<int, int>> changed = {{35, 3}, {2, 5}, {35, 5}, {2, 6},
+                                                      {35, 6}, {35, 7}, {2, 9}};
+    const std::vector<std::pair<int, int>> same = {{2, 2}, {35, 2}, {2, 3}, {2, 4}, {2, 7},
+                                                   {2, 10}, {2, 11}, {30, 9}, {30, 10}, {30, 11}};
+    for (auto c : changed) EXPECT_NE(before[c], after[c]) << c.first << "," << c.second;
+    for (auto c : same) EXPECT_EQ(before[c], after[c]) << c.first << "," << c.second;
+    EXPECT_EQ(after[std::make_pair(35, 3)], "Settle Time       :  50.000");
+}
+
+TEST_F(FirstOrder, FallingValveTableStillGivesPositiveGain) {
+    plant.loop[1].cv[25] = 70.0;
+    plant.loop[1].cv[75] = 30.0;
+    othertuning();
+    EXPECT_DOUBLE_EQ(kp, -0.8);
+    EXPECT_DOUBLE_EQ(newp, 0.390625);
+}
+
+TEST_F(FirstOrder, ZeroDivisorsNeverReachTheLoop) {
+    struct Case {
+        const char* what;
+        double procdb, cv25, cv75, lam;
+    };
+    const Case cases[] = {
+        {"flat valve table", 2.0, 50.0, 50.0, 30.0},
+        {"lambda and dead time 0", 0.0, 30.0, 70.0, 0.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int16_t mode : {0, 1}) {
+            loopdef& l = plant.loop[1];
+            l.procdb = c.procdb;
+            l.cv[25] = c.cv25;
+            l.cv[75] = c.cv75;
+            l.mode = mode;
+            l.p = 7.0;
+            l.i = 6.0;
+            othertuning();
+            lambda = c.lam;
+            otherpid();
+            auto m = bycell(otherblock());
+            EXPECT_EQ(m[std::make_pair(2, 9)], "New Proportional: old kept");
+            for (const auto& [cell, text] : m) {
+                EXPECT_EQ(text.find("inf"), std::string::npos) << text;
+                EXPECT_EQ(text.find("nan"), std::string::npos) << text;
+            }
+            const unsigned kept = putnewtuning();
+            EXPECT_EQ(kept, unsigned{keptp});
+            EXPECT_DOUBLE_EQ(l.p, 7.0);
+            EXPECT_TRUE(std::isfinite(l.i));
+            EXPECT_TRUE(std::isfinite(l.d));
+        }
+    }
+    // Lambda and dead time 0 also leave the gain crossover undefined.
+    auto m = bycell(otherblock());
+    EXPECT_EQ(m[std::make_pair(35, 7)], "Gain Cross Freq   : undefined");
+}
+
+TEST(TuneFormat, LinesFitTheirPlace) {
+    struct Case {
+        double v;
+        int width, prec;
+        const char* suffix;
+        int room;
+        const char* want;
+    };
+    const Case cases[] = {
+        {1.5, 7, 3, "", 39, "Lbl:   1.500"},
+        {-2.25, 7, 3, "", 39, "Lbl:  -2.250"},
+        {1e30, 7, 3, "", 32, "Lbl: 1.000e+30"},
+        {-1.5e300, 7, 3, "", 15, "Lbl: -1.50e+300"},
+        {180.0, 5, 0, " secs", 32, "Lbl:   180 secs"},
+        {1e12, 5, 0, " secs", 15, "Lbl: 1e+12 secs"},
+        {std::numeric_limits<double>::infinity(), 7, 3, "", 32, "Lbl: undefined"},
+        {std::nan(""), 5, 0, " secs", 32, "Lbl: undefined"},
+    };
+    for (const auto& c : cases) {
+        const std::string got = tunefmt("Lbl: ", c.v, c.width, c.prec, c.suffix, c.room);
+        EXPECT_EQ(got, c.want) << c.v;
+        EXPECT_LE(got.size(), static_cast<std::size_t>(c.room)) << c.v;
+    }
+}
+
+TEST_F(FirstOrder, HugeValuesStayInsideTheWindowAndOffTheNextLine) {
+    plant.loop[1].proctc = 9.0e200;
+    plant.loop[1].p = -3.0e250;
+    othertuning();
+    for (const auto& l : otherblock()) {
+        const int end = l.col + static_cast<int>(l.text.size());
+        EXPECT_LE(l.text.size(), 39u) << l.text;
+        EXPECT_LE(end, 70) << l.text;
+        if (l.col == 2 && l.row >= 2 && l.row <= 7 && l.row != 4) {
+            EXPECT_LT(end, 35) << l.text;
+        }
+        if (l.col == 2 && l.row >= 9) {
+            EXPECT_LT(end, 30) << l.text;
+        }
+    }
+}
+
+// Level range 0..100, flow range 0..200 GPM, level valve 60 at 60 %, flow valve 50 at 50 %,
+// 0.25 s per step, dead time 1 s, a 1000-gallon tank holding 400.
+class Level : public ::testing::Test {
+protected:
+    void SetUp() override {
+        initsim(1);
+        curloop = 0;
+        loopdef& l = plant.loop[0];
+        l.pvlo = 0.0;
+        l.pvhi = 100.0;
+        l.procdb = 1.0;
+        l.cv[60] = 60.0;
+        l.mode = 1;
+        loopdef& f = plant.loop[2];
+        f.pvlo = 0.0;
+        f.pvhi = 200.0;
+        f.cv[50] = 50.0;
+        plant.tloop = 0.25;
+        plant.tankmaxvol = 1000.0;
+        plant.tanknowvol = 400.0;
+    }
+};
+
+TEST_F(Level, StartingValuesAndResults) {
+    leveltuning();
+    EXPECT_DOUBLE_EQ(alv, 10.0);
+    EXPECT_DOUBLE_EQ(umax, 10.0);
+    EXPECT_NEAR(kp, 0.533333, 5e-7);
+    EXPECT_NEAR(newp, 0.706371, 5e-7);
+    EXPECT_DOUBLE_EQ(newi, 8.5);
+    auto m = bycell(levelblock());
+    EXPECT_EQ(m.size(), 13u);
+    EXPECT_EQ(m[std::make_pair(2, 4)], "Suggested Lambda:   3.750");
+    EXPECT_EQ(m[std::make_pair(2, 5)], "Tau               :   8.500");
+    EXPECT_EQ(m[std::make_pair(35, 5)], "Settle Time       :  22.500");
+    EXPECT_EQ(m[std::make_pair(2, 6)], "Setpoint Cut-Off  :  23.562");
+    EXPECT_EQ(m[std::make_pair(35, 6)], "Load Cut-Off      :  29.845");
+    EXPECT_EQ(m[std::make_pair(2, 7)], "Time to OverFlow  :   180 secs");
+    EXPECT_EQ(m[std::make_pair(35, 7)], "Time to Empty     :   120 secs");
+    EXPECT_EQ(m[std::make_pair(2, 9)], "New Proportional:   0.706");
+    EXPECT_EQ(m[std::make_pair(2, 10)], "New Integral    :   8.500");
+}
+
+TEST_F(Level, BandUnits) {
+    plant.loop[0].mode = 0;
+    leveltuning();
+    auto m = bycell(levelblock());
+    EXPECT_EQ(m[std::make_pair(2, 9)], "New Proportional: 141.569");
+    EXPECT_EQ(m[std::make_pair(2, 10)], "New Integral    :   0.142");
+}
+
+TEST_F(Level, SetpointVariationChangesOnlyTheSuggestion) {
+    leveltuning();
+    auto before = bycell(levelblock());
+    alv = 5.0;
+    levelsuggest();
+    levelpid();
+    auto after = bycell(levelblock());
+    EXPECT_EQ(after[std::make_pair(2, 4)], "Suggested Lambda:   1.875");
+    for (const auto& [cell, text] : before)
+        if (cell != std::make_pair(2, 4)) {
+            EXPECT_EQ(text, after[cell]);
+        }
+    EXPECT_NEAR(newp, 0.706371, 5e-7);
+}
+
+TEST_F(Level, LoadVariationAlsoChangesOnlyTheSuggestion) {
+    leveltuning();
+    umax = 20.0;
+    levelsuggest();
+    levelpid();
+    EXPECT_EQ(bycell(levelblock())[std::make_pair(2, 4)], "Suggested Lambda:   1.875");
+    EXPECT_DOUBLE_EQ(lambda, 3.75);
+}
+
+TEST_F(Level, NewLambda) {
+    leveltuning();
+    lambda = 10.0;
+    levelpid();
+    EXPECT_NEAR(newp, 0.325413, 5e-7);
+    auto m = bycell(levelblock());
+    EXPECT_EQ(m[std::make_pair(2, 5)], "Tau               :  21.000");
+    EXPECT_EQ(m[std::make_pair(35, 5)], "Settle Time       :  60.000");
+    EXPECT_EQ(m[std::make_pair(2, 4)], "Suggested Lambda:   3.750");
+}
+
+TEST_F(Level, OutflowAboveInflowIsStoredNegative) {
+    plant.loop[0].cv[60] = 40.0;
+    leveltuning();
+    EXPECT_LT(kp, 0.0);
+    EXPECT_LT(agglambda, 0.0);
+    lambda = 3.75;  // as typed: the field shows no sign
+    levelpid();
+    EXPECT_LT(newp, 0.0);
+    putnewtuning();
+    EXPECT_LT(plant.loop[0].p, 0.0);
+}
+
+TEST_F(Level, ZeroDivisorsShowUndefinedAndKeepTheOldSettings) {
+    struct Case {
+        const char* what;
+        double cv60, tloop, flowhi;
+    };
+    const Case cases[] = {
+        {"no net flow", 50.0, 0.25, 200.0},
+        {"zero controller rate", 60.0, 0.0, 200.0},
+        {"zero flow range", 60.0, 0.25, 0.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        plant.loop[0].cv[60] = c.cv60;
+        plant.tloop = c.tloop;
+        plant.loop[2].pvhi = c.flowhi;
+        plant.loop[0].p = 0.3;
+        plant.loop[0].i = 5.0;
+        leveltuning();
+        for (const auto& l : levelblock()) {
+            EXPECT_EQ(l.text.find("inf"), std::string::npos) << l.text;
+            EXPECT_EQ(l.text.find("nan"), std::string::npos) << l.text;
+        }
+        putnewtuning();
+        EXPECT_TRUE(std::isfinite(plant.loop[0].p));
+        EXPECT_TRUE(std::isfinite(plant.loop[0].i));
+        EXPECT_TRUE(std::isfinite(plant.loop[0].d));
+    }
+    auto m = bycell(levelblock());
+    EXPECT_EQ(m[std::make_pair(2, 7)], "Time to OverFlow  : undefined");
+}
+
+TEST_F(Level, ZeroLoadVariationLeavesTheSuggestionUndefined) {
+    leveltuning();
+    umax = 0.0;
+    levelsuggest();
+    levelpid();
+    EXPECT_EQ(bycell(levelblock())[std::make_pair(2, 4)], "Suggested Lambda: undefined");
+    EXPECT_NEAR(newp, 0.706371, 5e-7);  // lambda itself is untouched
+}
+
+}  // namespace
