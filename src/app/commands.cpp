@@ -58,7 +58,7 @@ Control ctl[B_COUNT] = {};
 // Gray state last given to each button (-1: not yet), so an unchanged button is not redrawn.
 int grayed[B_COUNT] = {};
 
-loopdef* selected() { return &plant.loop[(curloop >= 0 && curloop <= 2) ? curloop : 0]; }
+[[maybe_unused]] loopdef* selected() { return &plant.loop[(curloop >= 0 && curloop <= 2) ? curloop : 0]; }
 
 void setgray(Button b, bool gray) {
     if (ctl[b] == nullptr || grayed[b] == (gray ? 1 : 0)) return;

@@ -1,0 +1,47 @@
+#!/usr/bin/env python3
+"""Real pacing of korval on the sdl host under Xvfb.
+
+Runs the program twice for DURATION real seconds: running in the trend view, and stopped.
+Reports simulation steps per real second (from the simulated time shown, 0.25 s a step with
+the defaults) and the CPU time the program used, as a share of one core.
+
+usage: bench/app/pacing.py [path/to/korval] [duration-seconds]
+"""
+import os, subprocess, sys, tempfile, time
+
+binary = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build/src/app/korval")
+duration = int(sys.argv[2]) if len(sys.argv) > 2 else 20
+
+def seconds(hms):
+    h, m, s = (int(p) for p in hms.split(":"))
+    return h * 3600 + m * 60 + s
+
+def cell_text(row, col, n):
+    return row[col:col + n]
+
+xvfb = subprocess.Popen(["Xvfb", ":57", "-screen", "0", "1600x1200x24", "-nolisten", "tcp"],
+                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+time.sleep(1.5)
+try:
+    for case, script in (("trend view, running", "key Alt-G\nkey Space\nwait %d\ntext end.txt\n"),
+                         ("overview, running", "key Space\nwait %d\ntext end.txt\n"),
+                         ("stopped", "wait %d\ntext end.txt\n")):
+        with tempfile.TemporaryDirectory() as d:
+            with open(os.path.join(d, "s.script"), "w") as f:
+                f.write(script % duration)
+            env = dict(os.environ, DISPLAY=":57", KORVAL_VIDEO="sdl", KORVAL_SCRIPT="s.script",
+                       KORVAL_SEED="1")
+            start = time.monotonic()
+            p = subprocess.Popen([binary], cwd=d, env=env)
+            _, status, usage = os.wait4(p.pid, 0)
+            wall = time.monotonic() - start
+            rows = open(os.path.join(d, "end.txt"), encoding="utf-8").read().split("\n")
+            real = seconds(rows[1][69:77])
+            sim = seconds(rows[2][69:77])
+            cpu = usage.ru_utime + usage.ru_stime
+            print("%-20s real %3d s  simulated %4d s  steps/s %6.2f  cpu %.2f s of %.1f s wall = %.2f%% of a core"
+                  % (case, real, sim, (sim / 0.25) / duration if real else 0.0, cpu, wall,
+                     100.0 * cpu / wall))
+finally:
+    xvfb.terminate()
+    xvfb.wait()

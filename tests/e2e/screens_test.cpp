@@ -1,0 +1,314 @@
+// The program's screens, run headless from scripts: start-up, command line, help, About,
+// the valve table, running the plant, the trend view and the overview's hot spots.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "harness.h"
+#include "sim/plant.h"
+#include "sim/process.h"
+
+namespace {
+// Pixel edges of the graphics area: cell column 1, row 4, 78 x 14 cells of 8 x 14 pixels.
+constexpr int oleft = 8, otop = 56, oright = 632, obottom = 252;
+
+std::string fmt(const char* format, double v) {
+    char text[64];
+    std::snprintf(text, sizeof text, format, v);
+    return text;
+}
+
+// Pixel at the centre of a main-window button given by its interior column and row.
+std::string clickbutton(int col, int row) {
+    return "click " + std::to_string((col + 1) * 8 + 12) + " " + std::to_string((row + 1) * 14 + 7) + "\n";
+}
+
+// The row of a trend value on the plot (0 at the bottom, the span at the top).
+int trendrow(double v, double span) {
+    const double bottom = obottom - 30, height = bottom - (otop + 15);
+    return static_cast<int>(bottom - height * (v / span));
+}
+
+struct Buttons {
+    const char* label;
+    int col, row;
+};
+const Buttons kAlways[] = {
+    {" Loop  ", 2, 18},   {"Tuning ", 2, 20},   {"Limits ", 2, 22},  {" Read  ", 14, 20},
+    {" Save  ", 14, 22},  {"LIC1000", 26, 18},  {"PIC2000", 26, 20}, {"FIC3000", 26, 22},
+    {"OVERVIEW", 38, 18}, {" GRAPH  ", 38, 20}, {"Str/Stp", 51, 18}, {" Reset ", 51, 20},
+    {" About ", 51, 22},  {" Help  ", 63, 18},  {" Exit  ", 63, 20},
+};
+
+std::string at(const std::vector<std::string>& rows, int col, int row, int n) {
+    return cells(rows[row], col, n);
+}
+}  // namespace
+
+TEST(Startup, StatusRowsTitleAndButtons) {
+    Run run = runkorval("text start.txt\n");
+    ASSERT_EQ(run.status, 0) << run.out;
+    auto t = run.text("start.txt");
+    EXPECT_NE(t[0].find("[ KORVAL v2.2 ]"), std::string::npos) << t[0];
+    EXPECT_EQ(at(t, 2, 1, 13), "File: Default");
+    EXPECT_EQ(at(t, 2, 2, 20), std::string(20, ' '));  // no logging
+    EXPECT_EQ(at(t, 51, 1, 26), "      Real Time:  00:00:00");
+    EXPECT_EQ(at(t, 51, 2, 26), "Simulation Time:  00:00:00");
+    for (const Buttons& b : kAlways)
+        EXPECT_EQ(at(t, b.col + 1, b.row + 1, int(std::string(b.label).size())), b.label) << b.label;
+    EXPECT_EQ(at(t, 15, 19, 7), " Setup ");
+    EXPECT_EQ(at(t, 39, 23, 8), "AutoTune");
+}
+
+TEST(Startup, OverviewWithTheDefaultNumbers) {
+    Run run = runkorval("shot start.png\n");
+    ASSERT_EQ(run.status, 0) << run.out;
+    Shot s = readshot(run.dir + "/start.png");
+    ASSERT_TRUE(s.ok());
+    EXPECT_EQ(s.read(oleft + 240, otop + 1, 9, 15), " 1000 GAL");
+    struct Num { int x, y, color; const char* text; } nums[] = {
+        {oleft + 120, otop + 80, 14, "100.000"},  {oleft + 120, otop + 100, 2, " 50.000"},
+        {oleft + 120, otop + 120, 9, "  0.000"},  {oright - 160, otop + 20, 14, " 50.000"},
+        {oright - 160, otop + 40, 2, "  0.000"},  {oright - 160, otop + 60, 9, "  0.000"},
+        {oright - 80, otop + 100, 14, "250.000"}, {oright - 80, otop + 120, 2, "  0.000"},
+        {oright - 80, otop + 140, 9, "  0.000"},  {oleft + 120, otop + 60, 15, "LIC1000"},
+        {oright - 160, otop + 1, 15, "PIC2000"},  {oright - 80, otop + 80, 15, "FIC3000"},
+    };
+    for (const Num& n : nums) EXPECT_EQ(s.read(n.x, n.y, 7, n.color), n.text) << n.text;
+    // The tank: 250 of 1000 gallons, level 50 of 0..200; the liquid's top row obottom - 55.
+    EXPECT_EQ(s.at(oleft + 200, obottom - 185), 15);
+    EXPECT_EQ(s.at(oleft + 350, obottom - 10), 15);
+    EXPECT_EQ(s.count(oleft + 201, obottom - 55, oleft + 349, obottom - 11, 2), 149 * 45);
+    EXPECT_EQ(s.count(oleft + 201, obottom - 184, oleft + 349, obottom - 56, 2), 0);
+    // Pumps and valves running / in AUTO: green.
+    EXPECT_EQ(s.at(oleft + 40 + 10, otop + 47), 2);
+    EXPECT_EQ(s.at(oright - 253 + 10, obottom - 18), 2);
+    EXPECT_EQ(s.at(oleft + 140 - 8, otop + 40), 2);
+    EXPECT_EQ(s.at(oright - 190 - 8, otop + 40), 2);
+    EXPECT_EQ(s.at(oright - 100 - 8, obottom - 25), 2);
+    // No alarm text.
+    EXPECT_EQ(s.count(oleft + 130, obottom - 150, oleft + 193, obottom - 143, 4), 0);
+}
+
+TEST(CommandLine, LockoutHidesSetupAndAutoTune) {
+    for (const char* sw : {"/L", "/l"}) {
+        Run run = runkorval("text a.txt\nkey Alt-A\ntext b.txt\n", {sw});
+        ASSERT_EQ(run.status, 0) << run.out;
+        auto t = run.text("a.txt");
+        EXPECT_EQ(at(t, 15, 19, 7), "       ") << sw;
+        EXPECT_EQ(at(t, 39, 23, 8), "        ") << sw;
+        for (const Buttons& b : kAlways)
+            EXPECT_EQ(at(t, b.col + 1, b.row + 1, int(std::string(b.label).size())), b.label);
+        EXPECT_EQ(run.text("b.txt"), t) << sw;
+    }
+}
+
+TEST(CommandLine, OtherSwitchesAndMissingFilesAreIgnored) {
+    Run run = runkorval("text a.txt\n", {"/x", "nosuch.dat", "/"});
+    ASSERT_EQ(run.status, 0) << run.out;
+    auto t = run.text("a.txt");
+    EXPECT_EQ(at(t, 2, 1, 14), "File: Default ");
+    EXPECT_EQ(at(t, 15, 19, 7), " Setup ");
+}
+
+TEST(CommandLine, HelpSwitchPrintsTheOptionsAndEndsWithStatusOne) {
+    const std::string text =
+        "Korval Command Line Options\n\nkorval <filename> /L /H\n\nwhere: \n\n"
+        "       <filename> is a previously saved configuration file to be loaded\n"
+        "       /L will remove the setup and autotune buttons from korval\n"
+        "       /H will display this message\n";
+    for (auto args : {std::vector<std::string>{"/H"}, {"/h"}, {"nosuch.dat", "/H", "/L"}}) {
+        Run run = runkorval("text a.txt\n", args);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, text);
+    }
+}
+
+TEST(Help, F1ShowsTheGeneralPageAndEscClosesIt) {
+    Run run = runkorval("text before.txt\nkey F1\ntext help.txt\nkey Esc\ntext after.txt\n");
+    ASSERT_EQ(run.status, 0) << run.out;
+    auto h = run.text("help.txt");
+    EXPECT_NE(h[1].find("[ GENERAL HELP ]"), std::string::npos) << h[1];
+    EXPECT_EQ(at(h, 3, 3, 69), " After starting the program, the overview screen is visible, showing");
+    EXPECT_EQ(at(h, 3, 16, 72),
+              " A lo alarm for the level loop will turn off the output pump to the tank");
+    EXPECT_EQ(at(h, 36, 20, 6), "  OK  ");
+    EXPECT_EQ(run.text("after.txt"), run.text("before.txt"));
+}
+
+TEST(Help, TypedAheadKeysDoNotCloseItAndClicksOutsideAreConfined) {
+    // Esc typed while the command is still queued is flushed; a click on the Exit button
+    // lands inside the window's edge instead; only the second Esc closes the page.
+    Run run = runkorval("key F1\ntext help.txt\n" + clickbutton(63, 20) + "text still.txt\nkey Esc\ntext after.txt\n");
+    ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_NE(run.text("still.txt")[1].find("[ GENERAL HELP ]"), std::string::npos);
+    EXPECT_EQ(run.text("after.txt")[1].find("[ GENERAL HELP ]"), std::string::npos);
+}
+
+TEST(About, ShowsTheBoxUntilEnter) {
+    Run run = runkorval(clickbutton(51, 22) + "text about.txt\nkey Enter\ntext after.txt\n");
+    ASSERT_EQ(run.status, 0) << run.out;
+    auto a = run.text("about.txt");
+    EXPECT_NE(a[9].find("[ ABOUT ]"), std::string::npos) << a[9];
+    EXPECT_EQ(at(a, 16, 11, 38), "                KORVAL                ");
+    EXPECT_EQ(at(a, 16, 12, 38), "                 by                   ");
+    EXPECT_EQ(at(a, 32, 18, 6), "  OK  ");
+    EXPECT_EQ(run.text("after.txt")[9].find("[ ABOUT ]"), std::string::npos);
+}
+
+TEST(ValveTable, AltVListsTheSelectedLoopsTable) {
+    initsim(1);
+    for (int loop = 0; loop < 3; ++loop) {
+        const char* select[] = {"", "key F3\n", "key F4\n"};
+        Run run = runkorval(std::string(select[loop]) + "key Alt-V\ntext cv.txt\nkey x\ntext after.txt\n");
+        ASSERT_EQ(run.status, 0) << run.out;
+        auto t = run.text("cv.txt");
+        EXPECT_NE(t[1].find("[ CURRENT VALVE CURVE ]"), std::string::npos);
+        EXPECT_NE(t[22].find("[Press Any Key]"), std::string::npos);
+        for (int i : {0, 19, 20, 45, 77, 99})
+            EXPECT_EQ(at(t, 4 + 10 * (i / 20), 3 + i % 20, 7), fmt("%7.3f", plant.loop[loop].cv[i]))
+                << "loop " << loop << " entry " << i;
+        EXPECT_EQ(run.text("after.txt")[1].find("CURRENT VALVE CURVE"), std::string::npos);
+    }
+}
+
+TEST(Running, SpaceWaitSpaceAdvancesTheTimesAndThePlant) {
+    Run run = runkorval("key Space\nwait 10\nkey Space\ntext run.txt\nshot run.png\nwait 5\ntext later.txt\n");
+    ASSERT_EQ(run.status, 0) << run.out;
+    auto t = run.text("run.txt");
+    EXPECT_EQ(at(t, 69, 1, 8), "00:00:10");
+    const std::string sim = at(t, 69, 2, 8);
+    // At most 40 steps of 0.25 s per second: up to 100 simulated seconds.
+    EXPECT_GE(sim, "00:01:35");
+    EXPECT_LE(sim, "00:01:40");
+    EXPECT_EQ(run.text("later.txt"), t);  // stopped: nothing moves
+
+    // The numbers shown are those of the plant after the steps taken (the overview shows
+    // the values of its last sample, taken before the step that followed it).
+    Shot s = readshot(run.dir + "/run.png");
+    const std::string pv = s.read(oleft + 120, otop + 100, 7, 2);
+    EXPECT_NE(pv, " 50.000");
+    const int seconds = std::stoi(sim.substr(3, 2)) * 60 + std::stoi(sim.substr(6, 2));
+    initsim(1);
+    int matched = -1;
+    for (int step = 1; step <= 4 * seconds + 4; ++step) {
+        plantsim();
+        if (step >= 4 * seconds - 4 && fmt("%7.3f", plant.loop[0].pv) == pv) matched = step;
+    }
+    EXPECT_GT(matched, 0) << "level " << pv << " is not the plant's at " << sim;
+    // The level bar follows: liquid top row from the level shown.
+    const double f = std::atof(pv.c_str()) / 200.0;
+    const int top = static_cast<int>((obottom - 11) - 173 * f);
+    EXPECT_EQ(s.at(oleft + 250, top), 2);
+    EXPECT_EQ(s.at(oleft + 250, top - 2), 0);
+}
+
+TEST(TrendView, LabelsOfTheLevelLoop) {
+    Run run = runkorval("key Alt-G\nshot trend.png\ntext trend.txt\n");
+    ASSERT_EQ(run.status, 0) << run.out;
+    Shot s = readshot(run.dir + "/trend.png");
+    const int ym = ((obottom - 30) - (otop + 15)) / 2 + otop + 15;
+    EXPECT_EQ(s.read(oleft + 6, otop + 15, 3, 10), "200");
+    EXPECT_EQ(s.read(oleft + 6, ym, 3, 10), "100");
+    EXPECT_EQ(s.read(oleft + 6, obottom - 30, 3, 10), "  0");
+    EXPECT_EQ(s.read(oleft + 6, otop + 3, 2, 10), "PV");
+    EXPECT_EQ(s.read(oright - 60, otop + 15, 3, 9), "100");
+    EXPECT_EQ(s.read(oright - 60, ym, 3, 9), " 50");
+    EXPECT_EQ(s.read(oright - 60, obottom - 30, 3, 9), "  0");
+    EXPECT_EQ(s.read(oright - 60, otop + 3, 2, 9), "PO");
+    const char* times[] = {" 20", " 40", " 60", " 80", "100", "120"};
+    for (int i = 1; i <= 6; ++i)
+        EXPECT_EQ(s.read(oleft + 19 + 80 * i, obottom - 24, 3, 11), times[i - 1]) << i;
+    // The frame and the 27 ticks.
+    EXPECT_EQ(s.count(oleft + 30, otop + 14, oright - 60, otop + 14, 11), oright - 60 - oleft - 30 + 1);
+    EXPECT_EQ(s.count(oleft + 31, obottom - 27, oright - 61, obottom - 27, 11), 27);
+    EXPECT_EQ(s.count(oleft + 31, otop + 15, oright - 61, obottom - 30, 2), 0);  // no samples yet
+    // The overview is gone, the GRAPH view is the one now grayed.
+    EXPECT_EQ(s.count(oleft + 201, obottom - 55, oleft + 349, obottom - 31, 2), 0);
+}
+
+TEST(TrendView, ScrollsAndTheReadoutShowsTheClickedColumn) {
+    // 300 samples (600 steps at 40 a second) scroll the traces 33 times.
+    Run run = runkorval("key Alt-G\nkey Space\nwait 15\nkey Space\nshot a.png\n"
+                        "click 201 150\nshot b.png\nclick 20 150\nshot c.png\n");
+    ASSERT_EQ(run.status, 0) << run.out;
+    Shot a = readshot(run.dir + "/a.png");
+    const int x0 = oleft + 31, xlast = oleft + 31 + 2 * 265;
+    // The setpoint trace spans the plot from the first to the 266th point, no further.
+    EXPECT_EQ(a.at(x0, trendrow(100, 200)), 14);
+    EXPECT_EQ(a.at(xlast, trendrow(100, 200)), 14);
+    EXPECT_EQ(a.count(xlast + 1, otop + 15, oright - 61, obottom - 30, 14), 0);
+    // After scrolling the first point is no longer the level of the first sample (50), and
+    // the erased traces leave one process-value line per column.
+    EXPECT_NE(a.at(x0, trendrow(50, 200)), 2);
+    for (int x = x0 + 20; x < xlast; x += 37) {
+        int first = -1, last = -1;
+        for (int y = otop + 15; y <= obottom - 30; ++y)
+            if (a.at(x, y) == 2) { if (first < 0) first = y; last = y; }
+        EXPECT_GE(first, 0) << x;
+        EXPECT_LE(last - first, 6) << x;
+    }
+
+    Shot b = readshot(run.dir + "/b.png");
+    const int y = otop + 3;
+    EXPECT_EQ(b.read(56, y, 7, 14), "100.000");
+    const std::string pv = b.read(168, y, 7, 2), po = b.read(280, y, 7, 9);
+    ASSERT_EQ(pv.find('?'), std::string::npos) << pv;
+    ASSERT_EQ(po.find('?'), std::string::npos) << po;
+    const int row = trendrow(std::atof(pv.c_str()), 200);
+    bool near = false;
+    for (int dy = -1; dy <= 1; ++dy) near = near || b.at(201, row + dy) == 2;
+    EXPECT_TRUE(near) << "pv " << pv << " is not on the trace at column 201 (row " << row << ")";
+    const int porow = trendrow(std::atof(po.c_str()), 100);
+    near = false;
+    for (int dy = -1; dy <= 1; ++dy) near = near || b.at(201, porow + dy) == 9 || b.at(201, porow + dy) == 2;
+    EXPECT_TRUE(near) << "po " << po;
+
+    // Left of the frame: the first stored pair.
+    Shot c = readshot(run.dir + "/c.png");
+    EXPECT_EQ(c.read(56, y, 7, 14), "100.000");
+    const std::string pv0 = c.read(168, y, 7, 2);
+    const int row0 = trendrow(std::atof(pv0.c_str()), 200);
+    near = false;
+    for (int dy = -1; dy <= 1; ++dy) near = near || c.at(x0, row0 + dy) == 2;
+    EXPECT_TRUE(near) << pv0;
+}
+
+TEST(Overview, HotSpotsToggleOnlyInsideTheirSquares) {
+    struct Spot { int x, y, px, py; } spots[] = {
+        {oleft + 30, otop + 47, oleft + 50, otop + 47},          // inlet pump, left edge
+        {oright - 263, obottom - 18, oright - 243, obottom - 18},  // outlet pump
+        {oleft + 130, otop + 40, oleft + 132, otop + 40},         // level valve
+        {oright - 200, otop + 40, oright - 198, otop + 40},       // pressure valve
+        {oright - 110, obottom - 25, oright - 108, obottom - 25}, // flow valve
+    };
+    for (const Spot& sp : spots) {
+        const std::string edge = "click " + std::to_string(sp.x) + " " + std::to_string(sp.y) + "\n";
+        const std::string in = "click " + std::to_string(sp.x + 1) + " " + std::to_string(sp.y) + "\n";
+        Run run = runkorval(edge + "shot edge.png\n" + in + "shot in.png\n" + in + "shot back.png\n");
+        ASSERT_EQ(run.status, 0) << run.out;
+        EXPECT_EQ(readshot(run.dir + "/edge.png").at(sp.px, sp.py), 2) << sp.x;
+        EXPECT_EQ(readshot(run.dir + "/in.png").at(sp.px, sp.py), 4) << sp.x;
+        EXPECT_EQ(readshot(run.dir + "/back.png").at(sp.px, sp.py), 2) << sp.x;
+    }
+}
+
+TEST(Running, CommandsRefusedWhileRunning) {
+    Run run = runkorval("key Space\nwait 1\nkey F1\nkey Alt-V\n" + clickbutton(51, 22) +
+                        "key Esc\nwait 1\ntext run.txt\nkey F3\nkey Alt-G\nwait 1\nshot graph.png\n"
+                        "key Space\ntext stop.txt\n");
+    ASSERT_EQ(run.status, 0) << run.out;
+    auto t = run.text("run.txt");
+    for (const std::string& row : t) {
+        EXPECT_EQ(row.find("HELP"), std::string::npos) << row;
+        EXPECT_EQ(row.find("VALVE CURVE"), std::string::npos) << row;
+        EXPECT_EQ(row.find("ABOUT"), std::string::npos) << row;
+    }
+    EXPECT_GE(at(t, 69, 2, 8), "00:00:19");  // still running after the refused commands
+    // F3 and Alt-G act while running: the trend view of the pressure loop (range 0..100).
+    Shot g = readshot(run.dir + "/graph.png");
+    EXPECT_EQ(g.read(oleft + 6, otop + 15, 3, 10), "100");
+    EXPECT_EQ(g.read(oleft + 6, obottom - 30, 3, 10), "  0");
+}
