@@ -23,7 +23,9 @@ int room(int col, int nextcol) {
 
 tuneline line(int col, int nextcol, const char* label, double v, int width = 7, int prec = 3,
               const char* suffix = "") {
-    return {static_cast<int16_t>(col), 0, tunefmt(label, v, width, prec, suffix, room(col, nextcol))};
+    const int r = room(col, nextcol);
+    return {static_cast<int16_t>(col), 0, tunefmt(label, v, width, prec, suffix, r),
+            static_cast<int16_t>(r)};
 }
 tuneline at(int row, tuneline l) {
     l.row = static_cast<int16_t>(row);

@@ -37,6 +37,7 @@ struct tuneline {
     int16_t col;
     int16_t row;
     std::string text;
+    int16_t room;  // cells the line may take: up to the next line on its row or the edge
 };
 
 // The result block of each dialog, followed by the new-and-old lines (rows 9 to 11).

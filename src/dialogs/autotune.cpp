@@ -1,0 +1,109 @@
+#include "dialogs/autotune.h"
+
+#include <cmath>
+#include <string>
+
+#include "dialogs/dialog.h"
+#include "sim/globals.h"
+#include "sim/plant.h"
+#include "tune/lambda.h"
+
+Window form = nullptr;
+
+namespace {
+// Each line is padded to its whole place, so a shorter text leaves nothing of a longer one.
+void writeblock(const std::vector<tuneline>& block) {
+    for (const auto& l : block) {
+        std::string t = l.text;
+        if (t.size() < static_cast<std::size_t>(l.room)) t.resize(l.room, ' ');
+        w_putsat(form, l.col, l.row, t.c_str());
+    }
+}
+
+// A field cannot show a value without digits; such a value is offered as 0.
+double shown(double v) { return std::isfinite(v) ? v : 0.0; }
+
+Field fieldwithcall(Dialog& dlg, const char* label, const char* mask, const char* picture,
+                    double value, F_Call after) {
+    Field f = dlg.field(label, mask, picture, 36);
+    f_calls(f, nullptr, after);
+    f_setfloat(f, shown(value), 1, 0);
+    return f;
+}
+}  // namespace
+
+void calctuning() {
+    if (plant.loop[curloop].id == 0) tunelevel(); else tuneother();
+}
+
+void tuneother() {
+    othertuning();
+    Dialog dlg(5, 6, 70, 15, "[ LAMBDA TUNING FOR 1ST ORDER SYSTEM ]");
+    form = dlg.win();
+    Field lam = fieldwithcall(dlg, "Lambda: ", "____.__", "9999.99", suglambda, recalcother);
+    dlg.addfield(lam, 2, 0);
+    dlg.addbutton("  OK  ", 10, 13, 13);
+    dlg.addbutton("CANCEL", 26, 13, 27);
+    dlg.addbutton(" HELP ", 42, 13, 0x3B00);
+    dlg.addbutton(" ReCalculate ", 2, 1, 0x3C00, 128);
+    writeblock(otherblock());
+    if (dlg.run(4, 6) == DK_ENTER) {
+        lambda = f_getfloat(lam);
+        putnewtuning();
+    }
+    form = nullptr;
+}
+
+void tunelevel() {
+    leveltuning();
+    Dialog dlg(5, 6, 70, 15, "[ LAMBDA-TUNE FOR INTEGRATING SYSTEM ]");
+    form = dlg.win();
+    Field lam = fieldwithcall(dlg, "Lambda: ", "____.__", "9999.99", lambda, recalclevel1);
+    Field var = fieldwithcall(dlg, "Setpoint Variation: ", "__.__", "99.99", alv, recalclevel2);
+    Field load = fieldwithcall(dlg, "Load Variation: ", "__.__", "99.99", umax, recalclevel3);
+    dlg.addfield(lam, 2, 0);
+    dlg.addfield(var, 2, 1);
+    dlg.addfield(load, 2, 2);
+    dlg.addbutton("  OK  ", 10, 13, 13);
+    dlg.addbutton("CANCEL", 26, 13, 27);
+    dlg.addbutton(" HELP ", 42, 13, 0x3B00);
+    dlg.addbutton(" ReCalculate ", 32, 1, 0x3C00, 128);
+    writeblock(levelblock());
+    if (dlg.run(6, 7) == DK_ENTER) {
+        lambda = f_getfloat(lam);
+        alv = f_getfloat(var);
+        umax = f_getfloat(load);
+        putnewtuning();
+    }
+    form = nullptr;
+}
+
+int16_t recalcother(Field field) {
+    lambda = f_getfloat(field);
+    otherpid();
+    writeblock(otherblock());
+    return 0;
+}
+
+int16_t recalclevel1(Field field) {
+    lambda = f_getfloat(field);
+    levelpid();
+    writeblock(levelblock());
+    return 0;
+}
+
+int16_t recalclevel2(Field field) {
+    alv = f_getfloat(field);
+    levelsuggest();
+    levelpid();
+    writeblock(levelblock());
+    return 1;
+}
+
+int16_t recalclevel3(Field field) {
+    umax = f_getfloat(field);
+    levelsuggest();
+    levelpid();
+    writeblock(levelblock());
+    return 1;
+}

@@ -1,0 +1,60 @@
+// The dialog loop every parameter and auto-tune dialog shares: a window with fields and
+// controls in focus order, focus moved by Up, Down, Tab and Shift-Tab, Space activating the
+// focused control, F1 or HELP showing the dialog's help page, Enter/OK or Esc/CANCEL ending it.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "toolkit/controls.h"
+#include "toolkit/events.h"
+#include "toolkit/fields.h"
+#include "toolkit/windows.h"
+
+// Event codes the loop acts on.
+enum : Uword {
+    DK_ENTER = 13, DK_ESC = 27, DK_SPACE = 32, DK_TAB = 9, DK_BACKTAB = 0x0F00,
+    DK_UP = 0x4800, DK_DOWN = 0x5000, DK_F1 = 0x3B00, DK_F2 = 0x3C00,
+};
+
+// One dialog call: owns its window, fields and controls and frees them all when it ends.
+class Dialog {
+public:
+    // Opens the window with its title; `confine` keeps the mouse inside it while it is open.
+    Dialog(int16_t col, int16_t row, int16_t width, int16_t height, const char* title,
+           bool confine = true);
+    ~Dialog();
+    Dialog(const Dialog&) = delete;
+    Dialog& operator=(const Dialog&) = delete;
+
+    // A field with its picture and character class (not yet placed).
+    Field field(const char* label, const char* mask, const char* picture, int16_t cls);
+    // Controls, added in focus order; each returns the new control (null if the toolkit refused).
+    Control addfield(Field f, int16_t col, int16_t row);
+    Control addradio(const char* label, int16_t col, int16_t row, int16_t group);
+    Control addcheckbox(const char* label, int16_t col, int16_t row);
+    Control addbutton(const char* label, int16_t col, int16_t row, Uword code, Uword flags = 0);
+
+    // Runs the loop until 13 or 27 and returns that code. Focus wraps above `highest`;
+    // `helppage` 0 means F1 and HELP do nothing.
+    Uword run(int16_t highest, int16_t helppage);
+
+    // Marked state of a check box or radio button (item 9).
+    bool marked(Control c) const;
+    void mark(Control c, bool on);
+
+    Window win() const { return win_; }
+    Control ctl(std::size_t i) const { return i < ctl_.size() ? ctl_[i] : nullptr; }
+    int16_t focus() const { return focus_; }
+
+private:
+    Control add(Control c);
+    Window win_ = nullptr;
+    bool confine_;
+    std::vector<Field> fd_;
+    std::vector<Control> ctl_;
+    int16_t focus_ = 0;
+    Mouse_State mstate_{};
+};
+
+// A field's text with its trailing blanks removed (the fill of an 'X' picture is a blank).
+void fieldtext(Field f, char* dst, std::size_t size);

@@ -1,0 +1,86 @@
+#include "dialogs/loop.h"
+
+#include "dialogs/dialog.h"
+#include "display/trend.h"
+#include "sim/globals.h"
+
+void altprocess(loopdef* loop) {
+    loopdef& l = *loop;
+    Dialog dlg(15, 10, 29, 10, "[ LOOP ]");
+    Field sp = dlg.field("Process Setpoint: ", "___.___", "999.999", 36);
+    f_setfloat(sp, l.sp, 1, 0);
+    Field pv = dlg.field("Process Value:    ", "___.___", "999.999", 36);
+    f_setfloat(pv, l.pv, 1, 0);
+    Field po = dlg.field("Process Output:   ", "___.___", "999.999", 36);
+    f_setfloat(po, l.po, 1, 0);
+    dlg.addfield(sp, 2, 1);
+    dlg.addfield(pv, 2, 2);
+    dlg.addfield(po, 2, 3);
+    Control autob = dlg.addradio(" AUTO ", 10, 5, 1);
+    Control manl = dlg.addradio(" MANL ", 10, 6, 1);
+    dlg.addbutton("  OK  ", 3, 8, 13);
+    dlg.addbutton("CANCEL", 11, 8, 27);
+    dlg.addbutton(" HELP ", 19, 8, 0x3B00);
+    if (l.status != 0) dlg.mark(autob, true); else dlg.mark(manl, true);
+
+    // HELP (index 7) stays out of keyboard reach: F1 or a click shows the page.
+    if (dlg.run(6, 2) != DK_ENTER) return;
+
+    // Each new value is compared with what the field read back, i.e. the old value rounded
+    // to the field's three decimals.
+    const double nsp = f_getfloat(sp);
+    if (nsp != l.sp) {
+        l.lastsp = l.sp;
+        l.sp = nsp;
+    }
+    l.pv = f_getfloat(pv);
+    // A zero level range has no tank contents to follow; they stay as they are.
+    if (l.id == 0 && l.pvhi - l.pvlo != 0.0)
+        plant.tanknowvol = l.pv / (l.pvhi - l.pvlo) * plant.tankmaxvol;
+    const double npo = f_getfloat(po);
+    if (npo != l.po) {
+        l.lastpo = l.po;
+        l.po = npo;
+        l.podir = 1;
+        if (dlg.marked(manl)) l.dout = 1.0;
+    }
+    l.status = dlg.marked(autob) ? 1 : 0;
+}
+
+void altlimits(loopdef* loop) {
+    loopdef& l = *loop;
+    Dialog dlg(25, 11, 25, 11, "[ LIMITS ]");
+    struct Row {
+        const char* label;
+        double* value;
+    };
+    const Row rows[6] = {{"SP High Limit: ", &l.sphi}, {"SP Low Limit:  ", &l.splo},
+                         {"PV High Limit: ", &l.pvhi}, {"PV Low Limit:  ", &l.pvlo},
+                         {"PO High Limit: ", &l.pohi}, {"PO Low Limit:  ", &l.polo}};
+    Field fr[6];
+    for (int n = 0; n < 6; ++n) {
+        fr[n] = dlg.field(rows[n].label, "___.__", "999.99", 36);
+        f_setfloat(fr[n], *rows[n].value, 1, 0);
+    }
+    Field hi = dlg.field("Loop HI Alarm (%): ", "__", "99", 4);
+    f_setint(hi, l.hialm, 1, 0, 1);
+    Field lo = dlg.field("Loop LO Alarm (%): ", "__", "99", 4);
+    f_setint(lo, l.loalm, 1, 0, 1);
+    for (int n = 0; n < 6; ++n) dlg.addfield(fr[n], 2, static_cast<int16_t>(n));
+    dlg.addfield(hi, 2, 6);
+    dlg.addfield(lo, 2, 7);
+    // A framed, shadowed button starts two columns left of its column, so column 2 is the
+    // leftmost place OK fits, one column right of the eight-column spacing of the others.
+    dlg.addbutton("  OK  ", 2, 9, 13);
+    dlg.addbutton("CANCEL", 9, 9, 27);
+    dlg.addbutton(" HELP ", 17, 9, 0x3B00);
+
+    if (dlg.run(10, 4) != DK_ENTER) return;
+
+    for (int n = 0; n < 6; ++n) *rows[n].value = f_getfloat(fr[n]);
+    l.hialm = f_getint(hi);
+    l.loalm = f_getint(lo);
+    clrgbuff();
+    if (curview == 0) clrplot();
+    rescale(loop);
+}

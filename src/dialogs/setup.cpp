@@ -1,0 +1,156 @@
+#include "dialogs/setup.h"
+
+#include <cstring>
+
+#include "dialogs/dialog.h"
+#include "dialogs/tuning.h"
+#include "display/shell.h"
+#include "display/trend.h"
+#include "files/config.h"
+#include "files/datalog.h"
+#include "sim/globals.h"
+
+namespace {
+Field realfield(Dialog& dlg, const char* label, const char* mask, const char* picture, double v) {
+    Field f = dlg.field(label, mask, picture, 36);
+    f_setfloat(f, v, 1, 0);
+    return f;
+}
+}  // namespace
+
+int altsimulation(plantdef* p) {
+    plantdef& pl = *p;
+    loopdef& l = pl.loop[curloop >= 0 && curloop <= 2 ? curloop : 0];
+    Dialog dlg(10, 7, 60, 15, "[ SIMULATION ]");
+
+    Field tc = realfield(dlg, "Time Constant:   ", "___.___", "999.999", l.proctc);
+    Field db = realfield(dlg, "Deadtime:        ", "___.___", "999.999", l.procdb);
+    Field rate = realfield(dlg, "Controller Rate: ", "___.__", "999.99", pl.tloop);
+    Field simrate = realfield(dlg, "Simulation Rate:   ", "_.___", "9.999", pl.timefac);
+    Field zoom = dlg.field("Zoom Factor:          ", "_", "9", 36);
+    f_setint(zoom, pl.zoom, 0, 0, 1);
+    Field back = realfield(dlg, "Backlash (%):     ", "__.__", "99.99", l.backlash);
+    Field stic = realfield(dlg, "Stiction (%):     ", "__.__", "99.99", l.stiction);
+    Field noise = realfield(dlg, "White Noise (%):  ", "__.__", "99.99", l.wnoise);
+    Field pts = dlg.field("Number Points to Log: ", "____", "9999", 4);
+    f_setint(pts, numlogpts, 0, 0, 1);
+    Field name = dlg.field("Log Filename: ", "____________", "XXXXXXXXXXXX", 1);
+    std::strcpy(logfname, "korval.log");
+    f_setbuffer(name, logfname);
+    Field amp = realfield(dlg, "Amplitude:        ", "__.__", "99.99", l.amplitude);
+    Field per = realfield(dlg, "Period (secs):    ", "___._", "99.99", l.period);
+    Field tank = realfield(dlg, "Tank Capacity Gal: ", "____._", "9999.9", pl.tankmaxvol);
+
+    dlg.addfield(tc, 2, 0);
+    dlg.addfield(db, 2, 1);
+    dlg.addfield(rate, 2, 2);
+    dlg.addfield(simrate, 2, 3);
+    dlg.addfield(zoom, 32, 0);
+    dlg.addfield(back, 32, 1);
+    dlg.addfield(stic, 32, 2);
+    dlg.addfield(noise, 32, 3);
+    Control valve[5];
+    for (int16_t n = 0; n < 5; ++n) valve[n] = dlg.addradio(valvenames[n], 2, 4 + n, 2);
+    Control pband = dlg.addradio("Use %PBAND", 32, 4, 3);
+    Control eng = dlg.addradio("Use %/ENG UNITS", 32, 5, 3);
+    Control logbox = dlg.addcheckbox("Log Data to Disk", 32, 6);
+    dlg.addfield(pts, 32, 7);
+    dlg.addfield(name, 32, 8);
+    Control sine = dlg.addcheckbox("Add SineWave to PV", 2, 9);
+    dlg.addfield(amp, 2, 10);
+    dlg.addfield(per, 2, 11);
+    dlg.addbutton("  OK  ", 16, 13, 13);
+    dlg.addbutton("CANCEL", 26, 13, 27);
+    dlg.addbutton(" HELP ", 36, 13, 0x3B00);
+    dlg.addfield(tank, 32, 10);
+    if (l.valve >= 0 && l.valve <= 4) dlg.mark(valve[l.valve], true);
+    dlg.mark(l.mode == 0 ? pband : eng, true);
+    if (logdata != 0) dlg.mark(logbox, true);
+    if (l.swave != 0) dlg.mark(sine, true);
+
+    if (dlg.run(24, 5) == DK_ENTER) {
+        l.proctc = f_getfloat(tc);
+        l.procdb = f_getfloat(db);
+        const double ntloop = f_getfloat(rate);
+        if (ntloop != pl.tloop) {
+            pl.tloop = ntloop;
+            shell.resetsimtime();
+        }
+        const double ntimefac = f_getfloat(simrate);
+        if (ntimefac != pl.timefac) {
+            pl.timefac = ntimefac;
+            shell.resetsimtime();
+        }
+        const int16_t oldzoom = pl.zoom;
+        pl.zoom = f_getint(zoom);
+        if (pl.zoom < 1) pl.zoom = 1;
+        if (pl.zoom > 9) pl.zoom = 9;
+        if (pl.zoom != oldzoom) shell.resetsimtime();
+        l.backlash = f_getfloat(back);
+        l.stiction = f_getfloat(stic);
+        l.wnoise = f_getfloat(noise);
+        l.amplitude = f_getfloat(amp);
+        l.period = f_getfloat(per);
+        pl.tankmaxvol = f_getfloat(tank);
+
+        int16_t nvalve = l.valve;
+        for (int16_t n = 0; n < 5; ++n)
+            if (dlg.marked(valve[n])) nvalve = n;
+        if (nvalve != l.valve) {
+            l.valve = nvalve;
+            if (nvalve < 4) loadcv(&l);
+        }
+        if (dlg.marked(pband)) convertunits(&l, 0);
+        else if (dlg.marked(eng)) convertunits(&l, 1);
+
+        const bool logticked = dlg.marked(logbox);
+        l.swave = dlg.marked(sine) ? 1 : 0;
+        numlogpts = f_getint(pts);
+        if (numlogpts < 0) numlogpts = 0;  // an unreadable count logs nothing
+        // The name field is blank-filled to its twelve places; the blanks are not the name's.
+        fieldtext(name, logfname, sizeof logfname);
+        if (logticked && logdata == 0) {
+            logdata = 1;
+            writeheader();
+        } else if (!logticked && logdata == 1) {
+            logdata = 0;
+            writefooter();
+        }
+    }
+    return l.valve == 4 ? 1 : 0;
+}
+
+int altvalvecurve(loopdef*) {
+    Dialog dlg(25, 3, 35, 17, "[ USER-DEFINED VALVE CURVE ]", false);
+    vlvdef& u = vlv[4];
+    double* const pts[10] = {&u.p5, &u.p10, &u.p20, &u.p30, &u.p40,
+                             &u.p50, &u.p60, &u.p70, &u.p80, &u.p90};
+    static const char* const labels[10] = {
+        "% Range at 5% Open:  ", "% Range at 10% Open: ", "% Range at 20% Open: ",
+        "% Range at 30% Open: ", "% Range at 40% Open: ", "% Range at 50% Open: ",
+        "% Range at 60% Open: ", "% Range at 70% Open: ", "% Range at 80% Open: ",
+        "% Range at 90% Open: "};
+    Field f[10];
+    for (int n = 0; n < 10; ++n) f[n] = realfield(dlg, labels[n], "___.__", "999.99", *pts[n]);
+    for (int16_t n = 0; n < 10; ++n) dlg.addfield(f[n], 2, 1 + n);
+    dlg.addbutton("  OK  ", 9, 12, 13);
+    dlg.addbutton("CANCEL", 19, 12, 27);
+    if (dlg.run(11, 0) != DK_ENTER) return 0;
+    for (int n = 0; n < 10; ++n) *pts[n] = f_getfloat(f[n]);
+    return 1;
+}
+
+void altdefault(plantdef* p) {
+    simulate = 0;
+    for (int16_t n = 0; n < 3; ++n) {
+        initloop(n, &p->loop[n]);
+        loadcv(&p->loop[n]);
+    }
+    std::strcpy(fname, "Default");
+    shell.resetsimtime();
+    loadcmdfile("default.dat");
+    clrgbuff();
+    clrgwin();
+    if (curview == 0) clrplot();
+    showgraph();
+}

@@ -1,0 +1,49 @@
+#include "dialogs/tuning.h"
+
+#include "dialogs/dialog.h"
+
+void convertunits(loopdef* loop, int16_t mode) {
+    loopdef& l = *loop;
+    if (mode == l.mode) return;
+    l.mode = mode;
+    // A setting of 0 has no counterpart in the other system; the controller reads 0 as no
+    // proportional action in either, so it stays 0.
+    if (l.p != 0.0) l.p = 100.0 / l.p;
+    if (mode == 0) {
+        l.i = l.i / 60.0;
+        l.d = l.d / 60.0;
+    } else {
+        l.i = l.i * 60.0;
+        l.d = l.d * 60.0;
+    }
+}
+
+void alttuning(loopdef* loop) {
+    loopdef& l = *loop;
+    const bool band = l.mode == 0;
+    Dialog dlg(25, 11, 35, 9, "[ TUNING ]");
+    Field p = dlg.field(band ? "Proportional Band (%): " : "Proportional (Kc)    : ", "____.___",
+                        "9999.999", 36);
+    f_setfloat(p, l.p, 1, 0);
+    Field i = dlg.field(band ? "Reset (Min/Repeat):    " : "Integral (seconds)   : ", "____.___",
+                        "9999.999", 36);
+    f_setfloat(i, l.i, 1, 0);
+    Field d = dlg.field(band ? "Rate (Minutes):        " : "Derivative (seconds) : ", "____.___",
+                        "9999.999", 36);
+    f_setfloat(d, l.d, 1, 0);
+    Field db = dlg.field("Controller Deadband  :  ", "___.__", "999.99", 36);
+    f_setfloat(db, l.dband, 1, 0);
+    dlg.addfield(p, 2, 1);
+    dlg.addfield(i, 2, 2);
+    dlg.addfield(d, 2, 3);
+    dlg.addfield(db, 2, 4);
+    dlg.addbutton("  OK  ", 5, 6, 13);
+    dlg.addbutton("CANCEL", 13, 6, 27);
+    dlg.addbutton(" HELP ", 21, 6, 0x3B00);
+
+    if (dlg.run(6, 3) != DK_ENTER) return;
+    l.p = f_getfloat(p);
+    l.i = f_getfloat(i);
+    l.d = f_getfloat(d);
+    l.dband = f_getfloat(db);
+}
