@@ -1,0 +1,1418 @@
+// Windows: records, the window list, composition on the screen image, and the operations.
+#include "toolkit/windows.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "platform/graphics.h"
+#include "platform/mouse.h"
+#include "platform/video.h"
+#include "toolkit/internal/display.h"
+#include "toolkit/internal/window.h"
+#include "toolkit/screen.h"
+
+WindowRec* ex_listhead = nullptr;
+WindowRec* ex_listtail = nullptr;
+WindowRec* ex_cursor_owner = nullptr;
+void (*tk_free_window_items)(WindowRec*) = nullptr;
+void (*tk_cursor_moved)(WindowRec*) = nullptr;
+
+namespace {
+
+constexpr Uword kNoBorder = 0xFFFF;
+
+// ---------------------------------------------------------------- geometry
+
+bool has_border(const WindowRec* w) { return w->border && w->border->type != kNoBorder; }
+uint8_t shadow_type(const WindowRec* w) { return w->border ? w->border->shadtype : 0; }
+
+bool inside(const TkRect& r, int x, int y) {
+    return x >= r.left && x <= r.right && y >= r.top && y <= r.bottom;
+}
+bool meet(const TkRect& a, const TkRect& b) {
+    return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
+}
+
+TkRect extent_of(int col, int row, int width, int height, bool border) {
+    int b = border ? 1 : 0;
+    return {int16_t(col - b), int16_t(row - b), int16_t(col + width - 1 + b),
+            int16_t(row + height - 1 + b)};
+}
+
+TkRect full_of(const TkRect& e, uint8_t shadow) {
+    TkRect f = e;
+    if (shadow) {
+        if (shadow & 2) f.left--; else f.right++;
+        if (shadow & 1) f.top--; else f.bottom++;
+    }
+    return f;
+}
+
+TkRect view_rect(const WindowRec* w) {
+    const ViewRec* v = w->view;
+    return {v->column, v->row, int16_t(v->column + v->vwidth - 1), int16_t(v->row + v->vheight - 1)};
+}
+
+// The fit test of an open, move or border change.
+bool fits(int col, int row, int width, int height, bool border, uint8_t shadow) {
+    TkRect f = full_of(extent_of(col, row, width, height, border), shadow);
+    if (f.left < 0 || f.top < 0 || f.right >= ex_crt_columns || f.bottom >= ex_crt_rows) return false;
+    // A shadow on the left or above keeps one more cell from the edge.
+    int b = border ? 1 : 0;
+    if (shadow && (shadow & 2) && col - b < 1) return false;
+    if (shadow && (shadow & 1) && row - b < 1) return false;
+    return true;
+}
+
+// How window u covers screen cell (x, y).
+enum Cover { C_NONE, C_OPAQUE, C_SHADE, C_SHADECHAR, C_CLEAR };
+Cover cover(const WindowRec* u, int x, int y, uint8_t* shadow_char = nullptr) {
+    TkRect e = tk_extent(u);
+    if (inside(e, x, y)) return C_OPAQUE;
+    uint8_t st = shadow_type(u);
+    if (!st) return C_NONE;
+    TkRect f = full_of(e, st);
+    if (!inside(f, x, y)) return C_NONE;
+    int dx = (st & 2) ? -1 : 1, dy = (st & 1) ? -1 : 1;
+    TkRect moved{int16_t(e.left + dx), int16_t(e.top + dy), int16_t(e.right + dx), int16_t(e.bottom + dy)};
+    if (!inside(moved, x, y)) return C_CLEAR;
+    int vx = dx > 0 ? e.right + 1 : e.left - 1;
+    int hy = dy > 0 ? e.bottom + 1 : e.top - 1;
+    const BorderRec* b = u->border;
+    uint8_t ch = (x == vx && y == hy) ? b->shadcorner : (x == vx) ? b->shadvchar : b->shadhchar;
+    if (shadow_char) *shadow_char = ch;
+    return ch ? C_SHADECHAR : C_SHADE;
+}
+
+uint16_t shade(const WindowRec* u, uint16_t cell) {
+    const BorderRec* b = u->border;
+    uint8_t attr = uint8_t(cell >> 8);
+    attr = uint8_t((attr & ~b->shadmask) | (b->shadcolor & b->shadmask));
+    return uint16_t((cell & 0xFF) | (attr << 8));
+}
+
+// ---------------------------------------------------------------- the screen image
+
+int cols() { return ex_crt_columns; }
+int rows() { return ex_crt_rows; }
+bool on_screen(int x, int y) { return x >= 0 && y >= 0 && x < cols() && y < rows(); }
+uint16_t& image_at(int x, int y) { return tk_screen_image()[size_t(y) * cols() + x]; }
+bool output_live() { return tk_setup_done && ex_display_on && tk_screen_image(); }
+
+// Line-drawing characters 179..218: arms up, right, down, left, each 0 none, 1 single, 2 double.
+struct Arms { uint8_t up, right, down, left; };
+constexpr Arms kArms[40] = {
+    {1, 0, 1, 0}, {1, 0, 1, 1}, {1, 0, 1, 2}, {2, 0, 2, 1}, {0, 0, 2, 1}, {0, 0, 1, 2},  // 179-184
+    {2, 0, 2, 2}, {2, 0, 2, 0}, {0, 0, 2, 2}, {2, 0, 0, 2}, {2, 0, 0, 1}, {1, 0, 0, 2},  // 185-190
+    {0, 0, 1, 1}, {1, 1, 0, 0}, {1, 1, 0, 1}, {0, 1, 1, 1}, {1, 1, 1, 0}, {0, 1, 0, 1},  // 191-196
+    {1, 1, 1, 1}, {1, 2, 1, 0}, {2, 1, 2, 0}, {2, 2, 0, 0}, {0, 2, 2, 0}, {2, 2, 0, 2},  // 197-202
+    {0, 2, 2, 2}, {2, 2, 2, 0}, {0, 2, 0, 2}, {2, 2, 2, 2}, {1, 2, 0, 2}, {2, 1, 0, 1},  // 203-208
+    {0, 2, 1, 2}, {0, 1, 2, 1}, {2, 1, 0, 0}, {1, 2, 0, 0}, {0, 2, 1, 0}, {0, 1, 2, 0},  // 209-214
+    {2, 1, 2, 1}, {1, 2, 1, 2}, {1, 0, 0, 1}, {0, 1, 1, 0},                              // 215-218
+};
+bool is_line_char(int c) { return c >= 179 && c <= 218; }
+
+enum Side { S_TOP, S_RIGHT, S_BOTTOM, S_LEFT, S_CORNER };
+
+// The border character that joins `fresh` with the line character `old` beneath it.
+uint8_t junction(uint8_t old, uint8_t fresh, Side side) {
+    Arms o = kArms[old - 179], n = kArms[fresh - 179];
+    switch (side) {  // keep only the arms of the old character that point away from the window
+    case S_TOP: o.down = 0; break;
+    case S_RIGHT: o.left = 0; break;
+    case S_BOTTOM: o.up = 0; break;
+    case S_LEFT: o.right = 0; break;
+    case S_CORNER: break;
+    }
+    auto axis = [](uint8_t& a, uint8_t& b, uint8_t oa, uint8_t ob) {
+        if (a && b) return;
+        if (a) { if (ob == a) b = ob; return; }
+        if (b) { if (oa == b) a = oa; return; }
+        a = oa;
+        b = ob;
+    };
+    axis(n.up, n.down, o.up, o.down);
+    axis(n.right, n.left, o.right, o.left);
+    for (int c = 0; c < 40; ++c) {
+        const Arms& k = kArms[c];
+        if (k.up == n.up && k.right == n.right && k.down == n.down && k.left == n.left)
+            return uint8_t(179 + c);
+    }
+    return ' ';
+}
+
+void put_border_char(int x, int y, uint8_t ch, uint8_t attr, Side side) {
+    if (!on_screen(x, y)) return;
+    uint16_t& cell = image_at(x, y);
+    uint8_t old = uint8_t(cell & 0xFF);
+    if (ex_defaults.sysborder && is_line_char(ch) && is_line_char(old) && old != ch)
+        ch = junction(old, ch, side);
+    cell = tk_cell(ch, attr);
+}
+
+void put_plain(int x, int y, uint8_t ch, uint8_t attr) {
+    if (on_screen(x, y)) image_at(x, y) = tk_cell(ch, attr);
+}
+
+// Border sets: top, top-right, right, bottom-right, bottom, bottom-left, left, top-left.
+constexpr uint8_t kBorderSets[17][8] = {
+    {196, 191, 179, 217, 196, 192, 179, 218}, {196, 191, 179, 217, 196, 211, 186, 214},
+    {196, 191, 179, 190, 205, 212, 179, 218}, {196, 191, 179, 190, 205, 200, 186, 214},
+    {196, 183, 186, 189, 196, 192, 179, 218}, {196, 183, 186, 189, 196, 211, 186, 214},
+    {196, 183, 186, 188, 205, 212, 179, 218}, {196, 183, 186, 188, 205, 200, 186, 214},
+    {205, 184, 179, 217, 196, 192, 179, 213}, {205, 184, 179, 217, 196, 211, 186, 201},
+    {205, 184, 179, 190, 205, 212, 179, 213}, {205, 184, 179, 190, 205, 200, 186, 201},
+    {205, 187, 186, 189, 196, 192, 179, 213}, {205, 187, 186, 189, 196, 211, 186, 201},
+    {205, 187, 186, 188, 205, 212, 179, 213}, {205, 187, 186, 188, 205, 200, 186, 201},
+    {223, 219, 219, 219, 220, 219, 219, 219},
+};
+
+void border_glyphs(Uword type, uint8_t out[8]) {
+    if (type >= 1 && type <= 255) {
+        std::fill(out, out + 8, uint8_t(type));
+        return;
+    }
+    int set = type >> 8;
+    if (set > 16) set = 0;  // unknown set numbers draw single lines
+    std::memcpy(out, kBorderSets[set], 8);
+}
+
+// One side of the border with its optional message. Cells run from (x0, y0) by (dx, dy).
+void draw_side(int x0, int y0, int dx, int dy, int length, uint8_t glyph, uint8_t bcolor,
+               const char* msg, uint8_t mcolor, uint8_t just, Side side) {
+    uint8_t side_color = (msg && ex_defaults.sysbordcolor) ? mcolor : bcolor;
+    int len = msg ? int(std::min<size_t>(std::strlen(msg), size_t(std::max(length, 0)))) : 0;
+    int start = just == 17 ? 0 : just == 18 ? length - len : (length - len) / 2;
+    for (int i = 0; i < length; ++i) {
+        int x = x0 + i * dx, y = y0 + i * dy;
+        if (msg && i >= start && i < start + len)
+            put_plain(x, y, uint8_t(msg[i - start]), mcolor);
+        else
+            put_border_char(x, y, glyph, side_color, side);
+    }
+}
+
+void draw_border(const WindowRec* w) {
+    const BorderRec* b = w->border;
+    TkRect e = tk_extent(w);
+    uint8_t g[8];
+    border_glyphs(b->type, g);
+    auto corner = [&](int x, int y, uint8_t glyph, uint16_t ov) {
+        if (ov) put_plain(x, y, uint8_t(ov & 0xFF), (ov >> 8) ? uint8_t(ov >> 8) : b->color);
+        else put_border_char(x, y, glyph, b->color, S_CORNER);
+    };
+    corner(e.left, e.top, g[7], b->override_[OV_TL]);
+    corner(e.right, e.top, g[1], b->override_[OV_TR]);
+    corner(e.right, e.bottom, g[3], b->override_[OV_BR]);
+    corner(e.left, e.bottom, g[5], b->override_[OV_BL]);
+    const int width = e.right - e.left - 1, height = e.bottom - e.top - 1;
+    draw_side(e.left + 1, e.top, 1, 0, width, g[0], b->color, b->umsg, b->umcolor, b->umjust, S_TOP);
+    const int top_ov[3][2] = {{OV_TOP_FIRST, e.left + 1}, {OV_TOP_LAST, e.right - 1},
+                              {OV_TOP_LAST2, e.right - 2}};
+    for (const auto& t : top_ov) {
+        uint16_t ov = b->override_[t[0]];
+        if (!ov || t[1] <= e.left || t[1] >= e.right) continue;
+        uint8_t attr = (ov >> 8) ? uint8_t(ov >> 8) : b->color;
+        if (attr == b->color && ex_defaults.sysbordcolor && b->umsg) attr = b->umcolor;
+        put_plain(t[1], e.top, uint8_t(ov & 0xFF), attr);
+    }
+    draw_side(e.right, e.top + 1, 0, 1, height, g[2], b->color, b->rtmsg, b->rtmcolor, b->rtmjust, S_RIGHT);
+    draw_side(e.left + 1, e.bottom, 1, 0, width, g[4], b->color, b->lmsg, b->lmcolor, b->lmjust, S_BOTTOM);
+    draw_side(e.left, e.top + 1, 0, 1, height, g[6], b->color, b->ltmsg, b->ltmcolor, b->ltmjust, S_LEFT);
+}
+
+void draw_shadow(const WindowRec* w) {
+    TkRect f = tk_full_extent(w);
+    for (int y = f.top; y <= f.bottom; ++y)
+        for (int x = f.left; x <= f.right; ++x) {
+            if (!on_screen(x, y)) continue;
+            uint8_t ch = 0;
+            Cover c = cover(w, x, y, &ch);
+            if (c == C_SHADE) image_at(x, y) = shade(w, image_at(x, y));
+            else if (c == C_SHADECHAR) image_at(x, y) = tk_cell(ch, w->border->shadcolor);
+        }
+}
+
+void draw_view(const WindowRec* w) {
+    const ViewRec* v = w->view;
+    for (int y = 0; y < v->vheight; ++y) {
+        int sy = v->row + y;
+        const uint16_t* src = w->buffer + size_t(v->vscroll + y) * v->bwidth + v->hscroll;
+        for (int x = 0; x < v->vwidth; ++x)
+            if (on_screen(v->column + x, sy)) image_at(v->column + x, sy) = src[x];
+    }
+}
+
+void draw_window(const WindowRec* w) {
+    if (has_border(w)) draw_border(w);
+    if (shadow_type(w)) draw_shadow(w);
+    draw_view(w);
+}
+
+// Copies the image cells the window will cover into its save area.
+void capture_save(WindowRec* w) {
+    TkRect f = tk_full_extent(w);
+    f.left = std::max<int16_t>(f.left, 0);
+    f.top = std::max<int16_t>(f.top, 0);
+    f.right = std::min<int16_t>(f.right, int16_t(cols() - 1));
+    f.bottom = std::min<int16_t>(f.bottom, int16_t(rows() - 1));
+    int16_t wdt = int16_t(f.right - f.left + 1), hgt = int16_t(f.bottom - f.top + 1);
+    if (wdt <= 0 || hgt <= 0) return;
+    if (!w->save || w->save_w != wdt || w->save_h != hgt) {
+        delete[] w->save;
+        w->save = new (std::nothrow) uint16_t[size_t(wdt) * hgt];
+        if (!w->save) {
+            w->save_w = w->save_h = 0;
+            return;
+        }
+    }
+    w->save_col = f.left;
+    w->save_row = f.top;
+    w->save_w = wdt;
+    w->save_h = hgt;
+    for (int y = 0; y < hgt; ++y)
+        for (int x = 0; x < wdt; ++x) w->save[size_t(y) * wdt + x] = image_at(f.left + x, f.top + y);
+}
+
+bool in_save(const WindowRec* u, int x, int y) {
+    return u->save && x >= u->save_col && y >= u->save_row && x < u->save_col + u->save_w &&
+           y < u->save_row + u->save_h;
+}
+
+// Screen cell (x, y) now holds `val` as composed up to window `below` (null: the background).
+// Passes it up through the shown windows above: each save area learns what lies beneath it,
+// shadows tint it, and the first window that hides it ends the walk.
+void echo_from(const WindowRec* below, int x, int y, uint16_t val) {
+    for (WindowRec* u = below ? below->next : ex_listhead; u; u = u->next) {
+        if (!u->view->shown) continue;
+        uint8_t ch = 0;
+        Cover c = cover(u, x, y, &ch);
+        if (c == C_NONE) continue;
+        if (tk_fastsave && in_save(u, x, y))
+            u->save[size_t(y - u->save_row) * u->save_w + (x - u->save_col)] = val;
+        if (c == C_OPAQUE || c == C_SHADECHAR) return;
+        if (c == C_SHADE) val = shade(u, val);
+    }
+    image_at(x, y) = val;
+}
+
+// ---------------------------------------------------------------- levels and repaint
+
+int overlap(const WindowRec* lower, const WindowRec* upper) {
+    TkRect fu = tk_full_extent(upper);
+    if (!meet(fu, tk_full_extent(lower))) return 0;
+    return meet(fu, view_rect(lower)) ? 2 : 1;
+}
+
+void compute_levels() {
+    for (WindowRec* w = ex_listhead; w; w = w->next) {
+        int level = 0;
+        if (w->view->shown)
+            for (WindowRec* u = w->next; u && level < 2; u = u->next)
+                if (u->view->shown) level = std::max(level, overlap(w, u));
+        w->view->level = uint8_t(level);
+    }
+}
+
+// Structural changes made while a batch is open repaint once at its end.
+int g_batch = 0;
+bool g_pending = false;
+struct Batch {
+    bool on;
+    explicit Batch(bool enable = true) : on(enable) { if (on) ++g_batch; }
+    ~Batch() {
+        if (on && --g_batch == 0 && g_pending) {
+            g_pending = false;
+            tk_repaint_all();
+        }
+    }
+};
+void need_repaint() {
+    if (g_batch > 0) g_pending = true;
+    else tk_repaint_all();
+}
+
+void show_window(WindowRec* w) {
+    w->view->shown = 1;
+    compute_levels();
+    if (!output_live()) return;
+    if (w->view->level != 0 || g_batch > 0) {
+        need_repaint();
+        return;
+    }
+    if (tk_fastsave) capture_save(w);
+    draw_window(w);
+    TkRect f = tk_full_extent(w);
+    tk_flush(f.left, f.top, f.right, f.bottom);
+    tk_cursor_update();
+}
+
+void hide_window(WindowRec* w) {
+    w->view->shown = 0;
+    compute_levels();
+    if (!output_live()) return;
+    TkRect f = tk_full_extent(w);
+    f.left = std::max<int16_t>(f.left, 0);
+    f.top = std::max<int16_t>(f.top, 0);
+    bool exact = w->save && w->save_col == f.left && w->save_row == f.top &&
+                 w->save_w == std::min<int>(f.right, cols() - 1) - f.left + 1 &&
+                 w->save_h == std::min<int>(f.bottom, rows() - 1) - f.top + 1;
+    if (!tk_fastsave || !exact || g_batch > 0) {
+        need_repaint();
+        return;
+    }
+    for (int y = 0; y < w->save_h; ++y)
+        for (int x = 0; x < w->save_w; ++x)
+            echo_from(w, w->save_col + x, w->save_row + y, w->save[size_t(y) * w->save_w + x]);
+    tk_flush(w->save_col, w->save_row, int16_t(w->save_col + w->save_w - 1),
+             int16_t(w->save_row + w->save_h - 1));
+    tk_cursor_update();
+}
+
+// ---------------------------------------------------------------- list and records
+
+void list_unlink(WindowRec* w) {
+    (w->prev ? w->prev->next : ex_listhead) = w->next;
+    (w->next ? w->next->prev : ex_listtail) = w->prev;
+    w->prev = w->next = nullptr;
+}
+void list_append(WindowRec* w) {
+    w->prev = ex_listtail;
+    w->next = nullptr;
+    (ex_listtail ? ex_listtail->next : ex_listhead) = w;
+    ex_listtail = w;
+}
+void list_insert_after(WindowRec* w, WindowRec* after) {
+    if (!after) {
+        w->prev = nullptr;
+        w->next = ex_listhead;
+        (ex_listhead ? ex_listhead->prev : ex_listtail) = w;
+        ex_listhead = w;
+        return;
+    }
+    w->prev = after;
+    w->next = after->next;
+    (after->next ? after->next->prev : ex_listtail) = w;
+    after->next = w;
+}
+
+void free_messages(BorderRec* b) {
+    for (char** m : {&b->umsg, &b->lmsg, &b->ltmsg, &b->rtmsg}) {
+        delete[] *m;
+        *m = nullptr;
+    }
+}
+
+BorderRec* new_border_record() {
+    BorderRec* b = new (std::nothrow) BorderRec{};
+    if (!b) return nullptr;
+    const Defaults& d = ex_defaults;
+    b->type = d.wbrdtype;
+    b->color = uint8_t(d.wbrdcolor);
+    b->umcolor = uint8_t(d.wumcolor);
+    b->lmcolor = uint8_t(d.wlmcolor);
+    b->ltmcolor = uint8_t(d.wltmcolor);
+    b->rtmcolor = uint8_t(d.wrtmcolor);
+    b->umjust = uint8_t(d.wumjust);
+    b->lmjust = uint8_t(d.wlmjust);
+    b->ltmjust = uint8_t(d.wltmjust);
+    b->rtmjust = uint8_t(d.wrtmjust);
+    b->shadtype = uint8_t(d.wshadow);
+    b->shadcolor = uint8_t(d.wshadcolor);
+    b->shadmask = 255;
+    return b;
+}
+
+void free_records(WindowRec* w) {
+    if (w->border) {
+        free_messages(w->border);
+        delete w->border;
+    }
+    delete w->view;
+    delete[] w->buffer;
+    delete[] w->save;
+    delete w;
+}
+
+void sub_unlink(WindowRec* c) {
+    WindowRec* p = c->parent;
+    if (!p) return;
+    for (WindowRec** at = &p->child; *at; at = &(*at)->sibling)
+        if (*at == c) {
+            *at = c->sibling;
+            break;
+        }
+    c->sibling = nullptr;
+    c->parent = nullptr;
+    if (!p->child) p->view->adjust = nullptr;
+}
+
+int16_t ask(WindowRec* w, int16_t event, int16_t dx = 0, int16_t dy = 0) {
+    return w->view->adjust ? w->view->adjust(w, event, W_ASK, dx, dy) : 0;
+}
+void done(WindowRec* w, int16_t event, int16_t dx = 0, int16_t dy = 0) {
+    if (w->view->adjust) w->view->adjust(w, event, W_DONE, dx, dy);
+}
+
+// ---------------------------------------------------------------- operations on records
+
+int16_t do_close(WindowRec* w, bool asking);
+int16_t do_show(WindowRec* w);
+int16_t do_hide(WindowRec* w);
+int16_t do_front(WindowRec* w);
+int16_t do_back(WindowRec* w);
+int16_t do_move(WindowRec* w, int16_t column, int16_t row);
+
+int16_t children_adjust(Window w, int16_t event, int16_t phase, int16_t dx, int16_t dy) {
+    if (phase == W_ASK) {
+        for (WindowRec* c = w->child; c; c = c->sibling) {
+            int16_t r = c->view->subhandler ? c->view->subhandler(c, w, event, W_ASK, dx, dy) : 0;
+            if (r < 0) return r;
+            if (r == 0 && (event == W_EV_MOVE || event == W_EV_MOVESIZE)) {
+                const ViewRec* v = c->view;
+                if (!fits(v->column + dx, v->row + dy, v->vwidth, v->vheight, has_border(c),
+                          shadow_type(c)))
+                    return tk_fail(18);
+                // The child's own sub-windows must be able to follow as well.
+                int16_t rr = ask(c, event, dx, dy);
+                if (rr < 0) return rr;
+            }
+        }
+        return 0;
+    }
+    std::vector<WindowRec*> kids;
+    for (WindowRec* c = w->child; c; c = c->sibling) kids.push_back(c);
+    WindowRec* above = w;  // children brought to the front keep their order above the parent
+    for (WindowRec* c : kids) {
+        if (!tk_valid(c) || c->parent != w) continue;
+        int16_t r = c->view->subhandler ? c->view->subhandler(c, w, event, W_DONE, dx, dy) : 0;
+        if (r != 0 || !tk_valid(c) || c->parent != w) continue;
+        switch (event) {
+        case W_EV_CLOSE: do_close(c, false); break;
+        case W_EV_FRONT: do_front(c); break;
+        case W_EV_BACK:
+            // Kept directly above the parent, so sending a window back never buries its
+            // sub-windows under it.
+            list_unlink(c);
+            list_insert_after(c, above);
+            above = c;
+            done(c, W_EV_BACK);
+            break;
+        case W_EV_HIDE: do_hide(c); break;
+        case W_EV_SHOW: do_show(c); break;
+        case W_EV_MOVE:
+        case W_EV_MOVESIZE: do_move(c, int16_t(c->view->column + dx), int16_t(c->view->row + dy)); break;
+        default: break;
+        }
+    }
+    return 0;
+}
+
+int16_t do_show(WindowRec* w) {
+    if (w->view->shown) return 0;
+    int16_t r = ask(w, W_EV_SHOW);
+    if (r < 0) return r;
+    Batch b(w->child != nullptr);
+    show_window(w);
+    done(w, W_EV_SHOW);
+    return 0;
+}
+
+int16_t do_hide(WindowRec* w) {
+    if (!w->view->shown) return 0;
+    int16_t r = ask(w, W_EV_HIDE);
+    if (r < 0) return r;
+    Batch b(w->child != nullptr);
+    hide_window(w);
+    done(w, W_EV_HIDE);
+    return 0;
+}
+
+int16_t do_front(WindowRec* w) {
+    int16_t r = ask(w, W_EV_FRONT);
+    if (r < 0) return r;
+    Batch b;
+    if (w != ex_listtail) {
+        list_unlink(w);
+        list_append(w);
+        compute_levels();
+        if (w->view->shown || w->child) need_repaint();
+    }
+    done(w, W_EV_FRONT);
+    return 0;
+}
+
+int16_t do_back(WindowRec* w) {
+    int16_t r = ask(w, W_EV_BACK);
+    if (r < 0) return r;
+    Batch b;
+    if (w != ex_listhead) {
+        list_unlink(w);
+        list_insert_after(w, nullptr);
+        compute_levels();
+        need_repaint();
+    }
+    done(w, W_EV_BACK);
+    return 0;
+}
+
+int16_t do_move(WindowRec* w, int16_t column, int16_t row) {
+    ViewRec* v = w->view;
+    if (!fits(column, row, v->vwidth, v->vheight, has_border(w), shadow_type(w))) return tk_fail(18);
+    int16_t dx = int16_t(column - v->column), dy = int16_t(row - v->row);
+    if (!dx && !dy) return 0;
+    int16_t r = ask(w, W_EV_MOVE, dx, dy);
+    if (r < 0) return r;
+    Batch b;
+    v->column = column;
+    v->row = row;
+    compute_levels();
+    if (v->shown) need_repaint();
+    done(w, W_EV_MOVE, dx, dy);
+    return 0;
+}
+
+int16_t do_close(WindowRec* w, bool asking) {
+    if (asking) {
+        int16_t r = ask(w, W_EV_CLOSE);
+        if (r < 0) return r;
+    }
+    pc::mouse_hide();
+    {
+        Batch b(w->child != nullptr);
+        done(w, W_EV_CLOSE);
+        while (w->child) {  // sub-windows never outlive their parent
+            WindowRec* c = w->child;
+            if (tk_valid(c)) do_close(c, false);
+            if (w->child == c) sub_unlink(c);
+        }
+        sub_unlink(w);
+        if (w->view->shown && !(w == ex_listhead && w == ex_listtail)) hide_window(w);
+        if (ex_cursor_owner == w) ex_cursor_owner = nullptr;
+        if (tk_free_window_items) tk_free_window_items(w);
+        list_unlink(w);
+        free_records(w);
+        if (!ex_listhead) g_pending = false;
+    }
+    pc::mouse_show();
+    if (!ex_listhead) {
+        if (tk_setup_done) tk_display_restore();
+    } else {
+        tk_cursor_update();
+    }
+    return 0;
+}
+
+void pull_scroll_back(ViewRec* v) {
+    v->hscroll = std::clamp<int16_t>(v->hscroll, 0, int16_t(v->bwidth - v->vwidth));
+    v->vscroll = std::clamp<int16_t>(v->vscroll, 0, int16_t(v->bheight - v->vheight));
+}
+
+// Scrolls the view to (col, row) with the sub-window announcements; the caller repaints.
+int16_t scroll_to(WindowRec* w, int16_t col, int16_t row) {
+    ViewRec* v = w->view;
+    int16_t dx = int16_t(col - v->hscroll), dy = int16_t(row - v->vscroll);
+    if (!dx && !dy) return 0;
+    int16_t r = ask(w, W_EV_SCROLL, dx, dy);
+    if (r < 0) return r;
+    v->hscroll = col;
+    v->vscroll = row;
+    done(w, W_EV_SCROLL, dx, dy);
+    return 1;
+}
+
+void echo_view(WindowRec* w) {
+    const ViewRec* v = w->view;
+    tk_echo_rect(w, v->hscroll, v->vscroll, int16_t(v->hscroll + v->vwidth - 1),
+                 int16_t(v->vscroll + v->vheight - 1));
+}
+
+int16_t set_cursor(WindowRec* w, int col, int row) {
+    ViewRec* v = w->view;
+    if (col < 0 || row < 0 || col >= v->bwidth || row >= v->bheight) return tk_fail(11);
+    v->curcol = int16_t(col);
+    v->currow = int16_t(row);
+    if (ex_defaults.wautoscroll) {
+        int16_t h = v->hscroll, s = v->vscroll;
+        if (col < h) h = int16_t(col);
+        else if (col >= h + v->vwidth) h = int16_t(col - v->vwidth + 1);
+        if (row < s) s = int16_t(row);
+        else if (row >= s + v->vheight) s = int16_t(row - v->vheight + 1);
+        if (scroll_to(w, h, s) > 0) echo_view(w);
+    }
+    if (tk_cursor_moved) tk_cursor_moved(w);
+    tk_cursor_update();
+    return 0;
+}
+
+// Endless windows: writing at row `row` past the last row scrolls the buffer up first.
+int endless_row(WindowRec* w, int row) {
+    ViewRec* v = w->view;
+    if (!v->endless || row < v->bheight) return row;
+    int n = std::min<int>(row - v->bheight + 1, v->bheight);
+    const size_t bw = size_t(v->bwidth);
+    std::memmove(w->buffer, w->buffer + n * bw, (v->bheight - n) * bw * sizeof(uint16_t));
+    std::fill(w->buffer + (v->bheight - n) * bw, w->buffer + v->bheight * bw, tk_cell(' ', v->pencolor));
+    tk_echo_rect(w, 0, 0, int16_t(v->bwidth - 1), int16_t(v->bheight - 1));
+    return v->bheight - 1;
+}
+
+int16_t check_rect(const ViewRec* v, int l, int t, int r, int b, int16_t reversed_error) {
+    if (r < l || b < t) return tk_fail(reversed_error);
+    if (l < 0 || t < 0 || r >= v->bwidth || b >= v->bheight) return tk_fail(21);
+    return 0;
+}
+
+void fill_rect(WindowRec* w, int l, int t, int r, int b, int ch, int attr) {
+    ViewRec* v = w->view;
+    for (int y = t; y <= b; ++y)
+        for (int x = l; x <= r; ++x) {
+            uint16_t& c = w->buffer[size_t(y) * v->bwidth + x];
+            c = tk_cell(ch < 0 ? uint8_t(c & 0xFF) : uint8_t(ch), attr < 0 ? uint8_t(c >> 8) : uint8_t(attr));
+        }
+    tk_echo_rect(w, int16_t(l), int16_t(t), int16_t(r), int16_t(b));
+}
+
+int16_t set_message(Window w, int which, const char* text) {
+    if (!tk_valid(w)) return tk_fail(8);
+    if (!has_border(w)) return tk_fail(9);
+    const ViewRec* v = w->view;
+    size_t limit = size_t(which < 2 ? v->vwidth : v->vheight);
+    char* copy = nullptr;
+    if (text) {
+        size_t n = std::strlen(text);
+        if (n > limit) return tk_fail(10);
+        copy = new (std::nothrow) char[n + 1];
+        if (!copy) return tk_fail(6);
+        std::memcpy(copy, text, n + 1);
+    }
+    BorderRec* b = w->border;
+    const Defaults& d = ex_defaults;
+    char** slot[4] = {&b->umsg, &b->lmsg, &b->ltmsg, &b->rtmsg};
+    uint8_t* color[4] = {&b->umcolor, &b->lmcolor, &b->ltmcolor, &b->rtmcolor};
+    uint8_t* just[4] = {&b->umjust, &b->lmjust, &b->ltmjust, &b->rtmjust};
+    const Uword dcolor[4] = {d.wumcolor, d.wlmcolor, d.wltmcolor, d.wrtmcolor};
+    const Uword djust[4] = {d.wumjust, d.wlmjust, d.wltmjust, d.wrtmjust};
+    delete[] *slot[which];
+    *slot[which] = copy;
+    *color[which] = uint8_t(dcolor[which]);
+    *just[which] = uint8_t(djust[which]);
+    if (v->shown) need_repaint();
+    return 0;
+}
+
+uint8_t line_char(Uword ch, uint8_t single, uint8_t dbl) {
+    if (ch == 0) return single;
+    if (ch == 0x0F00) return dbl;
+    return uint8_t(ch & 0xFF);
+}
+
+std::vector<GraphSaveRec*> g_saves;  // live graphics saves
+
+}  // namespace
+
+struct GraphSaveRec {
+    GraphSaveRec* next;
+    unsigned size;
+    int16_t width, height, left, top;
+    uint8_t* data;
+};
+
+// ---------------------------------------------------------------- shared internals
+
+bool tk_valid(Window w) {
+    if (!w) return false;
+    for (WindowRec* x = ex_listhead; x; x = x->next)
+        if (x == w) return true;
+    return false;
+}
+
+TkRect tk_extent(const WindowRec* w) {
+    const ViewRec* v = w->view;
+    return extent_of(v->column, v->row, v->vwidth, v->vheight, has_border(w));
+}
+TkRect tk_full_extent(const WindowRec* w) { return full_of(tk_extent(w), shadow_type(w)); }
+
+void tk_repaint_all() {
+    if (!output_live()) return;
+    compute_levels();
+    for (int y = 0; y < rows(); ++y)
+        for (int x = 0; x < cols(); ++x) image_at(x, y) = tk_background_cell(int16_t(x), int16_t(y));
+    for (WindowRec* w = ex_listhead; w; w = w->next) {
+        if (!w->view->shown) continue;
+        if (tk_fastsave) capture_save(w);
+        draw_window(w);
+    }
+    tk_flush_all();
+    tk_cursor_update();
+}
+
+void tk_echo_rect(WindowRec* w, int16_t left, int16_t top, int16_t right, int16_t bottom) {
+    const ViewRec* v = w->view;
+    if (!v->shown || !output_live()) return;
+    int l = std::max<int>(left, v->hscroll), t = std::max<int>(top, v->vscroll);
+    int r = std::min<int>(right, v->hscroll + v->vwidth - 1);
+    int b = std::min<int>(bottom, v->vscroll + v->vheight - 1);
+    if (l > r || t > b) return;
+    const int ox = v->column - v->hscroll, oy = v->row - v->vscroll;
+    for (int y = t; y <= b; ++y) {
+        const uint16_t* src = w->buffer + size_t(y) * v->bwidth;
+        for (int x = l; x <= r; ++x) {
+            int sx = x + ox, sy = y + oy;
+            if (!on_screen(sx, sy)) continue;
+            if (v->level < 2) image_at(sx, sy) = src[x];
+            else echo_from(w, sx, sy, src[x]);
+        }
+    }
+    tk_flush(int16_t(l + ox), int16_t(t + oy), int16_t(r + ox), int16_t(b + oy));
+}
+
+int16_t tk_put_cells(WindowRec* w, int16_t column, int16_t row, const uint16_t* cells, int16_t count) {
+    ViewRec* v = w->view;
+    if (row < 0 || column < 0 || count < 0 || column + count > v->bwidth) return tk_fail(21);
+    if (row >= v->bheight) {
+        if (!v->endless) return tk_fail(21);
+        row = int16_t(endless_row(w, row));
+    }
+    if (count == 0) return 0;
+    std::memcpy(w->buffer + size_t(row) * v->bwidth + column, cells, size_t(count) * sizeof(uint16_t));
+    tk_echo_rect(w, column, row, int16_t(column + count - 1), row);
+    return 0;
+}
+
+int16_t tk_put_text(WindowRec* w, int16_t column, int16_t row, const char* text, uint8_t attr) {
+    size_t n = text ? std::strlen(text) : 0;
+    if (n > 0x7FFF) return tk_fail(21);
+    uint16_t local[256];
+    std::vector<uint16_t> big;
+    uint16_t* cells = local;
+    if (n > 256) {
+        big.resize(n);
+        cells = big.data();
+    }
+    for (size_t i = 0; i < n; ++i) cells[i] = tk_cell(uint8_t(text[i]), attr);
+    return tk_put_cells(w, column, row, cells, int16_t(n));
+}
+
+void tk_set_cursor_owner(WindowRec* w) {
+    ex_cursor_owner = tk_valid(w) ? w : nullptr;
+    tk_cursor_update();
+}
+
+void tk_cursor_update() {
+    if (!tk_setup_done) return;
+    WindowRec* o = ex_cursor_owner;
+    bool show = false;
+    int sx = 0, sy = 0;
+    if (o && tk_valid(o) && o->view->shown && ex_display_on) {
+        const ViewRec* v = o->view;
+        sx = v->column + v->curcol - v->hscroll;
+        sy = v->row + v->currow - v->vscroll;
+        show = inside(view_rect(o), sx, sy);
+        for (WindowRec* u = o->next; show && u; u = u->next) {
+            if (!u->view->shown) continue;
+            Cover c = cover(u, sx, sy);
+            if (c != C_NONE && c != C_CLEAR) show = false;
+        }
+    }
+    if (show) tk_show_cursor(true, int16_t(sx), int16_t(sy), o->view->curfirst, o->view->curlast);
+    else tk_show_cursor(false, 0, 0, 0, 0);
+}
+
+// ---------------------------------------------------------------- public operations
+
+Window w_open(int16_t column, int16_t row, int16_t width, int16_t height) {
+    TkOp op(OP_W_OPEN);
+    if (width < 1 || height < 1) return tk_fail(16), nullptr;
+    if (!tk_setup_done) tk_display_setup();
+    const Defaults& d = ex_defaults;
+    const bool border = d.wbrdtype != kNoBorder;
+    const uint8_t shadow = uint8_t(d.wshadow);
+    if (!fits(column, row, width, height, border, shadow)) return tk_fail(18), nullptr;
+    if (int32_t(width) * height >= 32751) return tk_fail(19), nullptr;
+    WindowRec* w = new (std::nothrow) WindowRec{};
+    ViewRec* v = w ? new (std::nothrow) ViewRec{} : nullptr;
+    BorderRec* b = nullptr;
+    if (v && (border || shadow)) b = new_border_record();
+    if (!w || !v || ((border || shadow) && !b)) {
+        delete b;
+        delete v;
+        delete w;
+        return tk_fail(6), nullptr;
+    }
+    uint16_t* buffer = new (std::nothrow) uint16_t[size_t(width) * height];
+    if (!buffer) {
+        delete b;
+        delete v;
+        delete w;
+        return tk_fail(2), nullptr;
+    }
+    w->border = b;
+    w->view = v;
+    w->buffer = buffer;
+    v->column = column;
+    v->row = row;
+    v->vwidth = v->bwidth = width;
+    v->vheight = v->bheight = height;
+    if (ex_gmode && ex_font) {
+        v->curfirst = uint8_t(ex_font->height - 2);
+        v->curlast = uint8_t(ex_font->height - 1);
+    } else if (pc::video_get_mode() == 7) {
+        v->curfirst = 11;
+        v->curlast = 12;
+    } else {
+        v->curfirst = 6;
+        v->curlast = 7;
+    }
+    v->pencolor = uint8_t(d.wpencolor);
+    v->border = border;
+    v->shadow = shadow != 0;
+    v->endless = d.wendless != 0;
+    std::fill(buffer, buffer + size_t(width) * height, tk_cell(uint8_t(d.wbackground), v->pencolor));
+    list_append(w);
+    if (d.wdisplay) show_window(w);
+    else compute_levels();
+    return w;
+}
+
+int16_t w_close(Window w) {
+    TkOp op(OP_W_CLOSE);
+    if (!tk_valid(w)) return tk_fail(8);
+    return do_close(w, true);
+}
+
+int16_t w_closeall() {
+    TkOp op(OP_W_CLOSEALL);
+    pc::mouse_hide();
+    while (ex_listtail) {
+        WindowRec* w = ex_listtail;
+        if (tk_free_window_items) tk_free_window_items(w);
+        list_unlink(w);
+        free_records(w);
+    }
+    ex_cursor_owner = nullptr;
+    g_pending = false;
+    if (tk_setup_done) tk_display_restore();
+    pc::mouse_show();
+    return 0;
+}
+
+int16_t w_on(Window w) {
+    TkOp op(OP_W_ON);
+    if (!tk_valid(w)) return tk_fail(8);
+    return do_show(w);
+}
+
+int16_t w_off(Window w) {
+    TkOp op(OP_W_OFF);
+    if (!tk_valid(w)) return tk_fail(8);
+    return do_hide(w);
+}
+
+int16_t w_front(Window w) {
+    TkOp op(OP_W_FRONT);
+    if (!tk_valid(w)) return tk_fail(8);
+    return do_front(w);
+}
+
+int16_t w_back(Window w) {
+    TkOp op(OP_W_BACK);
+    if (!tk_valid(w)) return tk_fail(8);
+    return do_back(w);
+}
+
+int16_t w_moveto(Window w, int16_t column, int16_t row) {
+    TkOp op(OP_W_MOVETO);
+    if (!tk_valid(w)) return tk_fail(8);
+    return do_move(w, column, row);
+}
+
+int16_t w_viewsize(Window w, int16_t width, int16_t height) {
+    TkOp op(OP_W_VIEWSIZE);
+    if (!tk_valid(w)) return tk_fail(8);
+    ViewRec* v = w->view;
+    if (width < 1 || height < 1) return tk_fail(16);
+    if (width > v->bwidth || height > v->bheight) return tk_fail(17);
+    if (!fits(v->column, v->row, width, height, has_border(w), shadow_type(w))) return tk_fail(18);
+    int16_t r = ask(w, W_EV_RESIZE, int16_t(width - v->vwidth), int16_t(height - v->vheight));
+    if (r < 0) return r;
+    Batch b;
+    int16_t dw = int16_t(width - v->vwidth), dh = int16_t(height - v->vheight);
+    v->vwidth = width;
+    v->vheight = height;
+    pull_scroll_back(v);
+    compute_levels();
+    if (v->shown) need_repaint();
+    done(w, W_EV_RESIZE, dw, dh);
+    return 0;
+}
+
+int16_t w_size(Window w, int16_t width, int16_t height) {
+    TkOp op(OP_W_SIZE);
+    if (!tk_valid(w)) return tk_fail(8);
+    ViewRec* v = w->view;
+    if (width < v->vwidth || height < v->vheight) return tk_fail(17);
+    if (int32_t(width) * height >= 32751) return tk_fail(19);
+    int16_t nh = std::min<int16_t>(v->hscroll, int16_t(width - v->vwidth));
+    int16_t nv = std::min<int16_t>(v->vscroll, int16_t(height - v->vheight));
+    if (nh != v->hscroll || nv != v->vscroll) {
+        int16_t r = ask(w, W_EV_SCROLL, int16_t(nh - v->hscroll), int16_t(nv - v->vscroll));
+        if (r < 0) return r;
+    }
+    uint16_t* fresh = new (std::nothrow) uint16_t[size_t(width) * height];
+    if (!fresh) return tk_fail(2);
+    std::fill(fresh, fresh + size_t(width) * height, tk_cell(' ', v->pencolor));
+    for (int y = 0; y < std::min(height, v->bheight); ++y)
+        std::memcpy(fresh + size_t(y) * width, w->buffer + size_t(y) * v->bwidth,
+                    size_t(std::min(width, v->bwidth)) * sizeof(uint16_t));
+    Batch b;
+    delete[] w->buffer;
+    w->buffer = fresh;
+    v->bwidth = width;
+    v->bheight = height;
+    const int16_t oc = v->curcol, orow = v->currow;
+    v->curcol = std::min<int16_t>(v->curcol, int16_t(width - 1));
+    v->currow = std::min<int16_t>(v->currow, int16_t(height - 1));
+    if ((oc != v->curcol || orow != v->currow) && tk_cursor_moved) tk_cursor_moved(w);
+    int16_t dx = int16_t(nh - v->hscroll), dy = int16_t(nv - v->vscroll);
+    v->hscroll = nh;
+    v->vscroll = nv;
+    if (dx || dy) done(w, W_EV_SCROLL, dx, dy);
+    if (v->shown) need_repaint();
+    return 0;
+}
+
+int16_t w_putsat(Window w, int16_t column, int16_t row, const char* text) {
+    TkOp op(OP_W_PUTSAT);
+    if (!tk_valid(w)) return tk_fail(8);
+    return tk_put_text(w, column, row, text, w->view->pencolor);
+}
+
+int16_t w_putcat(Window w, int16_t column, int16_t row, int16_t character) {
+    TkOp op(OP_W_PUTCAT);
+    if (!tk_valid(w)) return tk_fail(8);
+    uint16_t cell = tk_cell(uint8_t(character), w->view->pencolor);
+    return tk_put_cells(w, column, row, &cell, 1);
+}
+
+int16_t w_puts_centered(Window w, int16_t row, const char* text) {
+    TkOp op(OP_W_PUTS_CENTERED);
+    if (!tk_valid(w)) return tk_fail(8);
+    if (row < 0) row = w->view->currow;
+    int n = text ? int(std::min<size_t>(std::strlen(text), 0x7FFF)) : 0;
+    if (n > w->view->bwidth) return tk_fail(21);
+    return tk_put_text(w, int16_t((w->view->bwidth - n) / 2), row, text, w->view->pencolor);
+}
+
+int16_t w_clear(Window w) {
+    TkOp op(OP_W_CLEAR);
+    if (!tk_valid(w)) return tk_fail(8);
+    const ViewRec* v = w->view;
+    fill_rect(w, 0, 0, v->bwidth - 1, v->bheight - 1, uint8_t(ex_defaults.wbackground), v->pencolor);
+    return 0;
+}
+
+int16_t w_pencolor(Window w, int16_t color) {
+    TkOp op(OP_W_PENCOLOR);
+    if (!tk_valid(w)) return tk_fail(8);
+    int16_t old = w->view->pencolor;
+    w->view->pencolor = uint8_t(color);
+    return old;
+}
+
+int16_t w_umessage(Window w, const char* text) {
+    TkOp op(OP_W_UMESSAGE);
+    return set_message(w, 0, text);
+}
+int16_t w_lmessage(Window w, const char* text) {
+    TkOp op(OP_W_LMESSAGE);
+    return set_message(w, 1, text);
+}
+int16_t w_ltmessage(Window w, const char* text) {
+    TkOp op(OP_W_LTMESSAGE);
+    return set_message(w, 2, text);
+}
+int16_t w_rtmessage(Window w, const char* text) {
+    TkOp op(OP_W_RTMESSAGE);
+    return set_message(w, 3, text);
+}
+
+int16_t w_info(Window w, int16_t kind) {
+    TkOp op(OP_W_INFO);
+    if (!tk_valid(w)) return tk_fail(8);
+    const ViewRec* v = w->view;
+    switch (kind) {
+    case 0: return v->hscroll;
+    case 1: return v->vscroll;
+    case 2: return v->vwidth;
+    case 3: return v->vheight;
+    case 4: return v->bwidth;
+    case 5: return v->bheight;
+    case 6: return v->curcol;
+    case 7: return v->currow;
+    case 8: return has_border(w) ? 1 : 0;
+    case 9: return v->level;
+    case 16: return v->shown;
+    case 17: return v->column;
+    case 18: return v->row;
+    case 19: return v->pencolor;
+    case 20: return shadow_type(w) ? 1 : 0;
+    case 21: return v->reserved;
+    case 22: return v->endless;
+    default: return -1;
+    }
+}
+
+int16_t w_display_enable(int16_t flag) {
+    TkOp op(OP_W_DISPLAY_ENABLE);
+    int16_t old = ex_display_on;
+    if (!flag) {
+        ex_display_on = 0;
+    } else {
+        ex_display_on = 1;
+        if (!old) tk_repaint_all();
+    }
+    return old;
+}
+
+int16_t w_add_subwindow(Window parent, Window child, Subwin_Handler handler) {
+    TkOp op(OP_W_ADD_SUBWINDOW);
+    if (!tk_valid(parent) || !tk_valid(child)) return tk_fail(8);
+    if (child->parent) return tk_fail(57);
+    // A window cannot become a sub-window of itself or of one of its own sub-windows.
+    for (WindowRec* p = parent; p; p = p->parent)
+        if (p == child) return tk_fail(57);
+    WindowRec** at = &parent->child;
+    while (*at) at = &(*at)->sibling;
+    *at = child;
+    child->sibling = nullptr;
+    child->parent = parent;
+    child->view->subhandler = handler;
+    parent->view->adjust = children_adjust;
+    return 0;
+}
+
+int16_t w_del_subwindow(Window child) {
+    TkOp op(OP_W_DEL_SUBWINDOW);
+    if (!tk_valid(child)) return tk_fail(8);
+    if (!child->parent) return tk_fail(56);
+    sub_unlink(child);
+    child->view->subhandler = nullptr;
+    return 0;
+}
+
+Window w_get_parent(Window w) {
+    TkOp op(OP_W_GET_PARENT);
+    if (!tk_valid(w)) return tk_fail(8), nullptr;
+    return w->parent;
+}
+Window w_get_child(Window w) {
+    TkOp op(OP_W_GET_CHILD);
+    if (!tk_valid(w)) return tk_fail(8), nullptr;
+    return w->child;
+}
+Window w_get_sibling(Window w) {
+    TkOp op(OP_W_GET_SIBLING);
+    if (!tk_valid(w)) return tk_fail(8), nullptr;
+    return w->sibling;
+}
+
+Window w_at(int16_t column, int16_t row) {
+    TkOp op(OP_W_AT);
+    for (WindowRec* u = ex_listtail; u; u = u->prev) {
+        if (!u->view->shown) continue;
+        Cover c = cover(u, column, row);
+        if (c == C_CLEAR) return nullptr;
+        if (c != C_NONE) return u;
+    }
+    return nullptr;
+}
+
+Window w_next(Window w) {
+    TkOp op(OP_W_NEXT);
+    if (!w) return ex_listtail;
+    if (!tk_valid(w)) return tk_fail(8), nullptr;
+    return w->prev;
+}
+
+int16_t w_borderchange(Window w, Uword type, int16_t color) {
+    TkOp op(OP_W_BORDERCHANGE);
+    if (!tk_valid(w)) return tk_fail(8);
+    ViewRec* v = w->view;
+    const bool border = type != kNoBorder;
+    if (border && !fits(v->column, v->row, v->vwidth, v->vheight, true, shadow_type(w)))
+        return tk_fail(18);
+    if (!w->border) {
+        if (!border) return 0;
+        BorderRec* b = new_border_record();
+        if (!b) return tk_fail(6);
+        b->shadtype = 0;
+        w->border = b;
+    }
+    BorderRec* b = w->border;
+    b->type = type;
+    b->color = uint8_t(color);
+    if (!border) {
+        free_messages(b);
+        if (!b->shadtype) {
+            delete b;
+            w->border = nullptr;
+        }
+    }
+    v->border = border;
+    compute_levels();
+    if (v->shown) need_repaint();
+    return 0;
+}
+
+int16_t w_shadowchange(Window w, int16_t type, int16_t color, int16_t mask, int16_t side_char,
+                       int16_t bottom_char, int16_t corner_char) {
+    TkOp op(OP_W_SHADOWCHANGE);
+    if (!tk_valid(w)) return tk_fail(8);
+    ViewRec* v = w->view;
+    const uint8_t st = uint8_t(type);
+    if (st && !fits(v->column, v->row, v->vwidth, v->vheight, has_border(w), st)) return tk_fail(18);
+    if (!w->border) {
+        if (!st) return 0;
+        BorderRec* b = new_border_record();
+        if (!b) return tk_fail(6);
+        b->type = kNoBorder;
+        w->border = b;
+    }
+    BorderRec* b = w->border;
+    b->shadtype = st;
+    b->shadcolor = uint8_t(color);
+    b->shadmask = uint8_t(mask);
+    b->shadvchar = uint8_t(side_char);
+    b->shadhchar = uint8_t(bottom_char);
+    b->shadcorner = uint8_t(corner_char);
+    if (!st && b->type == kNoBorder) {
+        delete b;
+        w->border = nullptr;
+    }
+    v->shadow = st != 0;
+    compute_levels();
+    if (v->shown) need_repaint();
+    return 0;
+}
+
+int16_t w_box(Window w, Uword type, int16_t left, int16_t top, int16_t right, int16_t bottom) {
+    TkOp op(OP_W_BOX);
+    if (!tk_valid(w)) return tk_fail(8);
+    ViewRec* v = w->view;
+    if (check_rect(v, left, top, right, bottom, 20)) return -1;
+    uint8_t h, vert, tl, tr, bl, br;
+    if (type == 0) { h = 196; vert = 179; tl = 218; tr = 191; bl = 192; br = 217; }
+    else if (type == 0x0F00) { h = 205; vert = 186; tl = 201; tr = 187; bl = 200; br = 188; }
+    else h = vert = tl = tr = bl = br = uint8_t(type);
+    const uint8_t pen = v->pencolor;
+    auto at = [&](int x, int y) -> uint16_t& { return w->buffer[size_t(y) * v->bwidth + x]; };
+    for (int x = left; x <= right; ++x) at(x, top) = at(x, bottom) = tk_cell(h, pen);
+    for (int y = top; y <= bottom; ++y) at(left, y) = at(right, y) = tk_cell(vert, pen);
+    at(left, top) = tk_cell(tl, pen);
+    at(right, top) = tk_cell(tr, pen);
+    at(left, bottom) = tk_cell(bl, pen);
+    at(right, bottom) = tk_cell(br, pen);
+    tk_echo_rect(w, left, top, right, bottom);
+    return 0;
+}
+
+int16_t w_lineh(Window w, Uword character, int16_t from, int16_t to, int16_t row) {
+    TkOp op(OP_W_LINEH);
+    if (!tk_valid(w)) return tk_fail(8);
+    if (check_rect(w->view, from, row, to, row, 35)) return -1;
+    fill_rect(w, from, row, to, row, line_char(character, 196, 205), w->view->pencolor);
+    return 0;
+}
+
+int16_t w_linev(Window w, Uword character, int16_t from, int16_t to, int16_t column) {
+    TkOp op(OP_W_LINEV);
+    if (!tk_valid(w)) return tk_fail(8);
+    if (check_rect(w->view, column, from, column, to, 35)) return -1;
+    fill_rect(w, column, from, column, to, line_char(character, 179, 186), w->view->pencolor);
+    return 0;
+}
+
+int16_t w_fillchar(Window w, int16_t left, int16_t top, int16_t right, int16_t bottom, int16_t character) {
+    TkOp op(OP_W_FILLCHAR);
+    if (!tk_valid(w)) return tk_fail(8);
+    if (check_rect(w->view, left, top, right, bottom, 35)) return -1;
+    fill_rect(w, left, top, right, bottom, uint8_t(character), -1);
+    return 0;
+}
+
+int16_t w_fillcolor(Window w, int16_t left, int16_t top, int16_t right, int16_t bottom, int16_t color) {
+    TkOp op(OP_W_FILLCOLOR);
+    if (!tk_valid(w)) return tk_fail(8);
+    if (check_rect(w->view, left, top, right, bottom, 35)) return -1;
+    fill_rect(w, left, top, right, bottom, -1, uint8_t(color));
+    return 0;
+}
+
+int16_t w_fillarea(Window w, int16_t left, int16_t top, int16_t right, int16_t bottom,
+                   int16_t character, int16_t color) {
+    TkOp op(OP_W_FILLAREA);
+    if (!tk_valid(w)) return tk_fail(8);
+    if (check_rect(w->view, left, top, right, bottom, 35)) return -1;
+    fill_rect(w, left, top, right, bottom, uint8_t(character), uint8_t(color));
+    return 0;
+}
+
+int16_t w_cursup(Window w, int16_t count) {
+    TkOp op(OP_W_CURSUP);
+    if (!tk_valid(w)) return tk_fail(8);
+    return set_cursor(w, w->view->curcol, w->view->currow - count);
+}
+int16_t w_cursdown(Window w, int16_t count) {
+    TkOp op(OP_W_CURSDOWN);
+    if (!tk_valid(w)) return tk_fail(8);
+    return set_cursor(w, w->view->curcol, w->view->currow + count);
+}
+int16_t w_cursleft(Window w, int16_t count) {
+    TkOp op(OP_W_CURSLEFT);
+    if (!tk_valid(w)) return tk_fail(8);
+    return set_cursor(w, w->view->curcol - count, w->view->currow);
+}
+int16_t w_cursright(Window w, int16_t count) {
+    TkOp op(OP_W_CURSRIGHT);
+    if (!tk_valid(w)) return tk_fail(8);
+    return set_cursor(w, w->view->curcol + count, w->view->currow);
+}
+int16_t w_poscurs(Window w, int16_t column, int16_t row) {
+    TkOp op(OP_W_POSCURS);
+    if (!tk_valid(w)) return tk_fail(8);
+    return set_cursor(w, column, row);
+}
+
+int16_t w_scrollarea(Window w, int16_t left, int16_t top, int16_t right, int16_t bottom,
+                     int16_t direction, int16_t count) {
+    TkOp op(OP_W_SCROLLAREA);
+    if (!tk_valid(w)) return tk_fail(8);
+    ViewRec* v = w->view;
+    if (check_rect(v, left, top, right, bottom, 35)) return -1;
+    if (direction < W_UP || direction > W_SCROLL_RIGHT) return tk_fail(35);
+    if (count <= 0) return 0;
+    const int wdt = right - left + 1, hgt = bottom - top + 1;
+    const uint16_t blank = tk_cell(uint8_t(ex_defaults.wbackground), v->pencolor);
+    std::vector<uint16_t> area(size_t(wdt) * hgt);
+    auto buf = [&](int x, int y) -> uint16_t& { return w->buffer[size_t(top + y) * v->bwidth + left + x]; };
+    for (int y = 0; y < hgt; ++y)
+        for (int x = 0; x < wdt; ++x) {
+            int sx = x, sy = y;  // source cell of the scrolled content
+            if (direction == W_UP) sy = y + count;
+            else if (direction == W_DOWN) sy = y - count;
+            else if (direction == W_SCROLL_LEFT) sx = x + count;
+            else sx = x - count;
+            area[size_t(y) * wdt + x] =
+                (sx >= 0 && sy >= 0 && sx < wdt && sy < hgt) ? buf(sx, sy) : blank;
+        }
+    for (int y = 0; y < hgt; ++y)
+        for (int x = 0; x < wdt; ++x) buf(x, y) = area[size_t(y) * wdt + x];
+    tk_echo_rect(w, left, top, right, bottom);
+    return 0;
+}
+
+int16_t w_viewscroll(Window w, int16_t column, int16_t row) {
+    TkOp op(OP_W_VIEWSCROLL);
+    if (!tk_valid(w)) return tk_fail(8);
+    ViewRec* v = w->view;
+    // Kept inside the buffer so the view never shows cells that do not exist.
+    column = std::clamp<int16_t>(column, 0, int16_t(v->bwidth - v->vwidth));
+    row = std::clamp<int16_t>(row, 0, int16_t(v->bheight - v->vheight));
+    int16_t r = scroll_to(w, column, row);
+    if (r < 0) return r;
+    if (r > 0) {
+        echo_view(w);
+        tk_cursor_update();
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------- graphics save
+
+namespace {
+void free_strips(GraphSaveRec* s) {
+    while (s) {
+        GraphSaveRec* n = s->next;
+        delete[] s->data;
+        delete s;
+        s = n;
+    }
+}
+bool registered(GraphSaveRec* s) {
+    return s && std::find(g_saves.begin(), g_saves.end(), s) != g_saves.end();
+}
+struct FullViewport {
+    viewporttype saved;
+    FullViewport() {
+        getviewsettings(&saved);
+        setviewport(0, 0, getmaxx(), getmaxy(), 1);
+    }
+    ~FullViewport() { setviewport(saved.left, saved.top, saved.right, saved.bottom, saved.clip); }
+};
+}  // namespace
+
+Graph_Save g_save_all(Window w) {
+    TkOp op(OP_G_SAVE_ALL);
+    if (!tk_valid(w)) return tk_fail(8), nullptr;
+    if (!ex_gmode || !ex_font) return tk_fail(63), nullptr;
+    TkRect f = tk_full_extent(w);
+    const int fw = ex_font->width, fh = ex_font->height;
+    const int x0 = std::max(0, f.left * fw), y0 = std::max(0, f.top * fh);
+    const int x1 = std::min(ex_hdots - 1, (f.right + 1) * fw - 1);
+    const int y1 = std::min(ex_vdots - 1, (f.bottom + 1) * fh - 1);
+    if (x1 < x0 || y1 < y0) return tk_fail(63), nullptr;
+    FullViewport full;
+    // Rows per strip: as many as keep one image below 32,767 bytes.
+    const unsigned one = imagesize(x0, y0, x1, y0);
+    const unsigned per_row = imagesize(x0, y0, x1, y0 + 1) - one;
+    const unsigned header = one - per_row;
+    int strip_rows = per_row ? int((32766 - header) / per_row) : 1;
+    strip_rows = std::max(1, strip_rows);
+    GraphSaveRec* first = nullptr;
+    GraphSaveRec** tail = &first;
+    for (int y = y0; y <= y1; y += strip_rows) {
+        const int ye = std::min(y1, y + strip_rows - 1);
+        GraphSaveRec* s = new (std::nothrow) GraphSaveRec{};
+        if (!s) {
+            free_strips(first);
+            return tk_fail(6), nullptr;
+        }
+        s->size = imagesize(x0, y, x1, ye);
+        s->data = new (std::nothrow) uint8_t[s->size];
+        if (!s->data) {
+            delete s;
+            free_strips(first);
+            return tk_fail(2), nullptr;
+        }
+        s->width = int16_t(x1 - x0 + 1);
+        s->height = int16_t(ye - y + 1);
+        s->left = int16_t(x0);
+        s->top = int16_t(y);
+        getimage(x0, y, x1, ye, s->data);
+        *tail = s;
+        tail = &s->next;
+    }
+    g_saves.push_back(first);
+    return first;
+}
+
+int16_t g_restore(Graph_Save save) {
+    TkOp op(OP_G_RESTORE);
+    if (!registered(save)) return tk_fail(64);
+    FullViewport full;
+    pc::mouse_hide();
+    for (GraphSaveRec* s = save; s; s = s->next) putimage(s->left, s->top, s->data, COPY_PUT);
+    pc::mouse_show();
+    return 0;
+}
+
+int16_t g_free(Graph_Save save) {
+    TkOp op(OP_G_FREE);
+    if (!registered(save)) return tk_fail(52);
+    g_saves.erase(std::find(g_saves.begin(), g_saves.end(), save));
+    free_strips(save);
+    return 0;
+}
