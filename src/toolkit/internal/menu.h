@@ -49,4 +49,5 @@ struct MenuRec {
     int16_t count = 0;
     // Widest text of each content column, by its starting column, for separators and new columns.
     int16_t colstart = 0, colwidth = 0;
+    Window helpwin = nullptr;  // the highlighted item's help line while shown
 };

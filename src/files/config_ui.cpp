@@ -1,0 +1,75 @@
+// The Read and Save commands of the main window.
+#include <cstring>
+#include <string>
+
+#include "display/gwin.h"
+#include "display/shell.h"
+#include "files/config.h"
+#include "files/filebox.h"
+#include "platform/files.h"
+#include "sim/globals.h"
+#include "toolkit/controls.h"
+#include "toolkit/events.h"
+#include "toolkit/fields.h"
+#include "toolkit/windows.h"
+
+void altreadfile() {
+    char pattern[kFbxLen], name[kFbxLen] = " ";
+    std::string dir = pc::current_dir();
+    if (dir != std::string(1, pc::kPathSep)) dir += pc::kPathSep;
+    dir += "*.dat";
+    std::strncpy(pattern, dir.c_str(), kFbxLen - 1);
+    pattern[kFbxLen - 1] = '\0';
+    if (file_box(pattern, name, 20, 5) != 0xE002) return;
+    switch (readconfig(name)) {
+        case CONFIG_NOT_FOUND: shell.waitmessage("File Not Found!"); break;
+        case CONFIG_UNREADABLE: shell.waitmessage("Error Reading File!"); break;
+        default: shell.resetsimtime(); break;
+    }
+}
+
+void altwritefile() {
+    Window w = w_open(25, 15, 35, 5);
+    if (!w) return;
+    s_wlimit(w);
+    w_umessage(w, "[ WRITE FILE ]");
+    Field f = f_create("Filename: ", "________");
+    Control ctl[3] = {f ? c_add_field(w, f, 5, 1, 0) : nullptr,
+                      c_add_button(w, "  OK  ", 9, 3, 13, 0),
+                      c_add_button(w, "CANCEL", 19, 3, 27, 0)};
+    constexpr int highest = 2;
+    int focus = 0;
+    if (ctl[focus]) c_change(ctl[focus], 8, 1, 1);
+    // Opens with the name field already in editing.
+    k_addkey(32);
+    Mouse_State ms{};
+    Uword code;
+    for (;;) {
+        code = s_getkey(&ms);
+        if (code == 27 || code == 13) break;
+        if (code == 32 && ctl[focus]) c_change(ctl[focus], 7, 1, 1);
+        if (code == 0x4800 || code == 0x5000 || code == 9 || code == 0x0F00) {
+            if (ctl[focus]) c_change(ctl[focus], 8, 0, 1);
+            focus += (code == 0x4800 || code == 0x0F00) ? -1 : 1;
+            if (focus > highest) focus = 0;
+            if (focus < 0) focus = highest;
+            if (ctl[focus]) c_change(ctl[focus], 8, 1, 1);
+        }
+    }
+    if (code == 13 && f) {
+        char text[64] = {};
+        f_getbuffer(f, text);
+        const std::string file = savename(text);
+        if (saveconfig(file.c_str()) != CONFIG_OK) {
+            shell.waitmessage("Error Writing File!");
+        } else {
+            w_putsat(mainwin, 7, 0, "                               ");
+            w_putsat(mainwin, 7, 0, fname);
+        }
+    }
+    for (Control c : ctl) c_delete(c);
+    if (f) f_free(f);
+    f_clearall(w);
+    w_close(w);
+    s_wlimit(nullptr);
+}

@@ -1,0 +1,433 @@
+#include "files/filebox.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+#include "toolkit/controls.h"
+#include "toolkit/events.h"
+#include "toolkit/screen.h"
+#include "toolkit/settings.h"
+
+namespace {
+constexpr char kSep = pc::kPathSep;
+const Uword kFieldTerm[] = {27, 9, 0x0F00, 0x4800, 0x5000, 13, 0};
+const Uword kFileSelect[] = {13, 0xF021, 0x4D00, 0x4B00, 9, 0x0F00, 0};
+const Uword kDirSelect[] = {13, 0xF021, 0x4B00, 0x4D00, 9, 0x0F00, 0};
+const Uword kListTerm[] = {27, 0xE002, 0xE003, 0};
+
+void copy(char* dst, const std::string& src) {
+    std::strncpy(dst, src.c_str(), kFbxLen - 1);
+    dst[kFbxLen - 1] = '\0';
+}
+bool has_wild(const std::string& s) { return s.find_first_of("*?") != std::string::npos; }
+void rtrim(char* s) {
+    size_t n = std::strlen(s);
+    while (n > 0 && s[n - 1] == ' ') --n;
+    s[n] = '\0';
+}
+std::string padded(const std::string& name) {
+    return name.size() < 12 ? name + std::string(12 - name.size(), ' ') : name;
+}
+// The current directory as a pattern prefix: "/" at the root, else "/dir/".
+std::string cwd_prefix() {
+    std::string d = pc::current_dir();
+    return d == std::string(1, kSep) ? d : d + kSep;
+}
+
+Menu new_list(Window box, const char* title, int16_t dcol, const Uword* select) {
+    Menu m = m_create(title, static_cast<int16_t>(w_info(box, 17) + dcol),
+                      static_cast<int16_t>(w_info(box, 18) + 6), 12, 8);
+    if (!m) return nullptr;
+    m_selectkeys(m, select);
+    m_termkeys(m, kListTerm);
+    m_limits(m, kFbxNameMax, 0x7FFF);
+    return m;
+}
+
+// Shows the list as a sub-window of the box, with a scroll bar when it is longer than its view.
+Menu show_list(Window box, Menu m) {
+    Window w = m_display(m);
+    if (!w) {
+        m_free(m);
+        return nullptr;
+    }
+    if (w_info(w, 5) > w_info(w, 3)) s_scrollbar(w, 1, nullptr);
+    w_add_subwindow(box, w, nullptr);
+    return m;
+}
+
+void free_list(Menu* m) {
+    if (!*m) return;
+    if (m_getwindow(*m)) m_erase(*m);
+    m_free(*m);
+    *m = nullptr;
+}
+
+// A drive entry is exactly "[X:]" for a drive the host has; a directory may be called "[x]".
+int drive_of(const char* entry) {
+    if (entry[0] != '[' || !std::isalpha(static_cast<unsigned char>(entry[1])) || entry[2] != ':' ||
+        entry[3] != ']' || entry[4] != '\0')
+        return 0;
+    const int d = std::toupper(static_cast<unsigned char>(entry[1])) - 'A' + 1;
+    return fbx_has_drive(d) ? d : 0;
+}
+}  // namespace
+
+void fbx_setup_dir(char* directory) {
+    std::string d = directory;
+    if (d.empty()) {
+        d = cwd_prefix() + "*.*";
+    } else if (d.back() == kSep) {
+        d += "*.*";
+    } else if (!has_wild(d)) {
+        pc::ffblk blk;
+        if (pc::findfirst(d.c_str(), &blk, pc::FA_DIREC | pc::FA_HIDDEN) == 0 &&
+            (blk.ff_attrib & pc::FA_DIREC))
+            d += std::string(1, kSep) + "*.*";
+    }
+    copy(directory, d);
+}
+
+// On this host only the path separator divides a path; there are no drive colons.
+char* fbx_filepart(char* path) {
+    char* p = std::strrchr(path, kSep);
+    return p ? p : path;
+}
+
+int fbx_has_drive(int drive) { return drive >= 1 && drive <= 26 && pc::drive_present(drive - 1); }
+
+int fbx_add_disks(Menu menu) {
+    for (int d = 1; d <= 26; ++d) {
+        if (!fbx_has_drive(d)) continue;
+        char entry[] = "[A:]        ";
+        entry[1] = static_cast<char>('A' + d - 1);
+        if (!m_additem(menu, entry)) return -1;
+    }
+    return 0;
+}
+
+Menu fbx_file_menu(Window box, char* path) {
+    Menu m = new_list(box, " files ", 1, kFileSelect);
+    if (!m) return nullptr;
+    std::vector<std::string> names;
+    try {
+        pc::ffblk blk;
+        for (int r = pc::findfirst(path, &blk, pc::FA_NORMAL); r == 0; r = pc::findnext(&blk))
+            if (!(blk.ff_attrib & (pc::FA_DIREC | pc::FA_HIDDEN | pc::FA_SYSTEM | pc::FA_LABEL)) &&
+                blk.ff_name.size() <= static_cast<size_t>(kFbxNameMax))
+                names.push_back(blk.ff_name);
+    } catch (const std::bad_alloc&) {
+        // Out of memory while collecting: the names found so far are listed.
+    }
+    // Ascending byte order, as the list is specified; a sort gives the same order as inserting
+    // one by one, without its cost on a large directory.
+    std::sort(names.begin(), names.end());
+    for (const std::string& n : names)
+        if (!m_additem(m, padded(n).c_str())) break;  // no more room: the names so far
+    return show_list(box, m);
+}
+
+Menu fbx_dir_menu(Window box, char* path) {
+    Menu m = new_list(box, " dir ", 16, kDirSelect);
+    if (!m) return nullptr;
+    std::string pat = path;
+    const size_t cut = pat.rfind(kSep);
+    const std::string last = cut == std::string::npos ? pat : pat.substr(cut);
+    if (has_wild(last)) pat = (cut == std::string::npos ? "" : pat.substr(0, cut + 1)) + "*.*";
+    pc::ffblk blk;
+    for (int r = pc::findfirst(pat.c_str(), &blk, pc::FA_DIREC); r == 0; r = pc::findnext(&blk)) {
+        if (!(blk.ff_attrib & pc::FA_DIREC) || blk.ff_name == ".") continue;
+        if (blk.ff_name.size() > static_cast<size_t>(kFbxNameMax)) continue;
+        // No room for more: the entries so far, still shown, so the box stays usable.
+        if (!m_additem(m, padded(blk.ff_name).c_str())) return show_list(box, m);
+    }
+    fbx_add_disks(m);
+    return show_list(box, m);
+}
+
+bool fbx_newdir(Window box, Menu* f_menu, Menu* d_menu, char* directory, char* newdir) {
+    const int16_t shown = w_display_enable(0);
+    free_list(f_menu);
+    free_list(d_menu);
+    std::string pat = directory;
+    const size_t cut = pat.rfind(kSep);
+    const std::string kept =
+        cut == std::string::npos ? std::string(1, kSep) + pat : pat.substr(cut);
+    if (int d = drive_of(newdir)) {
+        // Drive letters exist only on hosts that have drives; the drive's directory is the
+        // current one there.
+        std::string cur = pc::current_dir();
+        pat = std::string(1, static_cast<char>('A' + d - 1)) + ":" + (cur == "/" ? "" : cur) + kept;
+    } else if (std::strcmp(newdir, "..") == 0) {
+        // A relative pattern has no parent part to cut: take it from the current directory.
+        if (pat.empty() || pat[0] != kSep) pat = cwd_prefix() + pat;
+        std::string dir = pat.substr(0, pat.rfind(kSep));
+        const size_t up = dir.rfind(kSep);
+        dir = up == std::string::npos ? "" : dir.substr(0, up);
+        pat = dir + kept;
+    } else if (*newdir) {
+        pat = (cut == std::string::npos ? "" : pat.substr(0, cut + 1)) + newdir + kept;
+    }
+    copy(directory, pat);
+    fbx_setup_dir(directory);
+    *f_menu = fbx_file_menu(box, directory);
+    *d_menu = *f_menu ? fbx_dir_menu(box, directory) : nullptr;
+    if (!*d_menu) free_list(f_menu);
+    w_display_enable(shown);
+    return *f_menu && *d_menu;
+}
+
+unsigned fbx_domenu(Menu mn, char* buffer) {
+    Uword key = m_process(mn);
+    if (key == 0xFFFF) {
+        // Left on an event the list does not handle: give it back to whoever comes next,
+        // except a mouse event inside the list itself. Only an event that waits is read.
+        if (s_keyready()) {
+            Mouse_State ms{};
+            s_getclick(&ms);
+            if (ms.window != m_getwindow(mn)) s_ungetkey(&ms);
+        }
+        return 0xFFFF;
+    }
+    if (key == 27) return 27;
+    if (Menu_Item it = m_lastitem(mn)) {
+        m_start(mn, it);
+        if (key == 13 || key == 0xF021) {
+            const int16_t n = m_item_getname(it, buffer, kFbxLen - 1);
+            buffer[std::clamp<int16_t>(n, 0, kFbxLen - 1)] = '\0';
+            rtrim(buffer);
+        }
+    }
+    return key;
+}
+
+void fbx_set_field(Window wd, Field f, const char* value, int col, int row) {
+    f_setbuffer(f, value);
+    k_ungetkey(27);
+    f_process(wd, static_cast<int16_t>(col), static_cast<int16_t>(row), f);
+}
+
+int fbx_istab(unsigned key) {
+    switch (key) {
+        case 9: case 0x4D00: case 0x5000: return 1;
+        case 0x0F00: case 0x4800: case 0x4B00: return -1;
+        default: return 0;
+    }
+}
+
+unsigned file_box(char* directory, char* filename, int col, int row) {
+    char dirname[kFbxLen], filname[kFbxLen], newname[kFbxLen];
+    copy(dirname, directory);
+    copy(filname, filename);
+    const Defaults df = d_get();
+    Defaults& d = ex_defaults;
+    d.mbrdtype = 0;
+    d.wbrdtype = 0x800;
+    d.wshadow = 8;
+    d.wshadcolor = 8;
+    d.bshadowcolor = (d.bshadowcolor & 0x0F) | (d.wpencolor & 0xF0);
+    d.mbrdcolor = d.wpencolor;
+    d.mautoclose = 1;
+    // File names are shown as they are: a '~' in a name is not a hot-key mark.
+    d.hotkeycode = 0;
+    const std::vector<Uword> oldterm = [] {
+        std::vector<Uword> v;
+        for (const Uword* k = f_gettermkeys(); k && *k; ++k) v.push_back(*k);
+        v.push_back(0);
+        return v;
+    }();
+
+    fbx_setup_dir(dirname);
+    Window box = w_open(static_cast<int16_t>(col), static_cast<int16_t>(row), 30, 17);
+    if (!box) {
+        if (col + 33 >= ex_crt_columns) col = ex_crt_columns - 34;
+        if (row + 18 >= ex_crt_rows) row = ex_crt_rows - 19;
+        box = w_open(static_cast<int16_t>(col), static_cast<int16_t>(row), 30, 17);
+        if (!box) {
+            d_put(df);
+            return 0xFFFF;
+        }
+    }
+    s_activate(box, -1, -1, 0x7FFF, -1, s_wmove, 0xF011);
+
+    Menu fm = fbx_file_menu(box, dirname);
+    Menu dm = fm ? fbx_dir_menu(box, dirname) : nullptr;
+    Field ff = nullptr, dfield = nullptr;
+    Window dirwin = nullptr;
+    Control ok = nullptr, cancel = nullptr;
+    auto release = [&] {
+        free_list(&fm);
+        free_list(&dm);
+        if (ff) f_free(ff);
+        if (dfield) f_free(dfield);
+        if (box) w_close(box);  // with the directory window and the buttons
+        f_termkeys(oldterm.data());
+        d_put(df);
+    };
+    if (!fm || !dm) {
+        release();
+        return 0xFFFF;
+    }
+
+    // Right shadows without frames: a frame would not fit the box's last rows.
+    ok = c_add_button(box, "   OK   ", 3, 15, 0xE002, 0x200);
+    cancel = c_add_button(box, " CANCEL ", 16, 15, 0xE003, 0x200);
+    f_termkeys(kFieldTerm);
+    ff = f_create("File: ", "______________________");
+    std::memset(newname, '_', kFbxLen - 1);
+    newname[kFbxLen - 1] = '\0';
+    dfield = f_create("", newname);
+    const int16_t pen = w_pencolor(box, static_cast<int16_t>(d.fpmptcolor));
+    w_putsat(box, 1, 3, " Dir: ");
+    w_pencolor(box, pen);
+
+    d.wbrdtype = 0xFFFF;
+    d.wshadow = 0;
+    const int16_t bcol = w_info(box, 17), brow = w_info(box, 18);
+    dirwin = w_open(static_cast<int16_t>(bcol + 7), static_cast<int16_t>(brow + 3), 22, 1);
+    if (!dirwin || !ff || !dfield || !ok || !cancel) {
+        if (dirwin) w_close(dirwin);
+        release();
+        return 0xFFFF;
+    }
+    w_add_subwindow(box, dirwin, nullptr);
+    w_size(dirwin, kFbxLen, 1);
+
+    fbx_set_field(box, ff, filname, 1, 1);
+    fbx_set_field(dirwin, dfield, dirname, 0, 0);
+
+    const Window oldfocus = s_setfocus(box);
+    int active = 0;
+    unsigned key = 0;
+    Mouse_State ms{};
+    while (key != 27 && key != 0xE002 && key != 0xE003) {
+        switch (active) {
+            case 0:
+                key = static_cast<Uword>(f_process(box, 1, 1, ff));
+                if (key == 0xFFFF) goto done;  // the field cannot be edited: give up
+                if (key != 27) {
+                    f_getstring(ff, filname);
+                    rtrim(filname);
+                    if (key == 13) key = 9;
+                }
+                break;
+            case 1:
+                key = static_cast<Uword>(f_process(dirwin, 0, 0, dfield));
+                if (key == 0xFFFF) goto done;
+                if (key != 27) {
+                    f_getstring(dfield, newname);
+                    rtrim(newname);
+                    if (std::strcmp(newname, dirname) != 0) {
+                        copy(dirname, newname);
+                        newname[0] = '\0';
+                        if (!fbx_newdir(box, &fm, &dm, dirname, newname)) {
+                            key = 0xFFFF;
+                            goto done;
+                        }
+                        fbx_set_field(dirwin, dfield, dirname, 0, 0);
+                        filname[0] = '\0';
+                        fbx_set_field(box, ff, filname, 1, 1);
+                    }
+                    if (key == 13) key = 9;
+                }
+                break;
+            case 2:
+            case 3: {
+                Menu mn = active == 2 ? fm : dm;
+                key = fbx_domenu(mn, active == 2 ? filname : newname);
+                if (key == 0xFFFF) {
+                    // A press elsewhere ended the list: route it like any other press.
+                    Mouse_State peek{};
+                    if (s_keyready() && s_getclick(&peek) && (s_ungetkey(&peek), true) &&
+                        peek.event_code == 0xF011)
+                        key = 0xF011;
+                    else
+                        ++active;
+                } else if (m_lastitem(mn) && !fbx_istab(key)) {
+                    if (active == 2) {
+                        fbx_set_field(box, ff, filname, 1, 1);
+                    } else {
+                        if (!fbx_newdir(box, &fm, &dm, dirname, newname)) {
+                            key = 0xFFFF;
+                            goto done;
+                        }
+                        fbx_set_field(dirwin, dfield, dirname, 0, 0);
+                        filname[0] = '\0';
+                        fbx_set_field(box, ff, filname, 1, 1);
+                    }
+                }
+                break;
+            }
+            case 4:
+            case 5:
+                key = s_getkey(&ms);
+                if (key == 32 || key == 13) key = active == 4 ? 0xE002 : 0xE003;
+                break;
+        }
+
+        if (key == 0xF011 && s_keyready()) {
+            Mouse_State ev{};
+            const Uword next = s_getclick(&ev);
+            if (next != 0xF011) {
+                key = next;
+            } else {
+                s_ungetkey(&ev);
+                Window fw = m_getwindow(fm), dw = m_getwindow(dm);
+                auto within = [](Window w, Window anc) {
+                    for (; w; w = w_get_parent(w))
+                        if (w == anc) return true;
+                    return false;
+                };
+                // Scroll bars are sub-windows of the lists: a press on one goes to its list.
+                if (within(ev.window, fw)) {
+                    active = 2;
+                } else if (within(ev.window, dw)) {
+                    active = 3;
+                } else if (ev.window == dirwin) {
+                    active = 1;
+                } else if (within(ev.window, box)) {
+                    if (ev.row == 1 && ev.col >= 1 && ev.col <= 28) {
+                        active = 0;
+                    } else {
+                        if (ev.row == 3 && ev.col >= 1 && ev.col <= 28) active = 1;
+                        key = s_getkey(&ms);
+                    }
+                } else {
+                    key = 27;
+                }
+            }
+        } else if ((key & 0xF000) == 0xF000 && key != 0xFFFF && s_keyready()) {
+            // A repeat of the same mouse event is dropped.
+            Mouse_State ev{};
+            if (s_getclick(&ev) != key) s_ungetkey(&ev);
+        }
+
+        if (const int stepby = fbx_istab(key)) {
+            if (active == 4) c_change(ok, 8, 0, 1);
+            if (active == 5) c_change(cancel, 8, 0, 1);
+            active += stepby;
+            if (active > 5) active = 0;
+            if (active < 0) active = 5;
+            if (active == 4) c_change(ok, 8, 1, 1);
+            if (active == 5) c_change(cancel, 8, 1, 1);
+            key = 0;
+        }
+    }
+
+    if (key == 0xE002) {
+        std::strcpy(directory, dirname);
+        char* p = fbx_filepart(dirname);
+        if (*p == kSep) p[1] = '\0';
+        else dirname[0] = '\0';
+        copy(filename, std::string(dirname) + filname);
+    }
+done:
+    s_setfocus(oldfocus);
+    release();
+    return key;
+}
