@@ -1,0 +1,291 @@
+// Screen modes, adapter answer, ROM font, display set-up and restore, graphics start.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "platform/fonts.h"
+#include "windows_test_util.h"
+
+namespace {
+using namespace tktest;
+using ScreenTest = ToolkitTest;
+
+int16_t (*g_real_hook)(int16_t, int16_t) = nullptr;
+int g_hook_cols = -1, g_hook_rows = -1;
+int16_t recording_hook(int16_t c, int16_t r) {
+    g_hook_cols = c;
+    g_hook_rows = r;
+    return g_real_hook(c, r);
+}
+
+TEST_F(ScreenTest, KorvalStartUpGivesMode6With80x25CellsOf8x14) {
+    korval_setup();
+    g_real_hook = ex_txtmodechg;
+    ASSERT_NE(g_real_hook, nullptr);
+    ex_txtmodechg = recording_hook;
+    d_change(1, 1);
+    Window main = w_open(1, 1, 78, 23);
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(g_hook_cols, 80);
+    EXPECT_EQ(g_hook_rows, 25);
+    EXPECT_EQ(pc::video_get_mode(), 0x10);
+    EXPECT_EQ(ex_gmode, 1);
+    EXPECT_EQ(ex_crt_columns, 80);
+    EXPECT_EQ(ex_crt_rows, 25);
+    EXPECT_EQ(ex_hdots, 640);
+    EXPECT_EQ(ex_vdots, 350);
+    EXPECT_EQ(ex_cell_width, 8);
+    EXPECT_EQ(ex_cell_height, 14);
+    // The main window's single-line border fills the screen's edge cells.
+    EXPECT_EQ(cell(0, 0).ch, 218);
+    EXPECT_EQ(cell(79, 24).ch, 217);
+    EXPECT_EQ(cell(0, 0).attr, 0x70);
+    EXPECT_EQ(cell(1, 1).ch, 32);
+    EXPECT_EQ(cell(1, 1).attr, 0x70);
+    // The geometry hook refuses once the display is set up.
+    EXPECT_EQ(g_real_hook(80, 25), -1);
+    EXPECT_EQ(ex_werrno, 29);
+}
+
+TEST_F(ScreenTest, VideoTypeAnswersVgaWithColourDisplay) {
+    EXPECT_EQ(d_vidtype(), 5);
+    EXPECT_EQ(ex_adapter, 5);
+    EXPECT_EQ(ex_display, 1);
+    EXPECT_EQ(ex_vmode, 3);
+}
+
+TEST_F(ScreenTest, BiosFontRejectsOtherHeightsAndKeepsTheActiveFont) {
+    _font_table* f = d_biosfont(14);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->width, 8);
+    EXPECT_EQ(f->height, 14);
+    EXPECT_EQ(f->table, pc::rom_font(14));
+    for (int16_t h : {int16_t(12), int16_t(0), int16_t(15)}) {
+        EXPECT_EQ(d_biosfont(h), nullptr);
+        EXPECT_EQ(ex_font, f);
+    }
+    _font_table* g = d_biosfont(8);
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(ex_font, g);
+    EXPECT_EQ(ex_font->height, 8);
+}
+
+TEST_F(ScreenTest, GraphicsInfoNeedsAFontAndAnOpenWindow) {
+    d_change(0, 2);
+    EXPECT_EQ(g_info(nullptr, 7), -1);
+    EXPECT_EQ(ex_werrno, 25);
+    Window w = w_open(1, 1, 10, 5);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(g_info(w, 7), -1);
+    EXPECT_EQ(ex_werrno, 25);
+    d_biosfont(14);
+    EXPECT_EQ(g_info(w, 7), 8);
+    w_close(w);
+    EXPECT_EQ(g_info(w, 7), -1);
+    EXPECT_EQ(ex_werrno, 8);
+}
+
+TEST_F(ScreenTest, GraphicsInfoOfTheTrendArea) {
+    korval_setup();
+    Window main = w_open(1, 1, 78, 23);
+    ASSERT_NE(main, nullptr);
+    d_change(14, 0xFFFF);
+    d_change(20, 0);
+    Window g = w_open(1, 4, 78, 14);
+    ASSERT_NE(g, nullptr);
+    struct { int kind, want; } cases[] = {
+        {1, 624}, {2, 196}, {3, 196}, {4, 624}, {5, 8}, {6, 56}, {7, 8}, {8, 56}, {9, 0}, {10, -1}, {0, -1},
+    };
+    for (auto c : cases) EXPECT_EQ(g_info(g, int16_t(c.kind)), c.want) << "kind " << c.kind;
+    // The main window lies under the trend area's view.
+    EXPECT_EQ(g_info(main, 9), 2);
+    w_size(g, 100, 20);
+    w_viewscroll(g, 3, 2);
+    EXPECT_EQ(g_info(g, 5), 8 * (1 - 3));
+    EXPECT_EQ(g_info(g, 6), 14 * (4 - 2));
+}
+
+TEST_F(ScreenTest, ModeBeyondTheTableFallsBackToBiosText) {
+    d_change(0, 9);
+    Window w = w_open(2, 2, 10, 3);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(ex_werrno, 27);
+    EXPECT_EQ(ex_defaults.syswrtmode, 2);
+    EXPECT_EQ(ex_gmode, 0);
+    EXPECT_FALSE(pc::video_is_graphics());
+    w_putsat(w, 0, 0, "Text");
+    EXPECT_EQ(row_text(2, 2, 4), "Text");
+    EXPECT_EQ(pc::video_text_memory()[2 * 80 + 2], 0x7000 | 'T');
+}
+
+TEST_F(ScreenTest, GraphicsModeWithoutAFontFallsBackToText) {
+    d_change(0, 6);
+    Window w = w_open(2, 2, 10, 3);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(ex_werrno, 25);
+    EXPECT_EQ(ex_defaults.syswrtmode, 2);
+    EXPECT_FALSE(pc::video_is_graphics());
+}
+
+TEST_F(ScreenTest, EveryGraphicsModeOfTheTableRuns) {
+    struct { int mode, bios, font, cols, rows; } cases[] = {
+        {4, 0x0D, 8, 40, 25}, {5, 0x0E, 8, 80, 25}, {6, 0x10, 14, 80, 25},
+        {7, 0x11, 16, 80, 30}, {8, 0x12, 16, 80, 30}, {8, 0x12, 14, 80, 34},
+    };
+    for (auto c : cases) {
+        SCOPED_TRACE(c.mode);
+        pc::headless_start();
+        reset_toolkit();
+        d_vidtype();
+        d_biosfont(int16_t(c.font));
+        d_change(0, Uword(c.mode));
+        Window w = w_open(1, 1, 10, 3);
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(pc::video_get_mode(), c.bios);
+        EXPECT_EQ(ex_crt_columns, c.cols);
+        EXPECT_EQ(ex_crt_rows, c.rows);
+        w_putsat(w, 0, 0, "M");
+        EXPECT_EQ(cell(1, 1).ch, 'M');
+        // The bottom-right cell of the grid is reachable.
+        Window corner = w_open(int16_t(c.cols - 2), int16_t(c.rows - 2), 1, 1);
+        ASSERT_NE(corner, nullptr);
+        w_putcat(corner, 0, 0, 'Z');
+        EXPECT_EQ(cell(c.cols - 2, c.rows - 2).ch, 'Z');
+        w_closeall();
+        EXPECT_EQ(pc::video_get_mode(), 3);
+    }
+}
+
+TEST_F(ScreenTest, HerculesModeIsRefusedAndTextIsUsed) {
+    d_biosfont(14);
+    d_change(0, 3);
+    Window w = w_open(1, 1, 10, 3);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(ex_werrno, 27);
+    EXPECT_EQ(ex_defaults.syswrtmode, 2);
+    EXPECT_FALSE(pc::video_is_graphics());
+}
+
+TEST_F(ScreenTest, TextGeometryHookSetsFiftyRowsInATextMode) {
+    d_vidtype();
+    d_textmode(80, 50);
+    Window w = w_open(1, 1, 10, 3);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(pc::video_text_rows(), 50);
+    EXPECT_EQ(ex_crt_rows, 50);
+    Window low = w_open(1, 47, 10, 1);
+    ASSERT_NE(low, nullptr);
+    w_putsat(low, 0, 0, "row48");
+    EXPECT_EQ(row_text(47, 1, 5), "row48");
+}
+
+TEST_F(ScreenTest, RowsTheAdapterCannotShowEndTheProgram) {
+    EXPECT_EXIT(
+        {
+            d_vidtype();
+            d_textmode(80, 30);
+            w_open(1, 1, 10, 3);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(ScreenTest, StartUpScreenShowsThroughWithoutClearing) {
+    uint16_t* text = pc::video_text_memory();
+    const char* msg = "C:\\> korval";
+    for (int i = 0; msg[i]; ++i) text[3 * 80 + i] = uint16_t(0x0700 | uint8_t(msg[i]));
+    korval_setup();
+    d_change(43, 0);
+    Window w = w_open(20, 10, 10, 3);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(row_text(3, 0, 11), msg);
+    EXPECT_EQ(cell(0, 3).attr, 7);
+    // The glyph is drawn: some pixel of the 'C' cell is light grey.
+    int lit = 0;
+    for (int y = 3 * 14; y < 4 * 14; ++y)
+        for (int x = 0; x < 8; ++x) lit += pixel(x, y) == 7;
+    EXPECT_GT(lit, 5);
+}
+
+TEST_F(ScreenTest, ClosingTheLastWindowRestoresTheStartUpScreen) {
+    uint16_t* text = pc::video_text_memory();
+    for (int i = 0; i < 80 * 25; ++i) text[i] = uint16_t(0x1F00 | ('a' + i % 26));
+    pc::video_set_cursor_pos(5, 7);
+    pc::video_set_cursor_shape(6, 7);
+    korval_setup();
+    Window a = w_open(1, 1, 78, 23);
+    Window b = w_open(5, 5, 20, 5);
+    ASSERT_NE(b, nullptr);
+    EXPECT_TRUE(pc::video_is_graphics());
+    w_close(b);
+    EXPECT_TRUE(pc::video_is_graphics());
+    w_close(a);
+    EXPECT_EQ(pc::video_get_mode(), 3);
+    EXPECT_EQ(pc::video_text_rows(), 25);
+    text = pc::video_text_memory();
+    int same = 0;
+    for (int i = 0; i < 80 * 25; ++i) same += text[i] == uint16_t(0x1F00 | ('a' + i % 26));
+    EXPECT_EQ(same, 80 * 25);
+    int col, row, first, last;
+    pc::video_get_cursor_pos(&col, &row);
+    pc::video_get_cursor_shape(&first, &last);
+    EXPECT_EQ(col, 5);
+    EXPECT_EQ(row, 7);
+    EXPECT_EQ(first, 6);
+    EXPECT_EQ(last, 7);
+    EXPECT_EQ(ex_listhead, nullptr);
+    // A later open sets up again.
+    Window c = w_open(1, 1, 10, 3);
+    ASSERT_NE(c, nullptr);
+    EXPECT_TRUE(pc::video_is_graphics());
+}
+
+TEST_F(ScreenTest, GraphicsStartRefusesModesItCannotDrive) {
+    d_biosfont(14);
+    struct { int mode, err; } cases[] = {{4, 63}, {9, 27}, {0, 27}, {3, 27}};
+    for (auto c : cases) {
+        EXPECT_EQ(g_init(int16_t(c.mode)), -1);
+        EXPECT_EQ(ex_werrno, c.err) << c.mode;
+        EXPECT_EQ(ex_werrfunc, 165);
+    }
+    d_change(0, 6);
+    EXPECT_EQ(g_init(6), 0);
+    Window w = w_open(1, 1, 10, 3);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(g_init(5), -1);
+    EXPECT_EQ(ex_werrno, 63);
+}
+
+TEST_F(ScreenTest, GraphicsStartAfterSetUpRepaintsTheWindows) {
+    korval_setup();
+    Window w = w_open(1, 1, 20, 3);
+    w_putsat(w, 0, 0, "still here");
+    ASSERT_EQ(g_init(6), 0);
+    EXPECT_EQ(row_text(1, 1, 10), "still here");
+    int lit = 0;
+    for (int x = 8; x < 16; ++x)
+        for (int y = 14; y < 28; ++y) lit += pixel(x, y) == 0;  // black glyph on light grey
+    EXPECT_GT(lit, 5);
+}
+
+TEST_F(ScreenTest, GraphicsCursorIsDrawnInItsOwnersCell) {
+    korval_setup();
+    d_change(20, 0x1F);
+    Window w = w_open(10, 5, 20, 4);
+    w_poscurs(w, 3, 2);
+    tk_set_cursor_owner(w);
+    // Cursor shape of a graphics window: scan lines 12 and 13 of the 14-line cell.
+    const int x0 = 13 * 8, y0 = 7 * 14;
+    for (int y = 12; y < 14; ++y)
+        for (int x = 0; x < 8; ++x) EXPECT_EQ(pixel(x0 + x, y0 + y), 15);
+    EXPECT_EQ(pixel(x0, y0 + 5), 1);
+    // A window above that covers the cell takes the cursor off.
+    Window top = w_open(12, 6, 5, 3);
+    ASSERT_NE(top, nullptr);
+    EXPECT_EQ(pixel(x0, y0 + 13), 1);  // a blank cell of the top window
+    w_close(top);
+    EXPECT_EQ(pixel(x0, y0 + 13), 15);
+    tk_set_cursor_owner(nullptr);
+    EXPECT_EQ(pixel(x0, y0 + 13), 1);
+}
+
+}  // namespace
