@@ -120,6 +120,7 @@ void fresh_state(bool virtual_time) {
     void (*hook)() = H.quit_hook;
     H = Host{};
     H.quit_hook = hook;
+    H.waited_serial = detail::input_serial();
 }
 
 }  // namespace
