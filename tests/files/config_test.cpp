@@ -1,6 +1,7 @@
 #include "files/config.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -124,6 +125,26 @@ TEST_F(Config, MissingOrUnreadableChangesNothing) {
     }
     EXPECT_EQ(image_now(), before);
     EXPECT_STREQ(fname, "Default");
+}
+
+TEST_F(Config, AFileThatExistsButCannotBeOpenedIsUnreadable) {
+    ASSERT_EQ(saveconfig("there.dat"), CONFIG_OK);
+    initsim(4);
+    const std::string before = image_now();
+    // Every descriptor in use: the file is found but cannot be opened, even by root.
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old), 0);
+    rlimit low = old;
+    low.rlim_cur = 64;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+    std::vector<int> fds;
+    for (int fd; (fd = ::dup(0)) >= 0;) fds.push_back(fd);
+    const ConfigResult r = readconfig("there.dat");
+    for (int fd : fds) ::close(fd);
+    setrlimit(RLIMIT_NOFILE, &old);
+    EXPECT_EQ(r, CONFIG_UNREADABLE);
+    EXPECT_EQ(image_now(), before);
+    EXPECT_STREQ(fname, "there.dat");
 }
 
 TEST_F(Config, CommandLineFilesLoadInOrderAndTheLastWins) {

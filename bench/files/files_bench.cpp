@@ -1,0 +1,94 @@
+// Opening the file box on a large directory, and saving and reading a configuration.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "files/config.h"
+#include "files/filebox.h"
+#include "platform/headless.h"
+#include "sim/globals.h"
+#include "sim/plant.h"
+#include "toolkit/events.h"
+#include "toolkit/screen.h"
+#include "toolkit/settings.h"
+#include "toolkit/windows.h"
+
+namespace {
+namespace fs = std::filesystem;
+
+fs::path scratch_dir(const char* tag) {
+    std::string t = (fs::temp_directory_path() / (std::string("korval-bench-") + tag + "-XXXXXX")).string();
+    return mkdtemp(t.data());
+}
+
+void screen_setup() {
+    w_closeall();
+    pc::headless_start();
+    ex_defaults = Defaults{};
+    d_vidtype();
+    d_change(0, 6);
+    d_change(1, 1);
+    d_biosfont(14);
+    d_textmode(80, 50);
+    g_init(6);
+    s_open();
+}
+
+using clk = std::chrono::steady_clock;
+clk::time_point shown_at;
+// The box calls the idle hook once it is drawn and waits for input: that is the first screen.
+void first_screen(long, long) {
+    shown_at = clk::now();
+    k_addkey(27);
+}
+
+void BM_FileBoxOpen10000(benchmark::State& state) {
+    const fs::path dir = scratch_dir("box");
+    for (int k = 0; k < 10000; ++k) {
+        char name[32];
+        std::snprintf(name, sizeof name, "P%05d.dat", (k * 7919) % 10000);  // not created in order
+        std::FILE* f = std::fopen((dir / name).c_str(), "wb");
+        if (f) std::fclose(f);
+    }
+    screen_setup();
+    k_idle(first_screen);
+    for (auto _ : state) {
+        char directory[kFbxLen], filename[kFbxLen] = " ";
+        std::snprintf(directory, sizeof directory, "%s/*.dat", dir.c_str());
+        const auto start = clk::now();
+        file_box(directory, filename, 20, 5);
+        state.SetIterationTime(std::chrono::duration<double>(shown_at - start).count());
+    }
+    k_idle(nullptr);
+    w_closeall();
+    fs::remove_all(dir);
+}
+BENCHMARK(BM_FileBoxOpen10000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_SaveConfig(benchmark::State& state) {
+    const fs::path dir = scratch_dir("save");
+    const fs::path old = fs::current_path();
+    fs::current_path(dir);
+    initsim(1);
+    for (auto _ : state) benchmark::DoNotOptimize(saveconfig("BENCH.dat"));
+    fs::current_path(old);
+    fs::remove_all(dir);
+}
+BENCHMARK(BM_SaveConfig)->Unit(benchmark::kMicrosecond);
+
+void BM_ReadConfig(benchmark::State& state) {
+    const fs::path dir = scratch_dir("read");
+    const fs::path old = fs::current_path();
+    fs::current_path(dir);
+    initsim(1);
+    saveconfig("BENCH.dat");
+    for (auto _ : state) benchmark::DoNotOptimize(readconfig("BENCH.dat"));
+    fs::current_path(old);
+    fs::remove_all(dir);
+}
+BENCHMARK(BM_ReadConfig)->Unit(benchmark::kMicrosecond);
+}  // namespace

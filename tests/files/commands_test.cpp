@@ -1,0 +1,118 @@
+// The Read and Save commands, driven by keys on the headless host.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "../toolkit/windows_test_util.h"
+#include "display/gwin.h"
+#include "display/shell.h"
+#include "files/config.h"
+#include "platform/headless.h"
+#include "scratch.h"
+#include "sim/globals.h"
+#include "sim/image.h"
+#include "sim/plant.h"
+#include "toolkit/events.h"
+
+namespace {
+namespace fs = std::filesystem;
+
+std::vector<std::string> messages;
+int resets = 0;
+void record_message(const char* text) { messages.push_back(text); }
+void count_reset() { ++resets; }
+
+std::string image_now() {
+    std::string s(kConfigBytes, '\0');
+    encodeimage(reinterpret_cast<uint8_t*>(s.data()));
+    return s;
+}
+
+class Commands : public tktest::ToolkitTest {
+protected:
+    void SetUp() override {
+        ToolkitTest::SetUp();
+        korval_setup();
+        ASSERT_EQ(s_open(), 0);
+        k_flush();
+        initsim(1);
+        std::strcpy(fname, "Default");
+        messages.clear();
+        resets = 0;
+        shell.waitmessage = record_message;
+        shell.resetsimtime = count_reset;
+        mainwin = w_open(1, 1, 78, 23);
+        ASSERT_NE(mainwin, nullptr);
+        w_putsat(mainwin, 7, 0, fname);
+    }
+    static void keys(std::initializer_list<int> codes) {
+        for (int c : codes) pc::headless_key(c);
+    }
+    static void type(const char* text) {
+        for (; *text; ++text) pc::headless_key(static_cast<unsigned char>(*text));
+    }
+    scratch::Dir dir;
+};
+
+constexpr int TAB = 9, ENTER = 13, ESC = 27, SHIFT_TAB = 0x0F00;
+
+TEST_F(Commands, SaveWritesTheTypedBaseNameAndShowsIt) {
+    plant.loop[1].sp = 71.5;
+    type("MYPLANT");
+    keys({ENTER, ENTER});  // the first ends the edit, the second is OK
+    altwritefile();
+    ASSERT_TRUE(fs::exists("MYPLANT.dat"));
+    EXPECT_EQ(scratch::slurp("MYPLANT.dat"), image_now());
+    EXPECT_STREQ(fname, "MYPLANT.dat");
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(tktest::row_text(1, 8, 12), "MYPLANT.dat ");
+    EXPECT_EQ(ex_listtail, mainwin);  // the dialog is gone
+}
+
+TEST_F(Commands, SaveRefusesAPathAndCancelWritesNothing) {
+    fs::create_directory("sub");
+    type("sub/x");
+    keys({ENTER, ENTER});
+    altwritefile();
+    EXPECT_EQ(messages, std::vector<std::string>{"Error Writing File!"});
+    EXPECT_TRUE(fs::is_empty("sub"));
+    EXPECT_STREQ(fname, "Default");
+    type("OTHER");
+    keys({ENTER, ESC});
+    altwritefile();
+    EXPECT_FALSE(fs::exists("OTHER.dat"));
+    EXPECT_STREQ(fname, "Default");
+}
+
+TEST_F(Commands, ReadLoadsTheChosenFileAndRestartsTheClock) {
+    plant.loop[0].status = 0;
+    plant.tanknowvol = 444.5;
+    const std::string saved = image_now();
+    ASSERT_EQ(saveconfig("R.dat"), CONFIG_OK);
+    initsim(1);
+    std::strcpy(fname, "Default");
+    // Into the files list, Enter on its only entry, then on to OK.
+    keys({TAB, TAB, ENTER, TAB, TAB, ENTER});
+    altreadfile();
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(image_now(), saved);
+    EXPECT_EQ(std::string(fname), (dir.path() / "R.dat").string());
+    EXPECT_EQ(resets, 1);
+}
+
+TEST_F(Commands, ReadOfAMissingNameSaysSoAndChangesNothing) {
+    const std::string before = image_now();
+    type("NOPE.DAT");
+    keys({SHIFT_TAB, SHIFT_TAB, ENTER});
+    altreadfile();
+    EXPECT_EQ(messages, std::vector<std::string>{"File Not Found!"});
+    EXPECT_EQ(image_now(), before);
+    EXPECT_STREQ(fname, "Default");
+    EXPECT_EQ(resets, 0);
+    // Leaving the box without OK says nothing.
+    keys({ESC});
+    altreadfile();
+    EXPECT_EQ(messages.size(), 1u);
+}
+}  // namespace

@@ -1,0 +1,230 @@
+#include "files/filebox.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "../toolkit/windows_test_util.h"
+#include "platform/headless.h"
+#include "scratch.h"
+#include "toolkit/events.h"
+#include "toolkit/internal/menu.h"
+
+namespace {
+namespace fs = std::filesystem;
+using tktest::cell;
+
+// A fresh toolkit on the headless host, inside a scratch directory.
+class FileBox : public tktest::ToolkitTest {
+protected:
+    void SetUp() override {
+        ToolkitTest::SetUp();
+        korval_setup();
+        ASSERT_EQ(s_open(), 0);
+        k_flush();
+        d = dir.path().string();
+    }
+    void TearDown() override {
+        k_idle(nullptr);
+        ToolkitTest::TearDown();
+    }
+    static void touch(const fs::path& p) { scratch::spit(p, "x"); }
+    static void keys(std::initializer_list<int> codes) {
+        for (int c : codes) pc::headless_key(c);
+    }
+    static void type(const char* text) {
+        for (; *text; ++text) pc::headless_key(static_cast<unsigned char>(*text));
+    }
+    // Runs the box on `pattern` with an empty name; the strings it leaves are kept.
+    unsigned run(const std::string& pattern, const std::string& name = "") {
+        std::strcpy(directory, pattern.c_str());
+        std::strcpy(filename, name.c_str());
+        return file_box(directory, filename, 20, 5);
+    }
+    static std::vector<std::string> texts(Menu m) {
+        std::vector<std::string> v;
+        for (MenuItemRec* it = m ? m->first : nullptr; it; it = it->next) v.push_back(it->text);
+        return v;
+    }
+    scratch::Dir dir;
+    std::string d;
+    char directory[kFbxLen] = {}, filename[kFbxLen] = {};
+};
+
+constexpr int TAB = 9, ENTER = 13, ESC = 27, SHIFT_TAB = 0x0F00, DOWN = 0x5000;
+
+TEST_F(FileBox, PatternsAreNormalised) {
+    fs::create_directory("TEMP");
+    const struct {
+        std::string in, out;
+    } cases[] = {
+        {"", d + "/*.*"},
+        {d + "/TEMP", d + "/TEMP/*.*"},
+        {d + "/TEMP/", d + "/TEMP/*.*"},
+        {"TEMP", "TEMP/*.*"},
+        {d + "/*.dat", d + "/*.dat"},
+        {d + "/T?MP", d + "/T?MP"},
+        {d + "/nosuch", d + "/nosuch"},
+        {"/", "/*.*"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.in);
+        char buf[kFbxLen];
+        std::strcpy(buf, c.in.c_str());
+        fbx_setup_dir(buf);
+        EXPECT_EQ(std::string(buf), c.out);
+    }
+}
+
+TEST_F(FileBox, FocusStepsAndFileParts) {
+    const struct {
+        unsigned key;
+        int step;
+    } steps[] = {{9, 1}, {0x4D00, 1}, {0x5000, 1}, {0x0F00, -1}, {0x4800, -1}, {0x4B00, -1},
+                 {13, 0}, {27, 0}, {0xF011, 0}};
+    for (const auto& s : steps) EXPECT_EQ(fbx_istab(s.key), s.step) << std::hex << s.key;
+    char a[] = "/a/b/*.dat", b[] = "*.dat";
+    EXPECT_STREQ(fbx_filepart(a), "/*.dat");
+    EXPECT_EQ(fbx_filepart(b), b);
+}
+
+TEST_F(FileBox, ChangingDirectoryFollowsThePathRules) {
+    fs::create_directories("A/B");
+    fs::create_directories("A/[A:]");
+    touch("A/B/one.dat");
+    Window box = w_open(20, 5, 30, 17);
+    ASSERT_NE(box, nullptr);
+    const struct {
+        std::string from, to, want;
+    } cases[] = {
+        {d + "/A/B/*.dat", "..", d + "/A/*.dat"},
+        {d + "/A/*.dat", "B", d + "/A/B/*.dat"},
+        {d + "/A/*.dat", "", d + "/A/*.dat"},
+        {"/*.dat", "..", "/*.dat"},
+        {"*.dat", "..", dir.path().parent_path().string() + "/*.dat"},
+        // No drives on this host: a directory of that name is just a directory.
+        {d + "/A/*.dat", "[A:]", d + "/A/[A:]/*.dat"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.from + " + " + c.to);
+        char pat[kFbxLen], target[kFbxLen];
+        std::strcpy(pat, c.from.c_str());
+        std::strcpy(target, c.to.c_str());
+        Menu fm = nullptr, dm = nullptr;
+        ASSERT_TRUE(fbx_newdir(box, &fm, &dm, pat, target));
+        EXPECT_EQ(std::string(pat), c.want);
+        if (c.want == d + "/A/B/*.dat") {
+            EXPECT_EQ(texts(fm), std::vector<std::string>{"one.dat     "});
+            EXPECT_EQ(texts(dm), std::vector<std::string>{"..          "});
+        }
+        m_free(fm);
+        m_free(dm);
+    }
+}
+
+TEST_F(FileBox, ListsHoldMatchingFilesInByteOrderAndSubdirectories) {
+    for (const char* f : {"b.dat", "A.dat", "a~b.dat", "c.txt", ".hidden.dat",
+                          "abcdefghijklmnopqrstuvwxyz.dat"})
+        touch(f);
+    fs::create_directory("sub.dat");
+    fs::create_directory("zz");
+    Window box = w_open(20, 5, 30, 17);
+    ASSERT_NE(box, nullptr);
+    d_change(62, 0);  // as the box runs its lists
+    std::string pat = d + "/*.dat";
+    Menu fm = fbx_file_menu(box, pat.data());
+    Menu dm = fbx_dir_menu(box, pat.data());
+    // Names are shown as they are ('~' is no mark); a name the file field cannot hold is left out.
+    EXPECT_EQ(texts(fm), (std::vector<std::string>{"A.dat       ", "a~b.dat     ", "b.dat       "}));
+    EXPECT_EQ(texts(dm), (std::vector<std::string>{"..          ", "sub.dat     ", "zz          "}));
+    EXPECT_EQ(w_get_parent(m_getwindow(fm)), box);
+    EXPECT_EQ(w_info(m_getwindow(fm), 17), 21);
+    EXPECT_EQ(w_info(m_getwindow(dm), 17), 36);
+    EXPECT_EQ(w_info(m_getwindow(dm), 18), 11);
+    m_free(fm);
+    m_free(dm);
+}
+
+TEST_F(FileBox, OkReturnsTheFieldTextAfterTheDirectoryPart) {
+    type("MYFILE.DAT");
+    keys({ENTER, TAB, TAB, TAB, ENTER});  // field, dir field, files, dirs, OK
+    EXPECT_EQ(run(d + "/*.dat"), 0xE002u);
+    EXPECT_EQ(std::string(filename), d + "/MYFILE.DAT");
+    EXPECT_EQ(std::string(directory), d + "/*.dat");
+    // A pattern without a separator gives the field text alone.
+    type("MYFILE.DAT");
+    keys({SHIFT_TAB, SHIFT_TAB, ENTER});  // CANCEL, then OK
+    EXPECT_EQ(run("*.dat"), 0xE002u);
+    EXPECT_STREQ(filename, "MYFILE.DAT");
+}
+
+TEST_F(FileBox, EnterOnAFileEntryFillsTheFieldAndKeepsTheBoxOpen) {
+    touch("A.dat");
+    touch("B.dat");
+    keys({TAB, TAB, DOWN, ENTER, TAB, TAB, ENTER});
+    EXPECT_EQ(run(d + "/*.dat"), 0xE002u);
+    EXPECT_EQ(std::string(filename), d + "/B.dat");
+}
+
+TEST_F(FileBox, TabWrapsFromCancelToTheFileField) {
+    keys({TAB, TAB, TAB, TAB, TAB, TAB});
+    type("NEW.DAT");
+    keys({SHIFT_TAB, SHIFT_TAB, ENTER});
+    EXPECT_EQ(run(d + "/*.dat"), 0xE002u);
+    EXPECT_EQ(std::string(filename), d + "/NEW.DAT");
+}
+
+TEST_F(FileBox, CancelEscAndAClickOutsideChangeNothing) {
+    keys({SHIFT_TAB, ENTER});
+    EXPECT_EQ(run(d + "/*.dat", "keep"), 0xE003u);
+    EXPECT_STREQ(filename, "keep");
+    EXPECT_EQ(std::string(directory), d + "/*.dat");
+    keys({TAB, TAB, ESC});
+    EXPECT_EQ(run(d + "/*.dat", "keep"), 27u);
+    EXPECT_STREQ(filename, "keep");
+    pc::headless_mouse(4, 340, 1);
+    pc::headless_mouse(4, 340, 0);
+    EXPECT_EQ(run(d + "/*.dat", "keep"), 27u);
+    EXPECT_STREQ(filename, "keep");
+}
+
+TEST_F(FileBox, ChoosingADirectoryEntryMovesThePattern) {
+    fs::create_directory("sub");
+    touch("sub/X.dat");
+    keys({TAB, TAB, TAB, DOWN, ENTER, TAB, ENTER});
+    EXPECT_EQ(run(d + "/*.dat"), 0xE002u);
+    EXPECT_EQ(std::string(directory), d + "/sub/*.dat");
+    EXPECT_EQ(std::string(filename), d + "/sub/");
+}
+
+TEST_F(FileBox, ClickingAFileEntryChoosesIt) {
+    touch("A.dat");
+    touch("B.dat");
+    // The files list shows its entries from screen row 11, column 21 (box at 20, 5).
+    pc::headless_mouse(22 * 8 + 4, 12 * 14 + 7, 1);
+    pc::headless_mouse(22 * 8 + 4, 12 * 14 + 7, 0);
+    keys({TAB, TAB, ENTER});
+    EXPECT_EQ(run(d + "/*.dat"), 0xE002u);
+    EXPECT_EQ(std::string(filename), d + "/B.dat");
+}
+
+int seen_corner = 0, seen_side = 0;
+void look_then_leave(long, long) {
+    seen_corner = cell(45, 4).ch;
+    seen_side = cell(45, 5).ch;
+    k_addkey(27);
+}
+
+TEST_F(FileBox, ABoxThatDoesNotFitIsMovedOntoTheScreen) {
+    k_idle(look_then_leave);
+    std::strcpy(directory, (d + "/*.dat").c_str());
+    EXPECT_EQ(file_box(directory, filename, 60, 5), 27u);
+    EXPECT_EQ(seen_corner, 213);  // double top, single sides
+    EXPECT_EQ(seen_side, 179);
+    // Everything the box opened is closed and its settings are back.
+    EXPECT_EQ(ex_listhead, nullptr);
+    EXPECT_EQ(ex_defaults.hotkeycode, 126);
+    EXPECT_EQ(ex_defaults.wbrdtype, 0);
+}
+}  // namespace
