@@ -11,7 +11,7 @@
 constexpr std::size_t plantimagesize = 3284;
 constexpr std::size_t loopimagesize = 1082;
 constexpr std::size_t vlvimagesize = 80;
-constexpr std::size_t imagesize = plantimagesize + vlvimagesize;  // 3364
+constexpr std::size_t imagesize = plantimagesize + vlvimagesize; // 3364
 
 enum class imagetype : std::uint8_t { f64, i16 };
 
@@ -30,11 +30,11 @@ std::span<const imagefield> imagefields();
 
 // Writes p and user into out (exactly imagesize bytes).
 void encodeimage(const plantdef& p, const vlvdef& user, std::uint8_t* out);
-void encodeimage(std::uint8_t* out);  // plant and vlv[4]
+void encodeimage(std::uint8_t* out); // plant and vlv[4]
 
 // Replaces the first len bytes of the image of p and user with bytes (len beyond
 // imagesize is ignored); the rest keeps its values. Then values that a damaged
 // file may carry and the program cannot use are mended (see image.cpp).
 // Returns the number of bytes taken.
 std::size_t decodeimage(plantdef& p, vlvdef& user, const std::uint8_t* bytes, std::size_t len);
-std::size_t decodeimage(const std::uint8_t* bytes, std::size_t len);  // plant and vlv[4]
+std::size_t decodeimage(const std::uint8_t* bytes, std::size_t len); // plant and vlv[4]

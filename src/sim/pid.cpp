@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "sim/memo.h"
 #include "sim/process.h"
 #include "sim/random.h"
 
@@ -27,21 +28,34 @@ inline int trunc16(double x) {
     if (x != x) return 0;
     return static_cast<int>(x);
 }
-}  // namespace
+} // namespace
+
+namespace {
+// One set per plant loop, and a spare for a record that is not in the plant.
+struct loopmemos {
+    korval::memo<3> intgn;
+    korval::memo<1> inverse;
+};
+loopmemos memos[4];
+
+inline loopmemos& memosof(const loopdef* loop) {
+    const std::ptrdiff_t n = loop - plant.loop;
+    return memos[n >= 0 && n < 3 ? n : 3];
+}
+} // namespace
 
 void pidinput(loopdef* loop) {
     loopdef& l = *loop;
     bool hold = false;
 
     if (l.status != 0) {
+        // Written without branches: with noise on, the direction of the move is a coin toss.
         const double move = l.po - l.lastpo;
-        if (l.backlash > 0 && std::abs(trunc16(move)) < l.backlash) {
-            if ((move > 0 && l.podir == 0) || (move < 0 && l.podir == 1)) hold = true;
-        }
-        if (move > 0)
-            l.podir = 1;
-        else if (move < 0)
-            l.podir = 0;
+        const bool up = move > 0;
+        const bool down = move < 0;
+        const bool reverses = (up & (l.podir == 0)) | (down & (l.podir == 1));
+        hold = reverses & (l.backlash > 0) & (std::abs(trunc16(move)) < l.backlash);
+        l.podir = up ? int16_t{1} : down ? int16_t{0} : l.podir;
     }
 
     if (l.procdb > 0 && indb == 0) {
@@ -71,17 +85,24 @@ void pidinput(loopdef* loop) {
         const int32_t w = static_cast<int16_t>(trunc16((l.pvhi - l.pvlo) * (l.wnoise / 100) * 10));
         const int32_t r = korval::rand() * w / 32768;
         const int32_t h = w / 2;
-        const int32_t dev = h < r ? r - h : h - r;
+        const int32_t dev = std::abs(r - h); // r - h when h < r, else h - r
         l.pv += 0.1 * dev;
     }
 
     // An id outside 0..2 has no process model: its value does not move.
     double deltapv = 0.0;
     switch (l.id) {
-        case 0: deltapv = delta0(); break;
-        case 1: deltapv = delta1(); break;
-        case 2: deltapv = delta2(); break;
-        default: break;
+    case 0:
+        deltapv = delta0();
+        break;
+    case 1:
+        deltapv = delta1();
+        break;
+    case 2:
+        deltapv = delta2();
+        break;
+    default:
+        break;
     }
     // A model that overflowed (only absurd settings do) moves nothing this step.
     if (!std::isfinite(deltapv)) deltapv = 0.0;
@@ -99,12 +120,15 @@ void pidcalc(loopdef* loop) {
     loopdef& l = *loop;
     if (l.mode == 0 || l.mode == 1) {
         const double tloop = plant.tloop;
-        double drvgn = l.mode == 0 ? l.d * 60 / tloop : l.d / tloop;
+        // d = 0 (the usual case) gives exactly 0 without the division.
+        double drvgn = l.d == 0 ? 0.0 : l.mode == 0 ? l.d * 60 / tloop : l.d / tloop;
         // A controller rate of 0 (or one so small the factor overflows) gives no derivative.
         if (!std::isfinite(drvgn)) drvgn = 0.0;
         double intgn = 0.0;
         if (l.i != 0) {
-            intgn = l.mode == 0 ? tloop / (l.i * 60) : tloop / l.i;
+            intgn = memosof(loop).intgn.get(
+                [](double mode, double t, double i) { return mode == 0 ? t / (i * 60) : t / i; },
+                l.mode, tloop, l.i);
             if (!std::isfinite(intgn)) intgn = 0.0;
         }
 
@@ -125,7 +149,10 @@ void pidcalc(loopdef* loop) {
         l.pdlast = pdnew;
 
         const double out2 = l.i == 0 ? err : intgn * err + out1;
-        if (l.p != 0) l.dout = l.mode == 0 ? (1 / l.p) * 100 * out2 : l.p * out2;
+        if (l.p != 0)
+            l.dout = l.mode == 0 ? memosof(loop).inverse.get([](double p) { return 1 / p; }, l.p) *
+                                       100 * out2
+                                 : l.p * out2;
     }
     pidoutput(loop);
 }
@@ -157,13 +184,30 @@ void pidoutput(loopdef* loop) {
     if (l.po < l.polo) l.po = l.polo;
 }
 
+namespace {
+// a / 100.0 for the alarm limits the dialog can give, divided once; the plant
+// step then needs no division for its alarms.
+struct percents {
+    double q[101];
+    constexpr percents() : q() {
+        for (int a = 0; a <= 100; ++a)
+            q[a] = a / 100.0;
+    }
+};
+constexpr percents percent;
+
+inline double fraction(int16_t a) {
+    return a >= 0 && a <= 100 ? percent.q[a] : a / 100.0;
+}
+} // namespace
+
 void checkalarms(int16_t n) {
     // A loop number outside 0..2 has no flags to set; the pump trips still run.
     if (n >= 0 && n <= 2) {
         loopdef& l = plant.loop[n];
         const double span = l.pvhi - l.pvlo;
-        l.loophi = l.pv > l.hialm / 100.0 * span ? 1 : 0;
-        l.looplo = l.pv < l.loalm / 100.0 * span ? 1 : 0;
+        l.loophi = l.pv > fraction(l.hialm) * span ? 1 : 0;
+        l.looplo = l.pv < fraction(l.loalm) * span ? 1 : 0;
     }
     if (plant.loop[0].loophi == 1) plant.pump1 = 0;
     if (plant.loop[0].looplo == 1) plant.pump2 = 0;

@@ -7,10 +7,10 @@
 
 // One instance shared by all three loops: a dead-time period started by one loop
 // freezes every loop, and the stiction count runs across the loops in AUTO.
-extern int16_t indb;       // 1 while a dead-time period runs
-extern int16_t dbcnt;      // steps left in the period
-extern int16_t nomove_db;  // 1 while the dead time freezes the process values
-extern int16_t sticcnt;    // consecutive changes held back by stiction
+extern int16_t indb;      // 1 while a dead-time period runs
+extern int16_t dbcnt;     // steps left in the period
+extern int16_t nomove_db; // 1 while the dead time freezes the process values
+extern int16_t sticcnt;   // consecutive changes held back by stiction
 
 // Clears the shared state above (program start).
 void resetpidstate();

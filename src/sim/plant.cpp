@@ -10,8 +10,9 @@ plantdef plant;
 vlvdef vlv[5];
 double deg0, deg1, deg2;
 
-const char* const valvenames[5] = {"Quick-Open Valve   ", "Linear Valve       ", "Parabolic Valve    ",
-                                   "Equal-Percent Valve", "User-Defined Valve "};
+const char* const valvenames[5] = {"Quick-Open Valve   ", "Linear Valve       ",
+                                   "Parabolic Valve    ", "Equal-Percent Valve",
+                                   "User-Defined Valve "};
 
 void initloop(int16_t n, loopdef* loop) {
     if (n < 0 || n > 2) return;
@@ -84,7 +85,8 @@ void initplant() {
     // The level itself, not its distance from pvlo, sets the contents.
     const loopdef& l = plant.loop[0];
     plant.tanknowvol = l.pv / (l.pvhi - l.pvlo) * plant.tankmaxvol;
-    for (loopdef& loop : plant.loop) loadcv(&loop);
+    for (loopdef& loop : plant.loop)
+        loadcv(&loop);
 }
 
 void initsim(std::uint32_t seed) {
@@ -105,7 +107,8 @@ void initsim(std::uint32_t seed) {
     logfname[0] = '\0';
     initvalve();
     std::strcpy(fname, "Default");
-    for (int16_t n = 0; n < 3; ++n) initloop(n, &plant.loop[n]);
+    for (int16_t n = 0; n < 3; ++n)
+        initloop(n, &plant.loop[n]);
     initplant();
     resetpidstate();
     korval::srand(seed);
@@ -145,7 +148,7 @@ void loadcv(loopdef* loop) {
     for (int g = 0; g + 1 < nk; ++g) {
         const int a = known[g];
         const int b = known[g + 1];
-        for (int k = a + 1; k < b; ++k) cv[k] = (k - a) * ((cv[b] - cv[a]) / (b - a)) + cv[a];
+        for (int k = a + 1; k < b; ++k)
+            cv[k] = (k - a) * ((cv[b] - cv[a]) / (b - a)) + cv[a];
     }
 }
-

@@ -76,8 +76,8 @@ struct vlvdef {
 };
 
 extern plantdef plant;
-extern vlvdef vlv[5];        // 0 quick-open, 1 linear, 2 parabolic, 3 equal-percent, 4 user
-extern double deg0, deg1, deg2;  // sine-wave step counters of loops 0, 1, 2
+extern vlvdef vlv[5];           // 0 quick-open, 1 linear, 2 parabolic, 3 equal-percent, 4 user
+extern double deg0, deg1, deg2; // sine-wave step counters of loops 0, 1, 2
 
 // Names of the five characteristics as the program shows them, indexed like `valve`.
 extern const char* const valvenames[5];
@@ -114,27 +114,27 @@ inline double round(double x) {
 inline int cvindex(double po, double& frac) {
     const double rr = round(po);
     if (rr > -1.0 && rr < 101.0) {
-        const int r = static_cast<int>(rr);  // -0.5 truncates to 0
+        const int r = static_cast<int>(rr); // -0.5 truncates to 0
         frac = po - r;
         return r;
     }
     frac = 0.0;
     return rr >= 101.0 ? 100 : 0;
 }
-}  // namespace korval
+} // namespace korval
 
 // Lookups of a loop's valve table at output po, with r = round(po) as an integer.
 // An output whose r falls outside 0..100 reads the end of the table it went past
 // (entry 0 or 100, no slope), so no index ever leaves the 102 entries.
-inline double cvplain(const loopdef& loop, double po) {  // cv[r]
+inline double cvplain(const loopdef& loop, double po) { // cv[r]
     double frac;
     return loop.cv[korval::cvindex(po, frac)];
 }
-inline double cvmirror(const loopdef& loop, double po) {  // cv[100 - r]
+inline double cvmirror(const loopdef& loop, double po) { // cv[100 - r]
     double frac;
     return loop.cv[100 - korval::cvindex(po, frac)];
 }
-inline double cvinterp(const loopdef& loop, double po) {  // (po - r) * (cv[r+1] - cv[r]) + cv[r]
+inline double cvinterp(const loopdef& loop, double po) { // (po - r) * (cv[r+1] - cv[r]) + cv[r]
     double frac;
     const int r = korval::cvindex(po, frac);
     return frac * (loop.cv[r + 1] - loop.cv[r]) + loop.cv[r];

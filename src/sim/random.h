@@ -8,4 +8,4 @@ constexpr int randmax = 32767;
 void srand(std::uint32_t seed);
 // Next value in 0..32767.
 int rand();
-}  // namespace korval
+} // namespace korval

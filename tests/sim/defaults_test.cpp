@@ -115,7 +115,8 @@ TEST(Defaults, ValveCurves) {
     EXPECT_EQ(vlv[2].p70, 60.0);
     EXPECT_EQ(vlv[3].p50, 21.67);
     EXPECT_EQ(vlv[3].p90, 77.55);
-    for (double v : {vlv[4].p5, vlv[4].p40, vlv[4].p90}) EXPECT_EQ(v, 0.0);
+    for (double v : {vlv[4].p5, vlv[4].p40, vlv[4].p90})
+        EXPECT_EQ(v, 0.0);
 }
 
 TEST(Defaults, InitloopWithOtherTypeChangesNothing) {
@@ -149,4 +150,4 @@ TEST(Defaults, InitloopKeepsDirectionTableAndTracePosition) {
     EXPECT_EQ(l.sp, 250.0);
 }
 
-}  // namespace
+} // namespace

@@ -26,11 +26,14 @@ Image encoded() {
 
 double f64at(const Image& img, std::size_t off) {
     std::uint64_t v = 0;
-    for (int b = 7; b >= 0; --b) v = (v << 8) | img[off + b];
+    for (int b = 7; b >= 0; --b)
+        v = (v << 8) | img[off + b];
     return std::bit_cast<double>(v);
 }
 
-int16_t i16at(const Image& img, std::size_t off) { return static_cast<int16_t>(img[off] | (img[off + 1] << 8)); }
+int16_t i16at(const Image& img, std::size_t off) {
+    return static_cast<int16_t>(img[off] | (img[off + 1] << 8));
+}
 
 // The file layout, written out field by field.
 struct LoopField {
@@ -40,19 +43,26 @@ struct LoopField {
     std::function<int16_t&(loopdef&)> i16;
 };
 
-#define D(name, off) LoopField{#name, off, [](loopdef& l) -> double& { return l.name; }, nullptr}
-#define I(name, off) LoopField{#name, off, nullptr, [](loopdef& l) -> int16_t& { return l.name; }}
+#define D(name, off)                                                                               \
+    LoopField {                                                                                    \
+#name, off, [](loopdef & l) -> double& { return l.name; }, nullptr                         \
+    }
+#define I(name, off)                                                                               \
+    LoopField {                                                                                    \
+#name, off, nullptr, [](loopdef & l) -> int16_t& { return l.name; }                        \
+    }
 
 const std::vector<LoopField>& loopfields() {
     static const std::vector<LoopField> f = {
-        D(sp, 0),        D(pv, 8),         D(po, 16),       D(sphi, 24),     D(splo, 32),     D(pvhi, 40),
-        D(pvlo, 48),     D(pohi, 56),      D(polo, 64),     D(p, 72),        D(i, 80),        D(d, 88),
-        D(dband, 96),    D(dout, 104),     D(pdlast, 112),  D(pvlast, 120),  D(procgain, 128), D(proctc, 136),
-        D(procdb, 144),  D(lastpo, 152),   D(lastsp, 160),  D(actgain, 168), D(backlash, 176), D(stiction, 184),
-        D(wnoise, 192),  D(amplitude, 200), D(period, 208), I(swave, 216),   I(podir, 218),   I(status, 220),
-        I(mode, 222),    I(valve, 224),    I(id, 226),      I(loalm, 228),   I(hialm, 230),   I(loophi, 232),
-        I(looplo, 234),  I(opnormal, 236), D(spscale, 1054), D(pvscale, 1062), D(poscale, 1070), I(plotx, 1078),
-        I(gbuffndx, 1080),
+        D(sp, 0),          D(pv, 8),         D(po, 16),         D(sphi, 24),      D(splo, 32),
+        D(pvhi, 40),       D(pvlo, 48),      D(pohi, 56),       D(polo, 64),      D(p, 72),
+        D(i, 80),          D(d, 88),         D(dband, 96),      D(dout, 104),     D(pdlast, 112),
+        D(pvlast, 120),    D(procgain, 128), D(proctc, 136),    D(procdb, 144),   D(lastpo, 152),
+        D(lastsp, 160),    D(actgain, 168),  D(backlash, 176),  D(stiction, 184), D(wnoise, 192),
+        D(amplitude, 200), D(period, 208),   I(swave, 216),     I(podir, 218),    I(status, 220),
+        I(mode, 222),      I(valve, 224),    I(id, 226),        I(loalm, 228),    I(hialm, 230),
+        I(loophi, 232),    I(looplo, 234),   I(opnormal, 236),  D(spscale, 1054), D(pvscale, 1062),
+        D(poscale, 1070),  I(plotx, 1078),   I(gbuffndx, 1080),
     };
     return f;
 }
@@ -70,7 +80,8 @@ void fresh(std::uint32_t seed) {
 
 TEST(ImageLayout, FieldTableMatchesTheFileLayout) {
     std::vector<std::pair<std::string, std::size_t>> want = {
-        {"tloop", 0}, {"timefac", 8}, {"zoom", 16}, {"pump1", 18}, {"pump2", 20}, {"tankmaxvol", 22}, {"tanknowvol", 30}};
+        {"tloop", 0},  {"timefac", 8},     {"zoom", 16},      {"pump1", 18},
+        {"pump2", 20}, {"tankmaxvol", 22}, {"tanknowvol", 30}};
     for (int n = 0; n < 3; ++n) {
         const std::string pre = "loop[" + std::to_string(n) + "].";
         for (const LoopField& f : loopfields()) {
@@ -79,7 +90,8 @@ TEST(ImageLayout, FieldTableMatchesTheFileLayout) {
         }
     }
     const char* pts[] = {"p5", "p10", "p20", "p30", "p40", "p50", "p60", "p70", "p80", "p90"};
-    for (int j = 0; j < 10; ++j) want.emplace_back(std::string("vlv[4].") + pts[j], 3284 + 8 * j);
+    for (int j = 0; j < 10; ++j)
+        want.emplace_back(std::string("vlv[4].") + pts[j], 3284 + 8 * j);
 
     const auto table = imagefields();
     ASSERT_EQ(table.size(), want.size());
@@ -121,8 +133,8 @@ TEST(ImageLayout, DefaultsAtTheirOffsets) {
         EXPECT_EQ(i16at(img, loopat[n] + 230), 90);
     }
     EXPECT_EQ(i16at(img, 1120 + 236), 0);
-    EXPECT_EQ(f64at(img, 38 + 238 + 8 * 30), 30.0);    // direct linear
-    EXPECT_EQ(f64at(img, 1120 + 238 + 8 * 30), 70.0);  // reverse linear
+    EXPECT_EQ(f64at(img, 38 + 238 + 8 * 30), 30.0);   // direct linear
+    EXPECT_EQ(f64at(img, 1120 + 238 + 8 * 30), 70.0); // reverse linear
     EXPECT_EQ(f64at(img, 1120 + 238 + 8 * 101), 0.0);
     EXPECT_EQ(f64at(img, 2202 + 1054), 500.0);
     EXPECT_EQ(f64at(img, 3284), 1.0);
@@ -147,7 +159,8 @@ TEST(ImageLayout, EveryFieldAtItsOffset) {
             if (f.f64) f.f64(p.loop[n]) = 1000.0 * n + k + 0.5;
             if (f.i16) f.i16(p.loop[n]) = static_cast<int16_t>(-(100 * n + k));
         }
-        for (int e = 0; e < 102; ++e) p.loop[n].cv[e] = -(n * 1000.0 + e) - 0.25;
+        for (int e = 0; e < 102; ++e)
+            p.loop[n].cv[e] = -(n * 1000.0 + e) - 0.25;
     }
     vlv[4] = {11, 12, 13, 14, 15, 16, 17, 18, 19, 20};
     const Image img = encoded();
@@ -170,9 +183,11 @@ TEST(ImageLayout, EveryFieldAtItsOffset) {
                 EXPECT_EQ(i16at(img, off), -(100 * n + k)) << n << f.name;
             }
         }
-        for (int e = 0; e < 102; ++e) EXPECT_EQ(f64at(img, loopat[n] + 238 + 8 * e), -(n * 1000.0 + e) - 0.25);
+        for (int e = 0; e < 102; ++e)
+            EXPECT_EQ(f64at(img, loopat[n] + 238 + 8 * e), -(n * 1000.0 + e) - 0.25);
     }
-    for (int j = 0; j < 10; ++j) EXPECT_EQ(f64at(img, 3284 + 8 * j), 11.0 + j);
+    for (int j = 0; j < 10; ++j)
+        EXPECT_EQ(f64at(img, 3284 + 8 * j), 11.0 + j);
 }
 
 // A plant that has run a while with every imperfection on: no field is at a default.
@@ -192,7 +207,8 @@ void runawhile() {
     vlv[4] = {1, 3, 5, 7, 11, 13, 17, 19, 23, 29};
     plant.loop[2].valve = 4;
     loadcv(&plant.loop[2]);
-    for (int k = 0; k < 300; ++k) plantsim();
+    for (int k = 0; k < 300; ++k)
+        plantsim();
 }
 
 TEST(ImageRoundTrip, DecodeRestoresEveryByte) {
@@ -212,7 +228,7 @@ TEST(ImageRoundTrip, DecodeRestoresEveryByte) {
     const Image img = encoded();
     plantsim();
     const Image next = encoded();
-    runawhile();  // the same generator and dead-time state, which the image does not hold
+    runawhile(); // the same generator and dead-time state, which the image does not hold
     plant = plantdef{};
     decodeimage(img.data(), img.size());
     plantsim();
@@ -222,7 +238,8 @@ TEST(ImageRoundTrip, DecodeRestoresEveryByte) {
 TEST(ImageRoundTrip, ShortImageReplacesOnlyItsPrefix) {
     runawhile();
     const Image b = encoded();
-    for (std::size_t n : {0u, 1u, 5u, 8u, 17u, 37u, 38u, 39u, 500u, 1120u, 2201u, 3283u, 3284u, 3290u, 3363u}) {
+    for (std::size_t n :
+         {0u, 1u, 5u, 8u, 17u, 37u, 38u, 39u, 500u, 1120u, 2201u, 3283u, 3284u, 3290u, 3363u}) {
         fresh(1);
         const Image a = encoded();
         EXPECT_EQ(decodeimage(b.data(), n), n);
@@ -264,10 +281,13 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, Mend,
     ::testing::Values(MendCase{"valve 9", 1120 + 224, 9, 1}, MendCase{"valve -1", 38 + 224, -1, 1},
                       MendCase{"valve 4", 38 + 224, 4, 4}, MendCase{"id -4", 2202 + 226, -4, 2},
-                      MendCase{"id 3", 1120 + 226, 3, 1}, MendCase{"id 2 on loop 0", 38 + 226, 2, 2},
-                      MendCase{"gbuffndx 600", 38 + 1080, 600, 0}, MendCase{"gbuffndx odd", 1120 + 1080, 7, 0},
-                      MendCase{"gbuffndx -2", 2202 + 1080, -2, 0}, MendCase{"gbuffndx 598", 2202 + 1080, 598, 598},
-                      MendCase{"zoom 0", 16, 0, 1}, MendCase{"zoom 12", 16, 12, 9}, MendCase{"zoom 9", 16, 9, 9},
+                      MendCase{"id 3", 1120 + 226, 3, 1},
+                      MendCase{"id 2 on loop 0", 38 + 226, 2, 2},
+                      MendCase{"gbuffndx 600", 38 + 1080, 600, 0},
+                      MendCase{"gbuffndx odd", 1120 + 1080, 7, 0},
+                      MendCase{"gbuffndx -2", 2202 + 1080, -2, 0},
+                      MendCase{"gbuffndx 598", 2202 + 1080, 598, 598}, MendCase{"zoom 0", 16, 0, 1},
+                      MendCase{"zoom 12", 16, 12, 9}, MendCase{"zoom 9", 16, 9, 9},
                       MendCase{"plotx kept", 38 + 1078, -5000, -5000}));
 
 TEST(Mend, NonFiniteNumbersBecomeZero) {
@@ -275,14 +295,15 @@ TEST(Mend, NonFiniteNumbersBecomeZero) {
     Image img = encoded();
     auto put = [&](std::size_t off, double v) {
         const auto bits = std::bit_cast<std::uint64_t>(v);
-        for (int b = 0; b < 8; ++b) img[off + b] = static_cast<std::uint8_t>(bits >> (8 * b));
+        for (int b = 0; b < 8; ++b)
+            img[off + b] = static_cast<std::uint8_t>(bits >> (8 * b));
     };
     put(0, std::numeric_limits<double>::quiet_NaN());
     put(22, std::numeric_limits<double>::infinity());
     put(38 + 8, -std::numeric_limits<double>::infinity());
     put(1120 + 238 + 8 * 50, std::numeric_limits<double>::signaling_NaN());
     put(3356, std::numeric_limits<double>::quiet_NaN());
-    put(2202 + 208, 1e300);  // finite: kept
+    put(2202 + 208, 1e300); // finite: kept
     decodeimage(img.data(), img.size());
     EXPECT_EQ(plant.tloop, 0.0);
     EXPECT_EQ(plant.tankmaxvol, 0.0);
@@ -299,7 +320,8 @@ void expectusable(const char* when) {
     for (const imagefield& f : imagefields()) {
         for (int k = 0; k < f.count; ++k) {
             if (f.type == imagetype::f64) {
-                ASSERT_TRUE(std::isfinite(f64at(img, f.offset + 8 * k))) << when << " " << f.name << "[" << k << "]";
+                ASSERT_TRUE(std::isfinite(f64at(img, f.offset + 8 * k)))
+                    << when << " " << f.name << "[" << k << "]";
             }
         }
     }
@@ -321,7 +343,8 @@ void runandcheck(const char* what) {
         plantsim();
         if (step % 100 == 99) {
             expectusable(what);
-            for (loopdef& l : plant.loop) loadcv(&l);  // a valve type chosen after loading
+            for (loopdef& l : plant.loop)
+                loadcv(&l); // a valve type chosen after loading
         }
     }
     expectusable(what);
@@ -333,7 +356,8 @@ TEST(GarbageImages, RandomBytesLoadAndRun) {
     Image img(imagesize);
     for (int round = 0; round < 150; ++round) {
         fresh(static_cast<std::uint32_t>(round));
-        for (auto& b : img) b = static_cast<std::uint8_t>(byte(gen));
+        for (auto& b : img)
+            b = static_cast<std::uint8_t>(byte(gen));
         decodeimage(img.data(), img.size());
         runandcheck(("random image " + std::to_string(round)).c_str());
         if (HasFatalFailure()) return;
@@ -343,8 +367,13 @@ TEST(GarbageImages, RandomBytesLoadAndRun) {
 // Numbers that are finite but absurd: overflow to infinity inside a step must not
 // leave NaN or infinity behind.
 TEST(GarbageImages, ExtremeFiniteNumbersStayFinite) {
-    const double extremes[] = {1e300, -1e300, std::numeric_limits<double>::max(), -std::numeric_limits<double>::max(),
-                               std::numeric_limits<double>::denorm_min(), 1e-300, 4e15};
+    const double extremes[] = {1e300,
+                               -1e300,
+                               std::numeric_limits<double>::max(),
+                               -std::numeric_limits<double>::max(),
+                               std::numeric_limits<double>::denorm_min(),
+                               1e-300,
+                               4e15};
     for (double x : extremes) {
         for (bool alternate : {false, true}) {
             fresh(1);
@@ -355,11 +384,13 @@ TEST(GarbageImages, ExtremeFiniteNumbersStayFinite) {
                 for (int e = 0; e < f.count; ++e, ++k) {
                     const double v = alternate && (k % 2) ? -x : x;
                     const auto bits = std::bit_cast<std::uint64_t>(v);
-                    for (int b = 0; b < 8; ++b) img[f.offset + 8 * e + b] = static_cast<std::uint8_t>(bits >> (8 * b));
+                    for (int b = 0; b < 8; ++b)
+                        img[f.offset + 8 * e + b] = static_cast<std::uint8_t>(bits >> (8 * b));
                 }
             }
             decodeimage(img.data(), img.size());
-            for (loopdef& l : plant.loop) l.status = 1;
+            for (loopdef& l : plant.loop)
+                l.status = 1;
             plant.loop[1].mode = 0;
             runandcheck(("extreme " + std::to_string(x)).c_str());
             if (HasFatalFailure()) return;
@@ -367,4 +398,4 @@ TEST(GarbageImages, ExtremeFiniteNumbersStayFinite) {
     }
 }
 
-}  // namespace
+} // namespace

@@ -42,12 +42,13 @@ TEST_P(Deadband, ErrorSeenByTheController) {
     EXPECT_NEAR(l.po - 50.0, c.err, 1e-12) << "dband " << c.dband << " acterr " << c.acterr;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Deadband,
-                         ::testing::Values(BandCase{2, 2.9, 0.0}, BandCase{2, 2.0, 0.0}, BandCase{2, 3.0, 1.0},
-                                           BandCase{2, -3.5, -1.5}, BandCase{2, -2.9, 0.0}, BandCase{2, 10.0, 8.0},
-                                           BandCase{0, 2.5, 2.5}, BandCase{-1, -0.5, -0.5},
-                                           // the band compares the truncated error with a real limit
-                                           BandCase{2.5, 2.9, 0.0}, BandCase{2.5, 3.4, 0.9}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Deadband,
+    ::testing::Values(BandCase{2, 2.9, 0.0}, BandCase{2, 2.0, 0.0}, BandCase{2, 3.0, 1.0},
+                      BandCase{2, -3.5, -1.5}, BandCase{2, -2.9, 0.0}, BandCase{2, 10.0, 8.0},
+                      BandCase{0, 2.5, 2.5}, BandCase{-1, -0.5, -0.5},
+                      // the band compares the truncated error with a real limit
+                      BandCase{2.5, 2.9, 0.0}, BandCase{2.5, 3.4, 0.9}));
 
 TEST_F(Controller, OneVelocityStepByHand) {
     l.sp = 100.0;
@@ -73,9 +74,9 @@ TEST_F(Controller, OneVelocityStepByHand) {
 TEST_F(Controller, BothUnitSystemsAgree) {
     loopdef a = l, b = l;
     a.mode = 0;
-    a.p = 50.0;  // percent band
-    a.i = 1.0;   // minutes per repeat
-    a.d = 0.5;   // minutes
+    a.p = 50.0; // percent band
+    a.i = 1.0;  // minutes per repeat
+    a.d = 0.5;  // minutes
     b.mode = 1;
     b.p = 2.0;
     b.i = 60.0;
@@ -94,7 +95,7 @@ TEST_F(Controller, BothUnitSystemsAgree) {
 
 TEST_F(Controller, NoIntegralMovesByGainTimesError) {
     l.p = 2.0;
-    l.d = 1.0;  // ignored: without integral the change is p * err alone
+    l.d = 1.0; // ignored: without integral the change is p * err alone
     l.sp = 50.0;
     const double pvs[] = {40.0, 45.0, 47.0, 52.0};
     double po = l.po;
@@ -136,11 +137,11 @@ TEST_F(Controller, OutputLimitsAndLastOutputAtTheTop) {
     pidcalc(&l);
     EXPECT_EQ(l.po, 100.0);
     EXPECT_EQ(l.lastpo, 99.0);
-    pidcalc(&l);  // already at pohi: lastpo is not moved
+    pidcalc(&l); // already at pohi: lastpo is not moved
     EXPECT_EQ(l.po, 100.0);
     EXPECT_EQ(l.lastpo, 99.0);
     l.sp = l.pv - 200.0;
-    pidcalc(&l);  // leaving the top does not record it either
+    pidcalc(&l); // leaving the top does not record it either
     EXPECT_EQ(l.po, 10.0);
     EXPECT_EQ(l.lastpo, 99.0);
     pidcalc(&l);
@@ -161,7 +162,7 @@ TEST_F(Controller, OtherModeRunsOnlyTheOutputStage) {
 
 TEST_F(Controller, ZeroControllerRateStaysFinite) {
     plant.tloop = 0.0;
-    l.d = 0.0;  // 0 / 0 would be NaN
+    l.d = 0.0; // 0 / 0 would be NaN
     l.i = 5.0;
     l.sp = 60.0;
     for (int k = 0; k < 5; ++k) {
@@ -183,7 +184,7 @@ TEST_F(Controller, StictionLetsEveryThirdSmallChangeThrough) {
         l.dout = 1.0;
         pidoutput(&l);
         moved += l.po != before ? 'm' : '-';
-        EXPECT_EQ(l.dout, 0.0);  // a held change is dropped
+        EXPECT_EQ(l.dout, 0.0); // a held change is dropped
     }
     EXPECT_EQ(moved, "--m--m--m");
 }
@@ -195,7 +196,8 @@ TEST_F(Controller, StictionLimitComparesTheTruncatedChange) {
         bool moves;
     };
     // 4.9 truncates to 4 (held); -5.5 to -5 (passes and restarts the count)
-    const Step steps[] = {{4.9, false}, {-5.5, true}, {1.0, false}, {1.0, false}, {1.0, true}, {6.0, true}, {2.0, false}};
+    const Step steps[] = {{4.9, false}, {-5.5, true}, {1.0, false}, {1.0, false},
+                          {1.0, true},  {6.0, true},  {2.0, false}};
     for (const Step& s : steps) {
         const double before = l.po;
         l.dout = s.dout;
@@ -216,7 +218,7 @@ TEST_F(Controller, StictionCountIsSharedByTheLoops) {
             moved += x->po != before ? 'm' : '-';
         }
     }
-    EXPECT_EQ(moved, "--m--m");  // a, b, a, b, a, b
+    EXPECT_EQ(moved, "--m--m"); // a, b, a, b, a, b
 }
 
 // Input stage of the flow loop, whose model gives a known change: target 250 at
@@ -253,14 +255,15 @@ TEST_P(Backlash, HoldsOnASmallReversal) {
     EXPECT_EQ(F.podir, c.podirafter) << "move " << c.move;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Backlash,
-                         ::testing::Values(BacklashCase{-2, 1, 5, 1, true, 0}, BacklashCase{2, 0, 5, 1, true, 1},
-                                           BacklashCase{2, 1, 5, 1, false, 1}, BacklashCase{-2, 0, 5, 1, false, 0},
-                                           BacklashCase{-6, 1, 5, 1, false, 0}, BacklashCase{-0.5, 1, 5, 1, true, 0},
-                                           BacklashCase{0, 1, 5, 1, false, 1}, BacklashCase{0, 0, 5, 1, false, 0},
-                                           BacklashCase{-2, 1, 0, 1, false, 0},
-                                           // manual: no hold, direction not recorded
-                                           BacklashCase{-2, 1, 5, 0, false, 1}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Backlash,
+    ::testing::Values(BacklashCase{-2, 1, 5, 1, true, 0}, BacklashCase{2, 0, 5, 1, true, 1},
+                      BacklashCase{2, 1, 5, 1, false, 1}, BacklashCase{-2, 0, 5, 1, false, 0},
+                      BacklashCase{-6, 1, 5, 1, false, 0}, BacklashCase{-0.5, 1, 5, 1, true, 0},
+                      BacklashCase{0, 1, 5, 1, false, 1}, BacklashCase{0, 0, 5, 1, false, 0},
+                      BacklashCase{-2, 1, 0, 1, false, 0},
+                      // manual: no hold, direction not recorded
+                      BacklashCase{-2, 1, 5, 0, false, 1}));
 
 struct NoiseCase {
     double pvhi, wnoise;
@@ -295,17 +298,19 @@ TEST_P(Noise, RaisesTheValueByUpToHalfTheBand) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Noise,
-                         ::testing::Values(NoiseCase{500, 10, 500}, NoiseCase{500, 2.5, 125}, NoiseCase{500, 99.99, 4999},
-                                           NoiseCase{500, 0.01, 0},
-                                           NoiseCase{999.99, 99.99, 9998},
-                                           // beyond the 16-bit range (only a file can ask) the band saturates
-                                           NoiseCase{5000, 99.99, 32767}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Noise,
+    ::testing::Values(NoiseCase{500, 10, 500}, NoiseCase{500, 2.5, 125},
+                      NoiseCase{500, 99.99, 4999}, NoiseCase{500, 0.01, 0},
+                      NoiseCase{999.99, 99.99, 9998},
+                      // beyond the 16-bit range (only a file can ask) the band saturates
+                      NoiseCase{5000, 99.99, 32767}));
 
 TEST(Random, PortableSequence) {
     korval::srand(1);
     const int want[] = {16838, 5758, 10113, 17515, 31051, 5627, 23010, 7419, 16212, 4086};
-    for (int w : want) EXPECT_EQ(korval::rand(), w);
+    for (int w : want)
+        EXPECT_EQ(korval::rand(), w);
     korval::srand(99);
     int a = korval::rand();
     korval::srand(99);
@@ -359,8 +364,9 @@ TEST_P(DeadTimeLength, WholeSecondsInSteps) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DeadTimeLength,
-                         ::testing::Values(DeadCase{2.9, 0.25, 7}, DeadCase{2.0, 0.25, 7}, DeadCase{0.9, 0.25, 0},
-                                           DeadCase{1.0, 1.0, 0}, DeadCase{2.0, 1.0, 1}, DeadCase{1.0, 0.1, 9},
+                         ::testing::Values(DeadCase{2.9, 0.25, 7}, DeadCase{2.0, 0.25, 7},
+                                           DeadCase{0.9, 0.25, 0}, DeadCase{1.0, 1.0, 0},
+                                           DeadCase{2.0, 1.0, 1}, DeadCase{1.0, 0.1, 9},
                                            DeadCase{5.0, 0.5, 9}));
 
 TEST_F(DeadTime, SetpointChangeBelowOneUnitStartsNothing) {
@@ -373,7 +379,7 @@ TEST_F(DeadTime, ManualOutputChangeStartsAPeriod) {
     loopdef& L = plant.loop[0];
     L.status = 0;
     L.procdb = 1.0;
-    L.po = 0.5;  // below one unit: nothing
+    L.po = 0.5; // below one unit: nothing
     plantsim();
     EXPECT_EQ(indb, 0);
     EXPECT_EQ(L.lastpo, 0.0);
@@ -395,7 +401,7 @@ TEST_F(DeadTime, SetpointChangeDuringAPeriodIsNotSeen) {
     plantsim();
     plantsim();
     EXPECT_EQ(L.lastsp, old);
-    plantsim();  // the count reaches 0: the period ends and the setpoint is taken
+    plantsim(); // the count reaches 0: the period ends and the setpoint is taken
     EXPECT_EQ(indb, 0);
     EXPECT_EQ(L.lastsp, L.sp);
 }
@@ -455,13 +461,14 @@ TEST_P(Alarms, ThresholdsFromZero) {
     EXPECT_EQ(plant.pump2, c.looplo ? 0 : 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Alarms,
-                         ::testing::Values(AlarmCase{0, 200, 180.0, 0, 0}, AlarmCase{0, 200, 180.5, 1, 0},
-                                           AlarmCase{0, 200, 20.0, 0, 0}, AlarmCase{0, 200, 19.9, 0, 1},
-                                           AlarmCase{0, 200, 100.0, 0, 0},
-                                           // span 100 from 100..200: limits 90 and 10, not 190 and 110
-                                           AlarmCase{100, 200, 95.0, 1, 0}, AlarmCase{100, 200, 150.0, 1, 0},
-                                           AlarmCase{100, 200, 9.0, 0, 1}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Alarms,
+    ::testing::Values(AlarmCase{0, 200, 180.0, 0, 0}, AlarmCase{0, 200, 180.5, 1, 0},
+                      AlarmCase{0, 200, 20.0, 0, 0}, AlarmCase{0, 200, 19.9, 0, 1},
+                      AlarmCase{0, 200, 100.0, 0, 0},
+                      // span 100 from 100..200: limits 90 and 10, not 190 and 110
+                      AlarmCase{100, 200, 95.0, 1, 0}, AlarmCase{100, 200, 150.0, 1, 0},
+                      AlarmCase{100, 200, 9.0, 0, 1}));
 
 TEST(Pumps, HighLevelStopsTheInletForGood) {
     initsim(1);
@@ -489,7 +496,7 @@ TEST(Pumps, OutletStoppedForcesPressureAndFlowToZero) {
     initsim(1);
     plant.pump2 = 0;
     plant.loop[2].status = 0;
-    plant.loop[2].po = 0.0;  // would dead-head the pump if it ran
+    plant.loop[2].po = 0.0; // would dead-head the pump if it ran
     for (int k = 0; k < 50; ++k) {
         plantsim();
         ASSERT_EQ(plant.loop[1].pv, 0.0);
@@ -506,4 +513,4 @@ TEST(Pumps, LoopNumberOutsideTheLoopsOnlyTripsPumps) {
     EXPECT_EQ(plant.pump1, 0);
 }
 
-}  // namespace
+} // namespace

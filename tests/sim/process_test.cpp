@@ -38,7 +38,8 @@ TEST(PlantStep, FirstTwoStepsFromTheDefaults) {
 
 TEST(PlantStep, DefaultsSettleOnTheirSetpoints) {
     initsim(1);
-    for (int k = 0; k < 4000; ++k) plantsim();
+    for (int k = 0; k < 4000; ++k)
+        plantsim();
     EXPECT_NEAR(plant.loop[1].pv, 50.0, 1e-3);
     EXPECT_NEAR(plant.loop[2].pv, 250.0, 1e-3);
     EXPECT_NEAR(plant.loop[0].pv, 100.0, 3.0);
@@ -68,10 +69,10 @@ TEST_P(PressureModel, LowTankAndDeadHead) {
     const PressureCase c = GetParam();
     initsim(1);
     loopdef& P = plant.loop[1];
-    P.po = 30.0;  // reverse linear: 70 % of range
+    P.po = 30.0; // reverse linear: 70 % of range
     P.pv = 10.0;
     P.swave = c.swave;
-    deg1 = 90.0 / 4;  // sine at 90 degrees with the default 4-degree step
+    deg1 = 90.0 / 4; // sine at 90 degrees with the default 4-degree step
     plant.loop[0].pv = c.level;
     plant.loop[2].po = c.flowpo;
     plant.pump2 = c.pump2;
@@ -84,10 +85,11 @@ constexpr double crest = 1 / 14.125;
 INSTANTIATE_TEST_SUITE_P(
     Cases, PressureModel,
     ::testing::Values(PressureCase{50, 50, 1, 0, lagged}, PressureCase{20, 50, 1, 0, lagged},
-                      PressureCase{19.9, 50, 1, 0, -5.0}, PressureCase{19.9, 50, 1, 1, -5.0 + crest},
-                      PressureCase{19.9, 0, 1, 1, 10.0}, PressureCase{50, 0, 1, 1, 10.0},
-                      PressureCase{19.9, 0, 0, 0, -5.0}, PressureCase{50, 0, 0, 0, lagged},
-                      PressureCase{50, 50, 1, 1, lagged + crest}, PressureCase{50, 0.001, 1, 0, lagged}));
+                      PressureCase{19.9, 50, 1, 0, -5.0},
+                      PressureCase{19.9, 50, 1, 1, -5.0 + crest}, PressureCase{19.9, 0, 1, 1, 10.0},
+                      PressureCase{50, 0, 1, 1, 10.0}, PressureCase{19.9, 0, 0, 0, -5.0},
+                      PressureCase{50, 0, 0, 0, lagged}, PressureCase{50, 50, 1, 1, lagged + crest},
+                      PressureCase{50, 0.001, 1, 0, lagged}));
 
 struct TankCase {
     int16_t pump1, pump2;
@@ -101,7 +103,7 @@ TEST_P(TankBalance, PumpsGateTheFlows) {
     initsim(1);
     plant.loop[0].po = 50.0;
     plant.loop[2].po = 50.0;
-    plant.loop[1].po = 20.0;  // recirculation open: it never enters with a normal flow range
+    plant.loop[1].po = 20.0; // recirculation open: it never enters with a normal flow range
     plant.tanknowvol = 500.0;
     plant.pump1 = c.pump1;
     plant.pump2 = c.pump2;
@@ -113,8 +115,8 @@ TEST_P(TankBalance, PumpsGateTheFlows) {
 constexpr double halfopen = 50.0 / 100 * 500 / 60 * 0.25;
 
 INSTANTIATE_TEST_SUITE_P(Cases, TankBalance,
-                         ::testing::Values(TankCase{1, 1, 0.0}, TankCase{0, 1, -halfopen}, TankCase{1, 0, halfopen},
-                                           TankCase{0, 0, 0.0}));
+                         ::testing::Values(TankCase{1, 1, 0.0}, TankCase{0, 1, -halfopen},
+                                           TankCase{1, 0, halfopen}, TankCase{0, 0, 0.0}));
 
 TEST(Tank, FullTankGivesNoLevelChange) {
     initsim(1);
@@ -134,10 +136,10 @@ TEST(Tank, EmptyTankStaysAtZero) {
 
 TEST(Tank, ReversedFlowRangeLetsTheRecirculationIn) {
     initsim(1);
-    plant.loop[2].pvlo = 500.0;  // high end below the low end: the outflow turns negative
+    plant.loop[2].pvlo = 500.0; // high end below the low end: the outflow turns negative
     plant.loop[2].pvhi = 0.0;
     plant.loop[2].po = 50.0;
-    plant.loop[1].po = 40.0;  // reverse linear: mirrored entry is 40
+    plant.loop[1].po = 40.0; // reverse linear: mirrored entry is 40
     plant.tanknowvol = 500.0;
     delta0();
     const double outflow = 50.0 / 100 * -500 / 60 * 0.25;
@@ -149,7 +151,7 @@ TEST(Tank, LevelChangeIsNotSetFromTheVolume) {
     initsim(1);
     plant.loop[0].status = 0;
     plant.loop[0].po = 60.0;
-    plant.loop[0].pv = 10.0;  // disagrees with 250 gallons
+    plant.loop[0].pv = 10.0; // disagrees with 250 gallons
     plant.pump2 = 0;
     plantsim();
     EXPECT_NEAR(plant.loop[0].pv, 10.0 + 60.0 / 100 * 500 / 60 * 0.25 / 1000 * 200, 1e-12);
@@ -168,7 +170,8 @@ struct Sine : ::testing::Test {
 
 TEST_F(Sine, DefaultStepIsFourDegreesSoACycleTakes90Steps) {
     std::vector<double> v;
-    for (int k = 0; k < 200; ++k) v.push_back(delta2());
+    for (int k = 0; k < 200; ++k)
+        v.push_back(delta2());
     EXPECT_EQ(v[0], 0.0);
     EXPECT_NEAR(v[1], std::sin(4 * std::acos(-1.0) / 180) / 14.125, 1e-15);
     for (int k = 0; k < 100; ++k) {
@@ -176,7 +179,8 @@ TEST_F(Sine, DefaultStepIsFourDegreesSoACycleTakes90Steps) {
         EXPECT_NEAR(v[k + 45], -v[k], 1e-12) << k;
     }
     double top = 0;
-    for (double x : v) top = std::max(top, x);
+    for (double x : v)
+        top = std::max(top, x);
     EXPECT_NEAR(top, std::sin(88 * std::acos(-1.0) / 180) / 14.125, 1e-12);
 }
 
@@ -200,10 +204,12 @@ TEST_P(SineStep, AngleStepInWholeDegrees) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SineStep,
-                         ::testing::Values(StepCase{0.25, 20, 4}, StepCase{0.25, 18, 5}, StepCase{0.25, 16, 6},
-                                           StepCase{1.0, 240, 2}, StepCase{1.0, 720, 0}, StepCase{0.25, 720, 0},
+                         ::testing::Values(StepCase{0.25, 20, 4}, StepCase{0.25, 18, 5},
+                                           StepCase{0.25, 16, 6}, StepCase{1.0, 240, 2},
+                                           StepCase{1.0, 720, 0}, StepCase{0.25, 720, 0},
                                            // a period of 0 or one too short to compute adds nothing
-                                           StepCase{0.25, 0, 0}, StepCase{0.0, 0, 0}, StepCase{0.25, 1e-310, 0}));
+                                           StepCase{0.25, 0, 0}, StepCase{0.0, 0, 0},
+                                           StepCase{0.25, 1e-310, 0}));
 
 TEST(SineCounter, WrapsAfter360Steps) {
     struct Case {
@@ -212,13 +218,15 @@ TEST(SineCounter, WrapsAfter360Steps) {
         int16_t loop;
         double wrapped;
     };
-    const Case cases[] = {{delta0, &deg0, 0, 1.0}, {delta1, &deg1, 1, 0.0}, {delta2, &deg2, 2, 1.0}};
+    const Case cases[] = {
+        {delta0, &deg0, 0, 1.0}, {delta1, &deg1, 1, 0.0}, {delta2, &deg2, 2, 1.0}};
     for (const Case& c : cases) {
         initsim(1);
         c.model();
         EXPECT_EQ(*c.counter, 0.0) << "counts only with the wave on";
         plant.loop[c.loop].swave = 1;
-        for (int k = 0; k < 360; ++k) c.model();
+        for (int k = 0; k < 360; ++k)
+            c.model();
         EXPECT_EQ(*c.counter, 360.0);
         c.model();
         EXPECT_EQ(*c.counter, c.wrapped) << c.loop;
@@ -294,4 +302,4 @@ TEST(Choices, EverythingOnStaysFiniteAndInRange) {
     }
 }
 
-}  // namespace
+} // namespace

@@ -20,10 +20,12 @@ struct ValveTable : ::testing::Test {
 
 TEST_F(ValveTable, LinearDirectIsIdentityAndReverseIsMirror) {
     build(1, 1);
-    for (int k = 0; k <= 100; ++k) EXPECT_DOUBLE_EQ(loop.cv[k], k) << k;
+    for (int k = 0; k <= 100; ++k)
+        EXPECT_DOUBLE_EQ(loop.cv[k], k) << k;
     EXPECT_EQ(loop.cv[101], 100.0);
     build(1, 0);
-    for (int k = 0; k <= 100; ++k) EXPECT_DOUBLE_EQ(loop.cv[k], 100 - k) << k;
+    for (int k = 0; k <= 100; ++k)
+        EXPECT_DOUBLE_EQ(loop.cv[k], 100 - k) << k;
     EXPECT_EQ(loop.cv[101], 0.0);
 }
 
@@ -40,8 +42,10 @@ TEST_F(ValveTable, EqualPercentEntries) {
 
 TEST_F(ValveTable, UserCurveAllZeroRisesOnlyAbove90) {
     build(4, 1);
-    for (int k = 0; k <= 90; ++k) EXPECT_EQ(loop.cv[k], 0.0) << k;
-    for (int k = 91; k <= 100; ++k) EXPECT_DOUBLE_EQ(loop.cv[k], (k - 90) * 10.0) << k;
+    for (int k = 0; k <= 90; ++k)
+        EXPECT_EQ(loop.cv[k], 0.0) << k;
+    for (int k = 91; k <= 100; ++k)
+        EXPECT_DOUBLE_EQ(loop.cv[k], (k - 90) * 10.0) << k;
     EXPECT_EQ(loop.cv[101], 100.0);
 }
 
@@ -51,7 +55,7 @@ class EveryCharacteristic : public ValveTable, public ::testing::WithParamInterf
 
 TEST_P(EveryCharacteristic, KnownPointsGapsAndMirror) {
     const int16_t valve = static_cast<int16_t>(GetParam());
-    vlv[4] = {3.0, 9.0, 15.0, 33.0, 41.0, 49.5, 50.0, 71.0, 80.0, 99.0};  // an uneven user curve
+    vlv[4] = {3.0, 9.0, 15.0, 33.0, 41.0, 49.5, 50.0, 71.0, 80.0, 99.0}; // an uneven user curve
     const vlvdef& v = vlv[valve];
     const double pts[10] = {v.p5, v.p10, v.p20, v.p30, v.p40, v.p50, v.p60, v.p70, v.p80, v.p90};
     const int at[10] = {5, 10, 20, 30, 40, 50, 60, 70, 80, 90};
@@ -62,7 +66,8 @@ TEST_P(EveryCharacteristic, KnownPointsGapsAndMirror) {
     EXPECT_EQ(direct[0], 0.0);
     EXPECT_EQ(direct[100], 100.0);
     EXPECT_EQ(direct[101], 100.0);
-    for (int j = 0; j < 10; ++j) EXPECT_EQ(direct[at[j]], pts[j]) << at[j];
+    for (int j = 0; j < 10; ++j)
+        EXPECT_EQ(direct[at[j]], pts[j]) << at[j];
     // Midpoint of the 20..30 gap and a point of the 90..100 gap.
     EXPECT_NEAR(direct[25], (v.p20 + v.p30) / 2, 1e-12);
     EXPECT_NEAR(direct[93], v.p90 + 3 * (100 - v.p90) / 10, 1e-12);
@@ -72,8 +77,10 @@ TEST_P(EveryCharacteristic, KnownPointsGapsAndMirror) {
     EXPECT_EQ(loop.cv[0], 100.0);
     EXPECT_EQ(loop.cv[100], 0.0);
     EXPECT_EQ(loop.cv[101], 0.0);
-    for (int j = 0; j < 10; ++j) EXPECT_EQ(loop.cv[100 - at[j]], pts[j]) << at[j];
-    for (int k = 0; k <= 100; ++k) EXPECT_NEAR(loop.cv[k], direct[100 - k], 1e-12) << k;
+    for (int j = 0; j < 10; ++j)
+        EXPECT_EQ(loop.cv[100 - at[j]], pts[j]) << at[j];
+    for (int k = 0; k <= 100; ++k)
+        EXPECT_NEAR(loop.cv[k], direct[100 - k], 1e-12) << k;
 }
 
 INSTANTIATE_TEST_SUITE_P(Valves, EveryCharacteristic, ::testing::Range(0, 5));
@@ -81,7 +88,8 @@ INSTANTIATE_TEST_SUITE_P(Valves, EveryCharacteristic, ::testing::Range(0, 5));
 TEST_F(ValveTable, BuiltInCurvesRiseSteadily) {
     for (int16_t valve = 0; valve < 4; ++valve) {
         build(valve, 1);
-        for (int k = 1; k <= 100; ++k) EXPECT_GT(loop.cv[k], loop.cv[k - 1]) << valve << " " << k;
+        for (int k = 1; k <= 100; ++k)
+            EXPECT_GT(loop.cv[k], loop.cv[k - 1]) << valve << " " << k;
     }
 }
 
@@ -91,17 +99,23 @@ TEST_F(ValveTable, ValveNumberOutsideTableLeavesItAlone) {
         loop.valve = bad;
         loop.opnormal = 0;
         loadcv(&loop);
-        for (int k = 0; k <= 100; ++k) ASSERT_EQ(loop.cv[k], k) << bad;
+        for (int k = 0; k <= 100; ++k)
+            ASSERT_EQ(loop.cv[k], k) << bad;
     }
 }
 
 TEST(Round, HalvesGoToTheEvenNeighbour) {
     const std::tuple<double, double> cases[] = {
-        {0.0, 0.0},   {0.5, 0.0},     {1.5, 2.0},     {2.5, 2.0},          {4.5, 4.0},
-        {5.5, 6.0},   {2.4999, 2.0},  {2.5000001, 3.0}, {7.0, 7.0},        {99.5, 100.0},
-        {100.5, 100.0}, {0.49999999999999994, 0.0}, {1e15 + 0.5, 1e15}, {4503599627370495.5, 4503599627370496.0},
+        {0.0, 0.0},         {0.5, 0.0},
+        {1.5, 2.0},         {2.5, 2.0},
+        {4.5, 4.0},         {5.5, 6.0},
+        {2.4999, 2.0},      {2.5000001, 3.0},
+        {7.0, 7.0},         {99.5, 100.0},
+        {100.5, 100.0},     {0.49999999999999994, 0.0},
+        {1e15 + 0.5, 1e15}, {4503599627370495.5, 4503599627370496.0},
     };
-    for (auto [x, want] : cases) EXPECT_EQ(korval::round(x), want) << x;
+    for (auto [x, want] : cases)
+        EXPECT_EQ(korval::round(x), want) << x;
 }
 
 struct LookupCase {
@@ -122,18 +136,19 @@ TEST_P(Lookups, PlainMirroredInterpolating) {
 
 INSTANTIATE_TEST_SUITE_P(
     Outputs, Lookups,
-    ::testing::Values(LookupCase{49.6, 50, 50, 49.6}, LookupCase{50.5, 50, 50, 50.5}, LookupCase{51.5, 52, 48, 51.5},
-                      LookupCase{30.0, 30, 70, 30.0}, LookupCase{0.0, 0, 100, 0.0}, LookupCase{100.0, 100, 0, 100.0},
+    ::testing::Values(LookupCase{49.6, 50, 50, 49.6}, LookupCase{50.5, 50, 50, 50.5},
+                      LookupCase{51.5, 52, 48, 51.5}, LookupCase{30.0, 30, 70, 30.0},
+                      LookupCase{0.0, 0, 100, 0.0}, LookupCase{100.0, 100, 0, 100.0},
                       // just below the rounding point the last slope reaches entry 101
                       LookupCase{100.4, 100, 0, 100.0},
                       // outputs beyond the table read its end entry
                       LookupCase{100.6, 100, 0, 100.0}, LookupCase{999.99, 100, 0, 100.0},
-                      LookupCase{-0.4, 0, 100, -0.4}, LookupCase{-3.0, 0, 100, 0.0}, LookupCase{-1e300, 0, 100, 0.0},
-                      LookupCase{1e300, 100, 0, 100.0},
+                      LookupCase{-0.4, 0, 100, -0.4}, LookupCase{-3.0, 0, 100, 0.0},
+                      LookupCase{-1e300, 0, 100, 0.0}, LookupCase{1e300, 100, 0, 100.0},
                       LookupCase{std::numeric_limits<double>::infinity(), 100, 0, 100.0}));
 
 TEST_F(ValveTable, InterpolationUsesTheSlopeAboveTheRoundedOutput) {
-    build(3, 1);  // equal-percent: cv[30] = 7.27, cv[31] = 7.27 + 0.606
+    build(3, 1); // equal-percent: cv[30] = 7.27, cv[31] = 7.27 + 0.606
     const double slope = loop.cv[31] - loop.cv[30];
     EXPECT_DOUBLE_EQ(cvinterp(loop, 29.75), -0.25 * slope + loop.cv[30]);
     EXPECT_DOUBLE_EQ(cvinterp(loop, 30.25), 0.25 * slope + loop.cv[30]);
@@ -147,4 +162,4 @@ TEST_F(ValveTable, NaNOutputReadsEntryZero) {
     EXPECT_EQ(cvmirror(loop, nan), 0.0);
 }
 
-}  // namespace
+} // namespace
