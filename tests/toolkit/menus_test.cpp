@@ -33,7 +33,7 @@ protected:
         m_termkeys(m, kListTerm);
         m_limits(m, 12, 0x7FFF);
         for (int k = 0; k < n; ++k) {
-            char name[16];
+            char name[32];
             std::snprintf(name, sizeof name, "FILE%02d.DAT  ", k);
             EXPECT_NE(m_additem(m, name), nullptr);
         }
