@@ -39,8 +39,9 @@ struct loopmemos {
 loopmemos memos[4];
 
 inline loopmemos& memosof(const loopdef* loop) {
-    const std::ptrdiff_t n = loop - plant.loop;
-    return memos[n >= 0 && n < 3 ? n : 3];
+    for (int n = 0; n < 3; ++n)
+        if (loop == &plant.loop[n]) return memos[n];
+    return memos[3];
 }
 } // namespace
 
@@ -68,7 +69,7 @@ void pidinput(loopdef* loop) {
         }
         if (start) {
             // Whole seconds of dead time converted to steps. With a controller rate of 0
-            // the count saturates: simulated time stands still, so the period barely ends.
+            // simulated time stands still: the count saturates at 32767 steps.
             dbcnt = static_cast<int16_t>(trunc16(trunc16(l.procdb) * (1 / plant.tloop)));
             indb = 1;
             nomove_db = 1;
