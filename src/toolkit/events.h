@@ -39,10 +39,9 @@ typedef void (*S_Handler)(Mouse_State* state);
 // Handlers that answer a result (s_wmove, s_wsize) may be installed as regions too.
 typedef int16_t (*S_IntHandler)(Mouse_State* state);
 
-// Mouse driver state of the toolkit.
+// Mouse driver state of the toolkit (the cell size is ex_cell_width / ex_cell_height).
 struct Mouse_Info {
     int16_t buttons;           // number of mouse buttons, 0 before s_open
-    int16_t cellw, cellh;      // pixels per character cell
     int16_t lastcol, lastrow;  // screen cell of the last queued event (-1: none)
     int16_t visible;           // pointer-visible count (negative: hidden)
     int16_t on;                // mouse input switched on

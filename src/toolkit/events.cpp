@@ -1,0 +1,720 @@
+// Keyboard and mouse events: key ring, idle hook, hot keys, the mouse, the event queue and
+// mouse regions.
+#include "toolkit/events.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/host.h"
+#include "platform/keyboard.h"
+#include "platform/mouse.h"
+#include "toolkit/internal/control.h"
+#include "toolkit/internal/display.h"
+#include "toolkit/internal/field.h"
+#include "toolkit/internal/region.h"
+#include "toolkit/screen.h"
+
+uint32_t ex_keycount = 0;
+uint32_t ex_eventcount = 0;
+K_Idle ex_idle = nullptr;
+Window ex_focus = nullptr;
+Mouse_Info ex_mouse = {0, -1, -1, -1, 0};
+
+namespace {
+
+enum : int16_t {
+    E_HANDLER = 1, E_MEMORY = 6, E_WINDOW = 8, E_NOBORDER = 9, E_POSITION = 12, E_KEYRING = 37,
+};
+enum : int16_t {
+    OP_K_UNGETKEY = 97, OP_K_ADDKEY = 151, OP_S_ACTIVATE = 170,
+    OP_K_READY = 300, OP_K_GETKEY, OP_K_FLUSH, OP_K_IDLE, OP_K_ACTIVATE, OP_K_DEACTIVATE,
+    OP_S_OPEN, OP_S_CLOSE, OP_S_ON, OP_S_OFF, OP_S_KEYREADY, OP_S_GETKEY, OP_S_GETCLICK,
+    OP_S_UNGETKEY, OP_S_SEND_MESSAGE, OP_S_WLIMIT, OP_S_DEACTIVATE, OP_S_SETFOCUS,
+    OP_S_GETWINDOW, OP_S_DBLCLICK, OP_S_GETSTATE, OP_S_SETPOS,
+};
+
+// ---------------------------------------------------------------- key ring
+
+constexpr int kRing = 64;
+struct KeyRing {
+    Uword codes[kRing];
+    int read = 0, write = 0;
+    bool full = false;
+    bool empty() const { return read == write && !full; }
+} ring;
+
+bool ring_push_back(Uword code) {
+    if (ring.full) return false;
+    ring.codes[ring.write] = code;
+    ring.write = (ring.write + 1) % kRing;
+    ring.full = ring.write == ring.read;
+    return true;
+}
+bool ring_push_front(Uword code) {
+    if (ring.full) return false;
+    ring.read = (ring.read + kRing - 1) % kRing;
+    ring.codes[ring.read] = code;
+    ring.full = ring.write == ring.read;
+    return true;
+}
+Uword ring_pop() {
+    Uword c = ring.codes[ring.read];
+    ring.read = (ring.read + 1) % kRing;
+    ring.full = false;
+    return c;
+}
+
+// ---------------------------------------------------------------- event queue
+
+constexpr int kQueue = 16;
+struct EventQueue {
+    Mouse_State ev[kQueue];
+    int read = 0, write = 0;
+    bool full = false;
+    bool empty() const { return read == write && !full; }
+} queue;
+
+bool queue_push_back(const Mouse_State& s) {
+    if (queue.full) return false;
+    queue.ev[queue.write] = s;
+    queue.write = (queue.write + 1) % kQueue;
+    queue.full = queue.write == queue.read;
+    return true;
+}
+bool queue_push_front(const Mouse_State& s) {
+    if (queue.full) return false;
+    queue.read = (queue.read + kQueue - 1) % kQueue;
+    queue.ev[queue.read] = s;
+    queue.full = queue.write == queue.read;
+    return true;
+}
+Mouse_State queue_pop() {
+    Mouse_State s = queue.ev[queue.read];
+    queue.read = (queue.read + 1) % kQueue;
+    queue.full = false;
+    return s;
+}
+
+// ---------------------------------------------------------------- hot keys
+
+struct HotKey {
+    Uword key;
+    int16_t busy;
+    K_Handler handler;
+    WindowRec* window;
+};
+std::vector<HotKey> hotkeys;  // sorted by key
+bool hotkeys_on = false;
+bool idle_running = false;
+
+// True when a hot key took the key (its handler ran).
+bool hotkey_take(Uword key) {
+    if (!hotkeys_on) return false;
+    auto it = std::lower_bound(hotkeys.begin(), hotkeys.end(), key,
+                               [](const HotKey& h, Uword k) { return h.key < k; });
+    for (; it != hotkeys.end() && it->key == key; ++it) {
+        if (it->busy) continue;
+        // A window-bound hot key works while its window or one of its ancestors has the focus.
+        if (it->window && !(ex_focus && tk_within(it->window, ex_focus))) continue;
+        const size_t index = size_t(it - hotkeys.begin());
+        K_Handler handler = it->handler;
+        ++it->busy;
+        handler(key);
+        // The handler may have added or removed hot keys; find this one again by its place.
+        if (index < hotkeys.size() && hotkeys[index].key == key && hotkeys[index].handler == handler)
+            --hotkeys[index].busy;
+        return true;
+    }
+    return false;
+}
+
+// One key from the console, or -1.
+int read_system_key() {
+    int c = pc::kb_getch();
+    if (c < 0) return -1;
+    if (c != 0) return c & 0xFF;
+    int scan = pc::kb_getch();
+    while (scan < 0) {  // the scan code of an extended key always follows its zero
+        pc::host_wait();
+        scan = pc::kb_getch();
+    }
+    return (scan & 0xFF) << 8;
+}
+
+// ---------------------------------------------------------------- regions
+
+uint32_t region_serial = 0;
+
+int16_t store_coord(int16_t v, int16_t edge) {
+    if (v >= 0x7000) return v;
+    return v >= edge ? int16_t(0x7FFF) : v;
+}
+int16_t resolve(int16_t v, bool horizontal, const ViewRec* vr) {
+    if (v < 0x7000) return v;
+    if (v == 0x7FFF) return horizontal ? vr->bwidth : vr->bheight;
+    const int back = 0x7FFE - v;  // 0: the view's last column (row)
+    const int last = horizontal ? vr->hscroll + vr->vwidth - 1 : vr->vscroll + vr->vheight - 1;
+    return int16_t(last - back);
+}
+
+// Screen cell of a border glyph position 1..7 of a window.
+bool border_cell(const WindowRec* w, int16_t pos, int* col, int* row) {
+    const ViewRec* v = w->view;
+    const int c = v->column, r = v->row, vw = v->vwidth, vh = v->vheight;
+    switch (pos) {
+        case 1: *col = c - 1; *row = r - 1; return true;
+        case 2: *col = c + vw; *row = r - 1; return true;
+        case 3: *col = c + vw; *row = r + vh; return true;
+        case 4: *col = c - 1; *row = r + vh; return true;
+        case 5: *col = c; *row = r - 1; return true;
+        case 6: *col = c + vw - 2; *row = r - 1; return true;
+        case 7: *col = c + vw - 1; *row = r - 1; return true;
+        default: return false;
+    }
+}
+
+bool region_contains(const WindowRec* w, const RegionRec* g, const Mouse_State* s) {
+    if (g->borderpos) {
+        int bc = 0, br = 0;
+        if (!border_cell(w, g->borderpos, &bc, &br)) return false;
+        return s->x >= 0 && s->x / tk_cellw() == bc && s->y / tk_cellh() == br;
+    }
+    const ViewRec* v = w->view;
+    int l = resolve(g->left, true, v), r = resolve(g->right, true, v);
+    int t = resolve(g->top, false, v), b = resolve(g->bottom, false, v);
+    if (l > r) std::swap(l, r);
+    if (t > b) std::swap(t, b);
+    return s->col >= l && s->col <= r && s->row >= t && s->row <= b;
+}
+
+// ---------------------------------------------------------------- the mouse
+
+void queue_event(Uword code, int x, int y, int count, int buttons) {
+    if (queue.full) return;  // a full queue silently drops new mouse events
+    Mouse_State s{};
+    s.event_code = code;
+    s.x = int16_t(x);
+    s.y = int16_t(y);
+    s.count = int16_t(count);
+    s.buttons = int16_t(buttons);
+    s.time = pc::ms_since_midnight();
+    tk_locate(x, y, &s.window, &s.col, &s.row);
+    queue_push_back(s);
+    ex_mouse.lastcol = int16_t(x / tk_cellw());
+    ex_mouse.lastrow = int16_t(y / tk_cellh());
+    ++ex_eventcount;
+}
+
+void poll_mouse() {
+    if (!ex_mouse.on) return;
+    const int nbuttons = std::clamp<int>(ex_mouse.buttons, 1, 3);
+    static const Uword bits[3] = {1, 2, 4};
+    for (int b = 0; b < nbuttons; ++b) {
+        int count = 0, x = 0, y = 0;
+        const int state = pc::mouse_press_info(b, &count, &x, &y);
+        if (count > 0) queue_event(Uword(0xF010 | bits[b]), x, y, count, state);
+    }
+    for (int b = 0; b < nbuttons; ++b) {
+        int count = 0, x = 0, y = 0;
+        const int state = pc::mouse_release_info(b, &count, &x, &y);
+        if (count > 0) queue_event(Uword(0xF020 | bits[b]), x, y, count, state);
+    }
+    int x = 0, y = 0, buttons = 0;
+    pc::mouse_get(&x, &y, &buttons);
+    const int col = x / tk_cellw(), row = y / tk_cellh();
+    if (col == ex_mouse.lastcol && row == ex_mouse.lastrow) return;
+    buttons &= 7;
+    if (buttons == 0) {
+        queue_event(EV_MOVE, x, y, 0, 0);
+        return;
+    }
+    for (int b = 0; b < nbuttons; ++b)
+        if (buttons & bits[b]) queue_event(Uword(0xF080 | bits[b]), x, y, 0, buttons);
+}
+
+// Takes queued events until one is not consumed by a region; false when the queue ran dry.
+bool next_event(Mouse_State* out, bool regions) {
+    while (s_keyready()) {
+        Mouse_State s = queue_pop();
+        if (regions && tk_region_offer(&s)) continue;
+        if (out) *out = s;
+        return true;
+    }
+    return false;
+}
+
+Uword read_stream(Mouse_State* state, bool regions) {
+    for (;;) {
+        if (next_event(state, regions)) return state ? state->event_code : 0;
+        if (k_ready()) {
+            const Uword key = k_getkey();
+            if (state) {
+                *state = Mouse_State{};
+                state->event_code = key;
+                state->window = ex_focus;
+                state->time = pc::ms_since_midnight();
+                state->x = -1;
+            }
+            return key;
+        }
+        // Nothing is ready and the idle hook has had its turn: let the host sleep until the
+        // next input or the wake-up the program asked for.
+        d_gcursor_tick();
+        pc::host_wait();
+    }
+}
+
+// Frees what a closing window owns besides its records.
+void free_window_items(WindowRec* w) {
+    tk_controls_close(w);
+    tk_scrollbars_forget(w);
+    while (RegionRec* g = w->regions) {
+        w->regions = g->next;
+        delete g;
+    }
+    while (FieldRec* f = w->fields) {
+        w->fields = f->next;
+        tk_field_destroy(f);
+    }
+    hotkeys.erase(std::remove_if(hotkeys.begin(), hotkeys.end(),
+                                 [w](const HotKey& h) { return h.window == w && h.busy == 0; }),
+                  hotkeys.end());
+    for (HotKey& h : hotkeys)
+        if (h.window == w) h.window = nullptr;  // running now: unbind, it goes with its handler
+    if (ex_focus == w) ex_focus = nullptr;
+}
+
+struct Installer {
+    Installer() { tk_free_window_items = free_window_items; }
+} installer;
+
+}  // namespace
+
+// ---------------------------------------------------------------- shared helpers
+
+int16_t tk_cellw() { return ex_cell_width > 0 ? ex_cell_width : 8; }
+int16_t tk_cellh() { return ex_cell_height > 0 ? ex_cell_height : 8; }
+
+void tk_pointer(int* x, int* y, int* buttons) {
+    int px = 0, py = 0, pb = 0;
+    pc::mouse_get(&px, &py, &pb);
+    if (x) *x = px;
+    if (y) *y = py;
+    if (buttons) *buttons = pb & 7;
+}
+
+void tk_wait(int64_t usec) {
+    if (usec >= 0) pc::host_wake_after(usec);
+    d_gcursor_tick();
+    pc::host_wait();
+}
+
+bool tk_within(const WindowRec* w, const WindowRec* ancestor) {
+    for (; w; w = w->parent)
+        if (w == ancestor) return true;
+    return false;
+}
+
+void tk_locate(int x, int y, Window* window, int16_t* col, int16_t* row) {
+    const int sc = x / tk_cellw(), sr = y / tk_cellh();
+    Window w = (x >= 0 && y >= 0) ? w_at(int16_t(sc), int16_t(sr)) : nullptr;
+    *window = w;
+    if (!w) {
+        *col = -1;
+        *row = -1;
+        return;
+    }
+    const ViewRec* v = w->view;
+    int c = sc - v->column, r = sr - v->row;
+    if (c >= v->vwidth) c += v->bwidth - v->vwidth;
+    else if (c >= 0) c += v->hscroll;
+    if (r >= v->vheight) r += v->bheight - v->vheight;
+    else if (r >= 0) r += v->vscroll;
+    *col = int16_t(c);
+    *row = int16_t(r);
+}
+
+int16_t tk_region_add(WindowRec* w, int16_t left, int16_t top, int16_t right, int16_t bottom,
+                      Uword code, S_Handler handler, S_IntHandler ihandler, void* item) {
+    RegionRec* g = new (std::nothrow) RegionRec{};
+    if (!g) return tk_fail(E_MEMORY);
+    const ViewRec* v = w->view;
+    g->left = store_coord(left, v->bwidth);
+    g->right = store_coord(right, v->bwidth);
+    g->top = store_coord(top, v->bheight);
+    g->bottom = store_coord(bottom, v->bheight);
+    if (g->left > g->right) std::swap(g->left, g->right);
+    if (g->top > g->bottom) std::swap(g->top, g->bottom);
+    g->code = code;
+    g->handler = handler;
+    g->ihandler = ihandler;
+    g->item = item;
+    g->serial = ++region_serial;
+    g->next = w->regions;
+    w->regions = g;
+    return 0;
+}
+
+void tk_region_remove_item(WindowRec* w, const void* item) {
+    for (RegionRec** p = &w->regions; *p;) {
+        RegionRec* g = *p;
+        if (g->item == item && g->busy == 0) {
+            *p = g->next;
+            delete g;
+        } else {
+            if (g->item == item) g->item = nullptr;  // its handler is running; let it be
+            p = &g->next;
+        }
+    }
+}
+
+bool tk_region_offer(Mouse_State* s) {
+    WindowRec* w = s->window;
+    if (!w || !tk_valid(w)) return false;
+    for (RegionRec* g = w->regions; g; g = g->next) {
+        if (g->code != s->event_code || g->busy != 0 || !region_contains(w, g, s)) continue;
+        s->control = g->item;
+        if (!g->handler && !g->ihandler) return false;
+        if (ex_focus && !tk_within(w, ex_focus)) return false;
+        const uint32_t serial = g->serial;
+        ++g->busy;
+        if (g->handler) g->handler(s);
+        else g->ihandler(s);
+        // The handler may have closed the window or removed the region.
+        if (tk_valid(w))
+            for (RegionRec* h = w->regions; h; h = h->next)
+                if (h == g && h->serial == serial) {
+                    --h->busy;
+                    break;
+                }
+        return true;
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------- keyboard
+
+int16_t k_ready() {
+    TkOp op(OP_K_READY);
+    while (!ring.empty()) {
+        const Uword code = ring_pop();
+        if (!hotkey_take(code)) {
+            ring_push_front(code);
+            return 1;
+        }
+    }
+    const int key = read_system_key();
+    if (key < 0) {
+        if (ex_idle && !idle_running) {
+            idle_running = true;
+            ex_idle(long(ex_keycount), long(ex_eventcount));
+            idle_running = false;
+        }
+        return 0;
+    }
+    ++ex_keycount;
+    if (hotkey_take(Uword(key))) return 0;
+    ring_push_back(Uword(key));
+    return 1;
+}
+
+Uword k_getkey() {
+    for (;;) {
+        while (!k_ready()) {
+            d_gcursor_tick();
+            pc::host_wait();
+        }
+        ex_libfunc = OP_K_GETKEY;
+        const Uword code = ring_pop();
+        if (!hotkey_take(code)) return code;
+    }
+}
+
+int16_t k_ungetkey(Uword code) {
+    TkOp op(OP_K_UNGETKEY);
+    return ring_push_front(code) ? 0 : tk_fail(E_KEYRING);
+}
+
+int16_t k_addkey(Uword code) {
+    TkOp op(OP_K_ADDKEY);
+    return ring_push_back(code) ? 0 : tk_fail(E_KEYRING);
+}
+
+int16_t k_flush() {
+    TkOp op(OP_K_FLUSH);
+    ring.read = ring.write = 0;
+    ring.full = false;
+    while (pc::kb_getch() >= 0) {
+    }
+    return 0;
+}
+
+K_Idle k_idle(K_Idle function) {
+    TkOp op(OP_K_IDLE);
+    K_Idle old = ex_idle;
+    ex_idle = function;
+    return old;
+}
+
+int16_t k_activate(int key, K_Handler handler, Window window) {
+    TkOp op(OP_K_ACTIVATE);
+    if (key == -1) {
+        hotkeys_on = true;
+        return 0;
+    }
+    if (!handler) return tk_fail(E_HANDLER);
+    if (window && !tk_valid(window)) return tk_fail(E_WINDOW);
+    const HotKey h{Uword(key), 0, handler, window};
+    auto it = std::upper_bound(hotkeys.begin(), hotkeys.end(), h.key,
+                               [](Uword k, const HotKey& x) { return k < x.key; });
+    try {
+        hotkeys.insert(it, h);
+    } catch (...) {
+        return tk_fail(E_MEMORY);
+    }
+    return 0;
+}
+
+int16_t k_deactivate(int key, Window window) {
+    TkOp op(OP_K_DEACTIVATE);
+    if (key == -1) {
+        hotkeys_on = false;
+        return 0;
+    }
+    const size_t before = hotkeys.size();
+    hotkeys.erase(std::remove_if(hotkeys.begin(), hotkeys.end(),
+                                 [&](const HotKey& h) {
+                                     return h.key == Uword(key) && h.busy == 0 &&
+                                            (!window || h.window == window);
+                                 }),
+                  hotkeys.end());
+    return hotkeys.size() < before ? 0 : -1;
+}
+
+// ---------------------------------------------------------------- mouse
+
+int16_t s_open() {
+    TkOp op(OP_S_OPEN);
+    int buttons = 0;
+    if (!pc::mouse_reset(&buttons)) {
+        ex_mouse.buttons = 0;
+        ex_mouse.on = 0;
+        return -1;
+    }
+    ex_mouse.buttons = int16_t(std::clamp(buttons, 1, 3));
+    ex_mouse.visible = -1;
+    ex_mouse.on = 0;
+    // Cell size of the present mode; the display set-up works it out again.
+    if (ex_crt_columns > 0 && ex_hdots > 0) {
+        ex_cell_width = int16_t(ex_hdots / ex_crt_columns);
+        ex_cell_height = int16_t(ex_gmode && ex_crt_rows > 0 ? ex_vdots / ex_crt_rows : 8);
+    }
+    s_on();
+    tk_pointer(nullptr, nullptr, nullptr);
+    ex_mouse.lastcol = ex_mouse.lastrow = -1;
+    return 0;
+}
+
+int16_t s_close() {
+    TkOp op(OP_S_CLOSE);
+    int buttons = 0;
+    pc::mouse_reset(&buttons);
+    ex_mouse.on = 0;
+    ex_mouse.visible = -1;
+    return 0;
+}
+
+int16_t s_on() {
+    TkOp op(OP_S_ON);
+    if (ex_mouse.buttons == 0) return -1;
+    if (!ex_mouse.on) {
+        ex_mouse.on = 1;
+        s_showpointer();
+    }
+    return 0;
+}
+
+int16_t s_off() {
+    TkOp op(OP_S_OFF);
+    if (ex_mouse.on) {
+        ex_mouse.on = 0;
+        s_hidepointer();
+    }
+    return 0;
+}
+
+void s_showpointer() {
+    pc::mouse_show();
+    if (ex_mouse.visible < 0) ++ex_mouse.visible;
+}
+
+void s_hidepointer() {
+    pc::mouse_hide();
+    --ex_mouse.visible;
+}
+
+int16_t s_keyready() {
+    TkOp op(OP_S_KEYREADY);
+    poll_mouse();
+    return queue.empty() ? 0 : 1;
+}
+
+Uword s_getkey(Mouse_State* state) {
+    TkOp op(OP_S_GETKEY);
+    return read_stream(state, true);
+}
+
+Uword s_getclick(Mouse_State* state) {
+    TkOp op(OP_S_GETCLICK);
+    return read_stream(state, false);
+}
+
+int s_ungetkey(Mouse_State* state) {
+    TkOp op(OP_S_UNGETKEY);
+    Mouse_State s = state ? *state : Mouse_State{};
+    return queue_push_front(s) ? int(s.event_code) : -1;
+}
+
+int s_send_message(Uword code, Mouse_State* state) {
+    TkOp op(OP_S_SEND_MESSAGE);
+    Mouse_State s = state ? *state : Mouse_State{};
+    s.event_code = code;
+    if (s.time == 0) s.time = pc::ms_since_midnight();
+    return queue_push_back(s) ? int(code) : -1;
+}
+
+int16_t s_wlimit(Window window) {
+    TkOp op(OP_S_WLIMIT);
+    const int cw = tk_cellw(), ch = tk_cellh();
+    if (!window) {
+        const int w = ex_hdots > 0 ? ex_hdots : ex_crt_columns * cw;
+        const int h = ex_vdots > 0 ? ex_vdots : ex_crt_rows * ch;
+        pc::mouse_set_xrange(0, std::max(0, w - 1));
+        pc::mouse_set_yrange(0, std::max(0, h - 1));
+        return 0;
+    }
+    if (!tk_valid(window)) return tk_fail(E_WINDOW);
+    const ViewRec* v = window->view;
+    pc::mouse_set_xrange(v->column * cw, (v->column + v->vwidth - 1) * cw);
+    pc::mouse_set_yrange(v->row * ch, (v->row + v->vheight - 1) * ch);
+    return 0;
+}
+
+static int16_t activate(Window window, int16_t left, int16_t top, int16_t right, int16_t bottom,
+                        S_Handler handler, S_IntHandler ihandler, Uword code) {
+    TkOp op(OP_S_ACTIVATE);
+    if (!tk_valid(window)) return tk_fail(E_WINDOW);
+    if (!handler && !ihandler) return tk_fail(E_HANDLER);
+    return tk_region_add(window, left, top, right, bottom, code, handler, ihandler, nullptr);
+}
+
+int16_t s_activate(Window window, int16_t left, int16_t top, int16_t right, int16_t bottom,
+                   S_Handler handler, Uword event_code) {
+    return activate(window, left, top, right, bottom, handler, nullptr, event_code);
+}
+int16_t s_activate(Window window, int16_t left, int16_t top, int16_t right, int16_t bottom,
+                   S_IntHandler handler, Uword event_code) {
+    return activate(window, left, top, right, bottom, nullptr, handler, event_code);
+}
+int16_t s_activate(Window window, int16_t left, int16_t top, int16_t right, int16_t bottom,
+                   decltype(nullptr), Uword event_code) {
+    return activate(window, left, top, right, bottom, nullptr, nullptr, event_code);
+}
+
+int16_t s_deactivate(Window window, int16_t left, int16_t top, int16_t right, int16_t bottom,
+                     Uword event_code) {
+    TkOp op(OP_S_DEACTIVATE);
+    if (!tk_valid(window)) return tk_fail(E_WINDOW);
+    const ViewRec* v = window->view;
+    int16_t l = store_coord(left, v->bwidth), r = store_coord(right, v->bwidth);
+    int16_t t = store_coord(top, v->bheight), b = store_coord(bottom, v->bheight);
+    if (l > r) std::swap(l, r);
+    if (t > b) std::swap(t, b);
+    int removed = 0;
+    for (RegionRec** p = &window->regions; *p;) {
+        RegionRec* g = *p;
+        if (!g->borderpos && g->busy == 0 && g->left == l && g->right == r && g->top == t &&
+            g->bottom == b && (event_code == 0 || g->code == event_code)) {
+            *p = g->next;
+            delete g;
+            ++removed;
+        } else {
+            p = &g->next;
+        }
+    }
+    return removed ? 0 : -1;
+}
+
+Window s_setfocus(Window window) {
+    TkOp op(OP_S_SETFOCUS);
+    Window old = ex_focus;
+    ex_focus = (window && tk_valid(window)) ? window : nullptr;
+    return old;
+}
+
+Window s_getwindow(int16_t* col, int16_t* row) {
+    TkOp op(OP_S_GETWINDOW);
+    int x = 0, y = 0;
+    tk_pointer(&x, &y, nullptr);
+    Window w = nullptr;
+    int16_t c = -1, r = -1;
+    tk_locate(x, y, &w, &c, &r);
+    if (col) *col = c;
+    if (row) *row = r;
+    return w;
+}
+
+int16_t s_getstate(Mouse_State* state) {
+    TkOp op(OP_S_GETSTATE);
+    if (!state) return -1;
+    int x = 0, y = 0, b = 0;
+    tk_pointer(&x, &y, &b);
+    *state = Mouse_State{};
+    state->x = int16_t(x);
+    state->y = int16_t(y);
+    state->buttons = int16_t(b);
+    state->time = pc::ms_since_midnight();
+    tk_locate(x, y, &state->window, &state->col, &state->row);
+    return 0;
+}
+
+int16_t s_setpos(int16_t col, int16_t row) {
+    TkOp op(OP_S_SETPOS);
+    pc::mouse_set_pos(col * tk_cellw(), row * tk_cellh());
+    return 0;
+}
+
+int16_t s_dblclick(Mouse_State* press, uint32_t limit_ms) {
+    TkOp op(OP_S_DBLCLICK);
+    if (!press) return 0;
+    if (press->count >= 2) return 1;
+    const Uword bit = press->event_code & 7;
+    const uint64_t deadline = pc::usec_now64() + uint64_t(limit_ms) * 1000;
+    for (;;) {
+        while (s_keyready()) {
+            Mouse_State s = queue_pop();
+            const Uword kind = s.event_code & 0xF0;
+            if (s.event_code < 0xF000 || (s.event_code & 7) != bit) {
+                queue_push_front(s);
+                return 0;
+            }
+            if (kind == 0x10) {
+                // Times are milliseconds since midnight: allow for the wrap at midnight.
+                const uint32_t day = 86400000u;
+                const uint32_t dt = (s.time + day - press->time) % day;
+                if (dt <= limit_ms) return 1;
+                queue_push_front(s);
+                return 0;
+            }
+            if (kind == 0x80) {
+                queue_push_front(s);
+                return 0;
+            }
+            // A release of the button is dropped.
+        }
+        const uint64_t now = pc::usec_now64();
+        if (now >= deadline) return 0;
+        tk_wait(int64_t(deadline - now));
+    }
+}
