@@ -288,4 +288,26 @@ TEST_F(ScreenTest, GraphicsCursorIsDrawnInItsOwnersCell) {
     EXPECT_EQ(pixel(x0, y0 + 13), 1);
 }
 
+TEST_F(ScreenTest, TextModeCursorFollowsItsOwnerAndHidesWhenCovered) {
+    Window w = w_open(10, 5, 20, 4);
+    int first, last, col, row;
+    pc::video_get_cursor_shape(&first, &last);
+    EXPECT_TRUE(first & 0x20);  // nobody owns the cursor after set-up
+    w_poscurs(w, 4, 1);
+    tk_set_cursor_owner(w);
+    pc::video_get_cursor_pos(&col, &row);
+    pc::video_get_cursor_shape(&first, &last);
+    EXPECT_EQ(col, 14);
+    EXPECT_EQ(row, 6);
+    EXPECT_EQ(first, 6);
+    EXPECT_EQ(last, 7);
+    Window top = w_open(12, 5, 5, 3);
+    pc::video_get_cursor_shape(&first, &last);
+    EXPECT_TRUE(first & 0x20);
+    w_close(top);
+    pc::video_get_cursor_shape(&first, &last);
+    EXPECT_FALSE(first & 0x20);
+    w_close(w);
+}
+
 }  // namespace
