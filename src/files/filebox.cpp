@@ -208,8 +208,17 @@ unsigned fbx_domenu(Menu mn, char* buffer) {
 
 void fbx_set_field(Window wd, Field f, const char* value, int col, int row) {
     f_setbuffer(f, value);
+    // The editor reads mouse events before keys: keep waiting ones aside so that the queued
+    // Esc is what ends this edit, and the events still reach the element they were meant for.
+    std::vector<Mouse_State> held;
+    while (held.size() < 16 && s_keyready()) {
+        Mouse_State ms{};
+        s_getclick(&ms);
+        held.push_back(ms);
+    }
     k_ungetkey(27);
     f_process(wd, static_cast<int16_t>(col), static_cast<int16_t>(row), f);
+    for (auto it = held.rbegin(); it != held.rend(); ++it) s_ungetkey(&*it);
 }
 
 int fbx_istab(unsigned key) {

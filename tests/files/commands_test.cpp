@@ -62,7 +62,8 @@ TEST_F(Commands, SaveWritesTheTypedBaseNameAndShowsIt) {
     type("MYPLANT");
     keys({ENTER, ENTER});  // the first ends the edit, the second is OK
     altwritefile();
-    ASSERT_TRUE(fs::exists("MYPLANT.dat"));
+    ASSERT_TRUE(fs::exists("MYPLANT.dat")) << scratch::names(dir.path()).size() << " files; fname "
+                                           << fname << "; messages " << messages.size();
     EXPECT_EQ(scratch::slurp("MYPLANT.dat"), image_now());
     EXPECT_STREQ(fname, "MYPLANT.dat");
     EXPECT_TRUE(messages.empty());

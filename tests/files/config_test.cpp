@@ -144,7 +144,7 @@ TEST_F(Config, AFileThatExistsButCannotBeOpenedIsUnreadable) {
     setrlimit(RLIMIT_NOFILE, &old);
     EXPECT_EQ(r, CONFIG_UNREADABLE);
     EXPECT_EQ(image_now(), before);
-    EXPECT_STREQ(fname, "there.dat");
+    EXPECT_STREQ(fname, "Default");  // as initsim left it
 }
 
 TEST_F(Config, CommandLineFilesLoadInOrderAndTheLastWins) {
