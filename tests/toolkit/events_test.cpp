@@ -1,0 +1,407 @@
+// Keyboard and mouse events: order of the stream, the record, regions, queue and ring limits,
+// the idle hook, hot keys, confinement, double clicks, dragging and scroll bars.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "events_test_util.h"
+
+namespace {
+using namespace tktest;
+
+class EventsTest : public EventTest {};
+
+TEST_F(EventsTest, KeysArriveAsTheirCodesWithAKeyRecord) {
+    for (int k : {0x3B00, 0x2D00, 13, int('a'), 0x0F00}) pc::headless_key(k);
+    for (int want : {0x3B00, 0x2D00, 13, int('a'), 0x0F00}) {
+        Mouse_State m{};
+        m.col = 5;
+        ASSERT_EQ(s_getkey(&m), want);
+        EXPECT_EQ(m.event_code, want);
+        EXPECT_EQ(m.x, -1);
+        EXPECT_EQ(m.y, 0);
+        EXPECT_EQ(m.col, 0);
+        EXPECT_EQ(m.row, 0);
+        EXPECT_EQ(m.window, nullptr);
+        EXPECT_EQ(m.control, nullptr);
+    }
+}
+
+TEST_F(EventsTest, EventsComeBeforeKeysThatArrivedFirst) {
+    pc::headless_key('k');
+    click(cx(40), cy(12));
+    EXPECT_EQ(codes_until('k'), (std::vector<Uword>{0xF011, 0xF021}));
+}
+
+TEST_F(EventsTest, UngetkeyPutsAKeyInFrontWithAKeyRecord) {
+    pc::headless_key('a');
+    ASSERT_EQ(k_ungetkey(27), 0);
+    Mouse_State m{};
+    EXPECT_EQ(s_getkey(&m), 27);
+    EXPECT_EQ(m.x, -1);
+    EXPECT_EQ(s_getkey(&m), 'a');
+}
+
+TEST_F(EventsTest, KeyRingHoldsSixtyFourCodes) {
+    for (int i = 0; i < 64; ++i) ASSERT_EQ(k_addkey(Uword(100 + i)), 0);
+    EXPECT_EQ(k_addkey(1), -1);
+    EXPECT_EQ(ex_werrno, 37);
+    EXPECT_EQ(ex_werrfunc, 151);
+    EXPECT_EQ(k_ungetkey(1), -1);
+    EXPECT_EQ(ex_werrfunc, 97);
+    for (int i = 0; i < 64; ++i) ASSERT_EQ(k_getkey(), Uword(100 + i));
+    EXPECT_EQ(k_ready(), 0);
+}
+
+TEST_F(EventsTest, RecordNamesWindowAndBufferCell) {
+    Window w = w_open(10, 5, 20, 6);  // bordered: border at column 9 and 30, rows 4 and 11
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w_size(w, 40, 10), 0);
+    ASSERT_EQ(w_viewscroll(w, 3, 2), 0);
+    struct { int sc, sr; bool inwin; int col, row; } cases[] = {
+        {10, 5, true, 3, 2},    // view's top-left cell: plus the scroll position
+        {29, 10, true, 22, 7},  // view's bottom-right cell
+        {9, 5, true, -1, 2},    // left border: left of the view stays negative
+        {30, 5, true, 40, 2},   // right border: the buffer width
+        {12, 11, true, 5, 10},  // bottom border: the buffer height
+        {12, 4, true, 5, -1},   // top border
+        {50, 20, false, -1, -1},
+    };
+    for (auto c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.sc << "," << c.sr);
+        pc::headless_mouse(cx(c.sc), cy(c.sr), 1);
+        Mouse_State m{};
+        ASSERT_EQ(s_getkey(&m), 0xF011);
+        EXPECT_EQ(m.window, c.inwin ? w : nullptr);
+        EXPECT_EQ(m.col, c.col);
+        EXPECT_EQ(m.row, c.row);
+        EXPECT_EQ(m.x, cx(c.sc));
+        EXPECT_EQ(m.y, cy(c.sr));
+        EXPECT_EQ(m.buttons, 1);
+        EXPECT_EQ(m.count, 1);
+        EXPECT_EQ(m.time, pc::ms_since_midnight());
+        pc::headless_mouse(cx(c.sc), cy(c.sr), 0);
+        ASSERT_EQ(s_getkey(&m), 0xF021);
+        EXPECT_EQ(m.buttons, 0);
+    }
+}
+
+TEST_F(EventsTest, MovesAreQueuedPerHeldButtonOnlyWhenTheCellChanges) {
+    pc::headless_mouse(cx(5), cy(5), 0);
+    pc::headless_mouse(cx(5) + 2, cy(5) + 1, 0);  // same cell: nothing new
+    pc::headless_key('z');
+    EXPECT_EQ(codes_until('z'), (std::vector<Uword>{0xF040}));
+    pc::headless_mouse(cx(5), cy(5), 3);
+    pc::headless_mouse(cx(6), cy(5), 3);
+    pc::headless_key('z');
+    EXPECT_EQ(codes_until('z'), (std::vector<Uword>{0xF011, 0xF012, 0xF081, 0xF082}));
+}
+
+int g_calls = 0;
+Mouse_State g_seen{};
+void count_region(Mouse_State* m) {
+    ++g_calls;
+    g_seen = *m;
+}
+// Reads the stream again from inside the handler: its own region must not be re-entered.
+void nested_region(Mouse_State*) {
+    ++g_calls;
+    Mouse_State m{};
+    g_seen.event_code = s_getkey(&m);
+}
+
+TEST_F(EventsTest, RegionConsumesItsEventAndOthersPassThrough) {
+    Window w = w_open(10, 5, 20, 6);
+    ASSERT_EQ(s_activate(w, 0, 0, 4, 2, count_region, 0xF011), 0);
+    click(cx(11), cy(6));          // inside: left press consumed
+    pc::headless_mouse(cx(11), cy(6), 2);  // right press there: returned
+    pc::headless_mouse(cx(11), cy(6), 0);
+    pc::headless_key('z');
+    // One poll reports the presses of each button, then the releases.
+    EXPECT_EQ(codes_until('z'), (std::vector<Uword>{0xF012, 0xF021, 0xF022}));
+    EXPECT_EQ(g_calls, 1);
+    EXPECT_EQ(g_seen.col, 1);
+    EXPECT_EQ(g_seen.row, 1);
+    click(cx(16), cy(6));  // column 6: outside the region
+    pc::headless_key('z');
+    EXPECT_EQ(codes_until('z'), (std::vector<Uword>{0xF011, 0xF021}));
+    EXPECT_EQ(g_calls, 1);
+    EXPECT_EQ(s_activate(w, 0, 0, 1, 1, static_cast<S_Handler>(nullptr), 0xF011), -1);
+    EXPECT_EQ(ex_werrno, 1);
+    EXPECT_EQ(s_activate(nullptr, 0, 0, 1, 1, count_region, 0xF011), -1);
+    EXPECT_EQ(ex_werrno, 8);
+}
+
+TEST_F(EventsTest, BusyRegionIsNotReentered) {
+    Window w = w_open(10, 5, 20, 6);
+    ASSERT_EQ(s_activate(w, 0, 0, 0x7FFF, 0x7FFF, nested_region, 0xF011), 0);
+    pc::headless_mouse(cx(12), cy(6), 1);
+    pc::headless_mouse(cx(12), cy(6), 0);
+    pc::headless_mouse(cx(12), cy(6), 1);
+    // The first press runs the handler, which reads the stream: the next event is the release,
+    // and the driver reported both presses as one with count 2.
+    pc::headless_key('z');
+    const auto codes = codes_until('z');
+    EXPECT_EQ(g_calls, 1);
+    EXPECT_EQ(g_seen.event_code, 0xF021);
+    EXPECT_TRUE(codes.empty());
+}
+
+TEST_F(EventsTest, AnchoredRegionCoordinatesFollowViewAndBuffer) {
+    Window w = w_open(10, 5, 20, 6);
+    ASSERT_EQ(w_size(w, 40, 10), 0);
+    ASSERT_EQ(w_viewscroll(w, 5, 0), 0);
+    // 0x7FFE: the view's last column (buffer column 5 + 19 = 24); 100: beyond the buffer, so
+    // the buffer width (the right border cell).
+    ASSERT_EQ(s_activate(w, 0x7FFE, 0, 0x7FFE, 0x7FFF, count_region, 0xF011), 0);
+    ASSERT_EQ(s_activate(w, 100, 0, 100, 0x7FFF, count_region, 0xF012), 0);
+    // Corners swapped are put right: buffer columns 6 to 8, rows 1 to 3.
+    ASSERT_EQ(s_activate(w, 8, 3, 6, 1, count_region, 0xF014), 0);
+    struct { int sc, sr, buttons; bool taken; } cases[] = {
+        {29, 6, 1, true}, {28, 6, 1, false}, {30, 6, 2, true}, {29, 6, 2, false},
+        {11, 6, 4, true}, {10, 7, 4, false}, {13, 8, 4, true}, {13, 9, 4, false},
+    };
+    for (auto c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.sc << "," << c.sr << " b" << c.buttons);
+        g_calls = 0;
+        pc::headless_mouse(cx(c.sc), cy(c.sr), c.buttons);
+        pc::headless_mouse(cx(c.sc), cy(c.sr), 0);
+        pc::headless_key('z');
+        const auto codes = codes_until('z');
+        EXPECT_EQ(g_calls, c.taken ? 1 : 0);
+        EXPECT_EQ(codes.size(), c.taken ? 1u : 2u);
+    }
+    ASSERT_EQ(s_deactivate(w, 0x7FFE, 0, 0x7FFE, 0x7FFF, 0), 0);
+    g_calls = 0;
+    click(cx(29), cy(6));
+    pc::headless_key('z');
+    codes_until('z');
+    EXPECT_EQ(g_calls, 0);
+}
+
+TEST_F(EventsTest, FocusLimitsRegionHandlersToItsWindow) {
+    Window a = w_open(2, 2, 10, 5);
+    Window b = w_open(40, 2, 10, 5);
+    ASSERT_EQ(s_activate(a, 0, 0, 0x7FFF, 0x7FFF, count_region, 0xF011), 0);
+    EXPECT_EQ(s_setfocus(b), nullptr);
+    click(cx(3), cy(3));
+    Mouse_State m{};
+    EXPECT_EQ(s_getkey(&m), 0xF011);  // matched, but the focus is elsewhere
+    EXPECT_EQ(g_calls, 0);
+    EXPECT_EQ(s_getkey(&m), 0xF021);
+    EXPECT_EQ(s_setfocus(a), b);
+    click(cx(3), cy(3));
+    EXPECT_EQ(s_getkey(&m), 0xF021);
+    EXPECT_EQ(g_calls, 1);
+    pc::headless_key('q');
+    EXPECT_EQ(s_getkey(&m), 'q');
+    EXPECT_EQ(m.window, a);  // a key names the focus window
+}
+
+TEST_F(EventsTest, QueueHoldsSixteenEventsAndDropsFurtherMouseEvents) {
+    pc::headless_advance(1000000);
+    Mouse_State m{};
+    for (int i = 0; i < 16; ++i) ASSERT_EQ(s_send_message(Uword(0xD000 + i), &m), 0xD000 + i);
+    EXPECT_EQ(s_send_message(0xD100, &m), -1);
+    EXPECT_EQ(s_ungetkey(&m), -1);
+    click(cx(3), cy(3));  // lost: the queue is full when the mouse is polled
+    for (int i = 0; i < 16; ++i) {
+        ASSERT_EQ(s_getkey(&m), 0xD000 + i);
+        EXPECT_EQ(m.time, 1000u);  // filled in when posted with 0
+    }
+    // Only the pointer's new place is reported once there is room again.
+    pc::headless_key('z');
+    EXPECT_EQ(codes_until('z'), std::vector<Uword>{0xF040});
+}
+
+int g_idle = 0, g_idle_depth = 0, g_idle_max_depth = 0;
+long g_last_keycount = -1;
+void idle(long keycount, long) {
+    ++g_idle;
+    g_last_keycount = keycount;
+    ++g_idle_depth;
+    g_idle_max_depth = std::max(g_idle_max_depth, g_idle_depth);
+    k_ready();  // polling from the idle hook must not call it again
+    --g_idle_depth;
+    pc::host_wake_after(10000);
+    if (g_idle == 5) pc::headless_key('x');
+}
+
+TEST_F(EventsTest, WaitingRunsTheIdleHookWithoutReenteringItOrSpinning) {
+    ASSERT_TRUE(pc::headless_load_script("wait 10\n", nullptr));
+    k_idle(idle);
+    const uint64_t t0 = pc::usec_now64();
+    Mouse_State m{};
+    EXPECT_EQ(s_getkey(&m), 'x');
+    EXPECT_GE(g_idle, 5);
+    EXPECT_EQ(g_idle_max_depth, 1);
+    EXPECT_EQ(g_last_keycount, 0);
+    // Between idle calls the host slept until the wake-up the hook asked for.
+    EXPECT_GE(pc::usec_now64() - t0, 4u * 10000u);
+    EXPECT_EQ(ex_keycount, 1u);
+    k_idle(nullptr);
+}
+
+int g_hot = 0;
+void hot(Uword key) { g_hot = key; }
+
+TEST_F(EventsTest, HotKeysAreTakenOnceSwitchedOnAndFollowTheFocus) {
+    Window a = w_open(2, 2, 10, 5);
+    Window b = w_open(40, 2, 10, 5);
+    ASSERT_EQ(k_activate(0x3B00, hot, nullptr), 0);
+    ASSERT_EQ(k_activate(0x3C00, hot, b), 0);
+    EXPECT_EQ(k_activate(0x3D00, nullptr, nullptr), -1);
+    EXPECT_EQ(ex_werrno, 1);
+    pc::headless_key(0x3B00);
+    EXPECT_EQ(k_getkey(), 0x3B00);  // hot keys are off until switched on
+    ASSERT_EQ(k_activate(-1, nullptr, nullptr), 0);
+    for (int k : {0x3B00, int('a'), 0x3C00, int('b')}) pc::headless_key(k);
+    EXPECT_EQ(k_getkey(), 'a');
+    EXPECT_EQ(g_hot, 0x3B00);
+    EXPECT_EQ(k_getkey(), 0x3C00);  // bound to b, and b has no focus
+    g_hot = 0;
+    EXPECT_EQ(k_getkey(), 'b');
+    s_setfocus(b);
+    pc::headless_key(0x3C00);
+    pc::headless_key('c');
+    EXPECT_EQ(k_getkey(), 'c');
+    EXPECT_EQ(g_hot, 0x3C00);
+    s_setfocus(a);
+    ASSERT_EQ(w_add_subwindow(a, b, nullptr), 0);  // the focus on b's parent counts too
+    g_hot = 0;
+    pc::headless_key(0x3C00);
+    pc::headless_key('d');
+    EXPECT_EQ(k_getkey(), 'd');
+    EXPECT_EQ(g_hot, 0x3C00);
+}
+
+TEST_F(EventsTest, PointerIsConfinedToTheDialogView) {
+    Window w = w_open(10, 5, 20, 6);
+    ASSERT_EQ(s_wlimit(w), 0);
+    int x = 0, y = 0, b = 0;
+    pc::headless_mouse(0, 0, 0);
+    pc::mouse_get(&x, &y, &b);
+    EXPECT_EQ(x, 10 * 8);
+    EXPECT_EQ(y, 5 * 14);
+    pc::headless_mouse(639, 349, 0);
+    pc::mouse_get(&x, &y, &b);
+    EXPECT_EQ(x, 29 * 8);
+    EXPECT_EQ(y, 10 * 14);
+    ASSERT_EQ(s_wlimit(nullptr), 0);
+    pc::headless_mouse(639, 349, 0);
+    pc::mouse_get(&x, &y, &b);
+    EXPECT_EQ(x, 639);
+    EXPECT_EQ(y, 349);
+    w_close(w);
+    EXPECT_EQ(s_wlimit(w), -1);
+    EXPECT_EQ(ex_werrno, 8);
+}
+
+TEST_F(EventsTest, DoubleClickWithinAndBeyondTheLimit) {
+    Mouse_State first{};
+    pc::headless_mouse(cx(3), cy(3), 1);
+    ASSERT_EQ(s_getkey(&first), 0xF011);
+    pc::headless_mouse(cx(3), cy(3), 0);
+    pc::headless_mouse(cx(3), cy(3), 1);
+    EXPECT_EQ(s_dblclick(&first, 500), 1);  // the release is dropped, the press counts
+
+    pc::headless_mouse(cx(3), cy(3), 0);
+    pc::headless_key('z');
+    codes_until('z');
+    Mouse_State m{};
+    pc::headless_mouse(cx(3), cy(3), 1);
+    ASSERT_EQ(s_getkey(&first), 0xF011);
+    pc::headless_mouse(cx(3), cy(3), 0);
+    ASSERT_EQ(s_getkey(&m), 0xF021);
+    pc::headless_advance(600000);
+    pc::headless_mouse(cx(3), cy(3), 1);
+    EXPECT_EQ(s_dblclick(&first, 500), 0);
+    EXPECT_EQ(s_getkey(&m), 0xF011);  // too late: put back for the caller
+
+    first.count = 2;
+    EXPECT_EQ(s_dblclick(&first, 1), 1);
+}
+
+TEST_F(EventsTest, ThumbArithmetic) {
+    struct { int pos, n, r, cell; } thumbs[] = {
+        {0, 10, 100, 1}, {50, 10, 100, 6}, {99, 10, 100, 10}, {100, 10, 100, 10},
+        {3, 5, 0, 1},    {0, 0, 10, 1},    {7, 1, 7, 1},
+    };
+    for (auto t : thumbs) EXPECT_EQ(s_thumbcell(int16_t(t.pos), int16_t(t.n), int16_t(t.r)), t.cell);
+    // The proportional position of every track cell puts the thumb back in that cell.
+    for (int n : {1, 3, 10, 17}) {
+        for (int r : {1, 5, 10, 20, 100, 999}) {
+            for (int c = 1; c <= n; ++c) {
+                const int16_t pos = s_thumbpos(int16_t(c), int16_t(n), int16_t(r));
+                ASSERT_GE(pos, 0);
+                ASSERT_LE(pos, r);
+                if (r >= 2 * n) {
+                    EXPECT_EQ(s_thumbcell(pos, int16_t(n), int16_t(r)), c) << n << " " << r;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(s_thumbpos(0, 0, 0), 0);
+}
+
+TEST_F(EventsTest, ScrollBarShowsThePositionAndScrollsOnItsArrow) {
+    Window w = w_open(10, 5, 20, 6);
+    ASSERT_EQ(w_size(w, 20, 30), 0);
+    Window bar = s_scrollbar(w, 1, nullptr);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(cell(30, 5).ch, 24);   // up arrow on the right border
+    EXPECT_EQ(cell(30, 10).ch, 25);  // down arrow
+    EXPECT_EQ(cell(30, 6).ch, 178);  // thumb in the first track cell
+    EXPECT_EQ(cell(30, 7).ch, 176);
+    click(cx(30), cy(10));  // down arrow: one line, released at once so no repeat
+    pc::headless_key('z');
+    codes_until('z');
+    EXPECT_EQ(w_info(w, 1), 1);
+    ASSERT_EQ(w_viewscroll(w, 0, 24), 0);  // the end of the range: thumb in the last track cell
+    EXPECT_EQ(cell(30, 9).ch, 178);
+    EXPECT_EQ(cell(30, 6).ch, 176);
+    pc::headless_mouse(cx(30), cy(7), 2);  // right button in the track: proportional position
+    pc::headless_mouse(cx(30), cy(7), 0);
+    pc::headless_key('z');
+    codes_until('z');
+    EXPECT_EQ(w_info(w, 1), s_thumbpos(2, 4, 24));
+    EXPECT_EQ(s_scrollbar(bar, 1, nullptr), nullptr);
+    EXPECT_EQ(ex_werrno, 15);
+    EXPECT_EQ(w_close(w), 0);  // the bar closes with its window
+    EXPECT_EQ(w_info(bar, 0), -1);
+}
+
+TEST_F(EventsTest, DraggingTheTopBorderMovesTheWindowWithinTheScreen) {
+    Window w = w_open(10, 5, 20, 6);
+    ASSERT_EQ(s_activate(w, -1, -1, 0x7FFF, -1, s_wmove, 0xF011), 0);
+    ASSERT_TRUE(pc::headless_load_script("press 120 60\nmove 160 88\nmove 0 0\nrelease 0 0\n", nullptr));
+    Mouse_State m{};
+    while (s_getkey(&m) != 0xF021) {
+    }
+    // 120,60 is cell 15,4 (the top border); the window followed by 5,2 and then went as far
+    // towards the top-left as its border allows.
+    EXPECT_EQ(w_info(w, 17), 1);
+    EXPECT_EQ(w_info(w, 18), 1);
+}
+
+int g_border_calls = 0;
+void border_button(Mouse_State*) { ++g_border_calls; }
+
+TEST_F(EventsTest, BorderButtonShowsItsGlyphAndAnswersAPress) {
+    Window w = w_open(10, 5, 20, 6);
+    ASSERT_EQ(s_button(w, 7, 'X', 0x4F, 0, border_button), 0);
+    EXPECT_EQ(cell(29, 4).ch, 'X');
+    EXPECT_EQ(cell(29, 4).attr, 0x4F);
+    click(cx(29), cy(4));
+    pc::headless_key('z');
+    codes_until('z');
+    EXPECT_EQ(g_border_calls, 1);
+    EXPECT_EQ(s_button(w, 8, 'X', -1, 0, border_button), -1);
+    EXPECT_EQ(ex_werrno, 12);
+    d_change(14, 0xFFFF);
+    Window plain = w_open(40, 15, 5, 3);
+    EXPECT_EQ(s_button(plain, 1, 'X', -1, 0, border_button), -1);
+    EXPECT_EQ(ex_werrno, 9);
+}
+
+}  // namespace
