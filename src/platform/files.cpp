@@ -99,7 +99,9 @@ int findfirst(const char* pathname, ffblk* blk, int attrib) {
         // The root has no "." or "..", as on DOS.
         if (root && (name == "." || name == "..")) continue;
         if (!wildcard_match(pattern.c_str(), name.c_str())) continue;
-        std::string full = (dir == "/" ? "" : dir) + kPathSep + name;
+        std::string full = root ? std::string() : dir;
+        full.push_back(kPathSep);
+        full.append(name);
         struct stat st;
         if (stat(full.c_str(), &st) != 0 && lstat(full.c_str(), &st) != 0) continue;
         uint8_t a = attributes(full, name, st);
@@ -154,9 +156,11 @@ std::string search_path(const char* name) {
     size_t at = 0;
     while (at <= list.size()) {
         size_t colon = list.find(':', at);
-        std::string dir = list.substr(at, colon == std::string::npos ? std::string::npos : colon - at);
-        if (dir.empty()) dir = ".";  // an empty entry is the current directory
-        std::string full = dir + (dir.back() == kPathSep ? "" : std::string(1, kPathSep)) + name;
+        size_t len = colon == std::string::npos ? list.size() - at : colon - at;
+        // An empty entry is the current directory.
+        std::string full = len == 0 ? std::string("./") : list.substr(at, len);
+        if (full.back() != kPathSep) full.push_back(kPathSep);
+        full.append(name);
         if (is_file(full)) return full;
         if (colon == std::string::npos) break;
         at = colon + 1;

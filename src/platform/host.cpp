@@ -205,7 +205,8 @@ void host_wait() {
     if (H.wait_until >= 0 && (deadline < 0 || H.wait_until < deadline)) deadline = H.wait_until;
     if (headless) {
         if (deadline < 0) {
-            std::string at = H.next > 0 ? ":" + std::to_string(H.script[H.next - 1].line) : "";
+            std::string at;
+            if (H.next > 0) at.append(":").append(std::to_string(H.script[H.next - 1].line));
             fail((H.script_name.empty() ? std::string("input") : H.script_name + at) +
                  ": stalled: the program waits but does not read its input");
         }

@@ -50,6 +50,8 @@ bool write_png(const std::string& path, const std::vector<uint8_t>& indices, int
 }  // namespace pc::detail
 
 namespace pc::detail {
-// The sdl host's frame path, for its benchmark: false when the sdl host is not running.
-bool sdl_draw_frame();
+// The sdl host's frame path, for its benchmark: converts and uploads the screen and, with
+// `show`, scales it into the window and presents. False when the sdl host is not running.
+bool sdl_draw_frame(bool show);
+const char* sdl_renderer_name();
 }  // namespace pc::detail

@@ -104,8 +104,8 @@ public:
         shown_ = true;
     }
 
-    // Exposed for the frame benchmark: converts and uploads one frame and presents it.
-    void draw() {
+    // Converts the screen, uploads it and (with `show`) scales it into the window.
+    void draw(bool show = true) {
         int w = 0, h = 0;
         render_screen(&idx_, &w, &h);
         if (!tex_ || w != tex_w_ || h != tex_h_) {
@@ -132,6 +132,7 @@ public:
         if (!video_is_graphics()) draw_text_cursor(pixels, pitch, w, h, lut);
         if (vis) draw_pointer(pixels, pitch, w, h, px, py);
         SDL_UnlockTexture(tex_);
+        if (!show) return;
         SDL_SetRenderDrawColor(ren_, 0, 0, 0, 255);
         SDL_RenderClear(ren_);
         SDL_Rect dst = frame();
@@ -143,6 +144,8 @@ public:
         ptr_vis_ = vis;
         exposed_ = false;
     }
+
+    SDL_Renderer* renderer() const { return ren_; }
 
 private:
     bool fail() {
@@ -313,11 +316,16 @@ std::unique_ptr<Backend> make_sdl_backend() {
     return b;
 }
 
-// For the frame benchmark: one full convert, upload and present in the window.
-bool sdl_draw_frame() {
+bool sdl_draw_frame(bool show) {
     if (!g_sdl || host_is_headless()) return false;
-    g_sdl->draw();
+    g_sdl->draw(show);
     return true;
+}
+
+const char* sdl_renderer_name() {
+    SDL_RendererInfo info;
+    if (!g_sdl || !g_sdl->renderer() || SDL_GetRendererInfo(g_sdl->renderer(), &info) != 0) return "";
+    return info.name;
 }
 
 }  // namespace pc::detail
