@@ -47,7 +47,7 @@ protected:
         char name[] = "korval";
         char* argv[] = {name, nullptr};
         ASSERT_EQ(startup(1, argv), -1);
-        fake_now = 1000;
+        fake_now = 1000000;
         clocksource = fakeclock;
     }
     // Calls the idle tick at `us` microseconds after the present fake time.
@@ -163,7 +163,7 @@ TEST_F(Idle, LogOfFiveRowsCountsDownThenEnds) {
         tickafter(30000);
         EXPECT_EQ(ctrlogpts, row);
         EXPECT_EQ(logdata, 1);
-        char count[8];
+        char count[16];
         std::snprintf(count, sizeof count, "%4d", 5 - row);
         EXPECT_EQ(cellsof(screenrow(2), 11, 4), count);
     }

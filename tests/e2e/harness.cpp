@@ -34,9 +34,9 @@ std::string quoted(const std::string& s) {
 }
 }  // namespace
 
-std::string Run::file(const std::string& name) const { return slurp(dir + "/" + name); }
+std::string KorvalRun::file(const std::string& name) const { return slurp(dir + "/" + name); }
 
-std::vector<std::string> Run::text(const std::string& name) const {
+std::vector<std::string> KorvalRun::text(const std::string& name) const {
     std::vector<std::string> rows;
     std::stringstream s(file(name));
     std::string line;
@@ -48,10 +48,10 @@ std::vector<std::string> Run::text(const std::string& name) const {
     return rows;
 }
 
-Run runkorval(const std::string& script, const std::vector<std::string>& args,
+KorvalRun runkorval(const std::string& script, const std::vector<std::string>& args,
               const std::vector<std::pair<std::string, std::string>>& files,
               const std::vector<std::string>& env) {
-    Run run;
+    KorvalRun run;
     char tmpl[] = "/tmp/korval_e2e_XXXXXX";
     if (mkdtemp(tmpl) == nullptr) return run;
     run.dir = tmpl;

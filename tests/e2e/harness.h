@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-struct Run {
+struct KorvalRun {
     int status = -1;     // exit status of the program
     std::string out;     // what it printed
     std::string dir;     // its working directory, holding the screenshots
@@ -15,7 +15,7 @@ struct Run {
 
 // Runs korval with `script` (lines of the input script) and arguments, seed 1. `files` are
 // (name, contents) pairs put into the directory first.
-Run runkorval(const std::string& script, const std::vector<std::string>& args = {},
+KorvalRun runkorval(const std::string& script, const std::vector<std::string>& args = {},
               const std::vector<std::pair<std::string, std::string>>& files = {},
               const std::vector<std::string>& env = {});
 

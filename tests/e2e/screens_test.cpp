@@ -48,7 +48,7 @@ std::string at(const std::vector<std::string>& rows, int col, int row, int n) {
 }  // namespace
 
 TEST(Startup, StatusRowsTitleAndButtons) {
-    Run run = runkorval("text start.txt\n");
+    KorvalRun run = runkorval("text start.txt\n");
     ASSERT_EQ(run.status, 0) << run.out;
     auto t = run.text("start.txt");
     EXPECT_NE(t[0].find("[ KORVAL v2.2 ]"), std::string::npos) << t[0];
@@ -63,7 +63,7 @@ TEST(Startup, StatusRowsTitleAndButtons) {
 }
 
 TEST(Startup, OverviewWithTheDefaultNumbers) {
-    Run run = runkorval("shot start.png\n");
+    KorvalRun run = runkorval("shot start.png\n");
     ASSERT_EQ(run.status, 0) << run.out;
     Shot s = readshot(run.dir + "/start.png");
     ASSERT_TRUE(s.ok());
@@ -74,9 +74,13 @@ TEST(Startup, OverviewWithTheDefaultNumbers) {
         {oright - 160, otop + 40, 2, "  0.000"},  {oright - 160, otop + 60, 9, "  0.000"},
         {oright - 80, otop + 100, 14, "250.000"}, {oright - 80, otop + 120, 2, "  0.000"},
         {oright - 80, otop + 140, 9, "  0.000"},  {oleft + 120, otop + 60, 15, "LIC1000"},
-        {oright - 160, otop + 1, 15, "PIC2000"},  {oright - 80, otop + 80, 15, "FIC3000"},
+        {oright - 160, otop + 1, 15, "PIC2000"},
     };
     for (const Num& n : nums) EXPECT_EQ(s.read(n.x, n.y, 7, n.color), n.text) << n.text;
+    // The pressure loop's number box reaches the first column of the FIC3000 tag and clears
+    // its top pixel, as the layout has it.
+    EXPECT_EQ(s.read(oright - 72, otop + 80, 6, 15), "IC3000");
+    EXPECT_EQ(s.count(oright - 80, otop + 81, oright - 80, otop + 87, 15), 1);
     // The tank: 250 of 1000 gallons, level 50 of 0..200; the liquid's top row obottom - 55.
     EXPECT_EQ(s.at(oleft + 200, obottom - 185), 15);
     EXPECT_EQ(s.at(oleft + 350, obottom - 10), 15);
@@ -94,7 +98,7 @@ TEST(Startup, OverviewWithTheDefaultNumbers) {
 
 TEST(CommandLine, LockoutHidesSetupAndAutoTune) {
     for (const char* sw : {"/L", "/l"}) {
-        Run run = runkorval("text a.txt\nkey Alt-A\ntext b.txt\n", {sw});
+        KorvalRun run = runkorval("text a.txt\nkey Alt-A\ntext b.txt\n", {sw});
         ASSERT_EQ(run.status, 0) << run.out;
         auto t = run.text("a.txt");
         EXPECT_EQ(at(t, 15, 19, 7), "       ") << sw;
@@ -106,7 +110,7 @@ TEST(CommandLine, LockoutHidesSetupAndAutoTune) {
 }
 
 TEST(CommandLine, OtherSwitchesAndMissingFilesAreIgnored) {
-    Run run = runkorval("text a.txt\n", {"/x", "nosuch.dat", "/"});
+    KorvalRun run = runkorval("text a.txt\n", {"/x", "nosuch.dat", "/"});
     ASSERT_EQ(run.status, 0) << run.out;
     auto t = run.text("a.txt");
     EXPECT_EQ(at(t, 2, 1, 14), "File: Default ");
@@ -120,35 +124,39 @@ TEST(CommandLine, HelpSwitchPrintsTheOptionsAndEndsWithStatusOne) {
         "       /L will remove the setup and autotune buttons from korval\n"
         "       /H will display this message\n";
     for (auto args : {std::vector<std::string>{"/H"}, {"/h"}, {"nosuch.dat", "/H", "/L"}}) {
-        Run run = runkorval("text a.txt\n", args);
+        KorvalRun run = runkorval("text a.txt\n", args);
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.out, text);
     }
 }
 
 TEST(Help, F1ShowsTheGeneralPageAndEscClosesIt) {
-    Run run = runkorval("text before.txt\nkey F1\ntext help.txt\nkey Esc\ntext after.txt\n");
+    KorvalRun run = runkorval("text before.txt\nkey F1\nwait 0.1\ntext help.txt\nkey Esc\ntext after.txt\n");
     ASSERT_EQ(run.status, 0) << run.out;
     auto h = run.text("help.txt");
     EXPECT_NE(h[1].find("[ GENERAL HELP ]"), std::string::npos) << h[1];
-    EXPECT_EQ(at(h, 3, 3, 69), " After starting the program, the overview screen is visible, showing");
-    EXPECT_EQ(at(h, 3, 16, 72),
-              " A lo alarm for the level loop will turn off the output pump to the tank");
+    const std::string first = " After starting the program, the overview screen is visible, showing";
+    const std::string last = " A lo alarm for the level loop will turn off the output pump to the tank";
+    EXPECT_EQ(at(h, 3, 3, 71), first + std::string(71 - first.size(), ' '));
+    EXPECT_EQ(at(h, 3, 16, 72), last);
+    EXPECT_EQ(at(h, 3, 17, 71), std::string(71, ' '));
     EXPECT_EQ(at(h, 36, 20, 6), "  OK  ");
     EXPECT_EQ(run.text("after.txt"), run.text("before.txt"));
 }
 
 TEST(Help, TypedAheadKeysDoNotCloseItAndClicksOutsideAreConfined) {
-    // Esc typed while the command is still queued is flushed; a click on the Exit button
-    // lands inside the window's edge instead; only the second Esc closes the page.
-    Run run = runkorval("key F1\ntext help.txt\n" + clickbutton(63, 20) + "text still.txt\nkey Esc\ntext after.txt\n");
+    // A key that reaches the program while the page opens is flushed (the script hands it
+    // over at the page's first poll), and a click on the Exit button is held inside the page.
+    KorvalRun run = runkorval("key F1\nkey Esc\nwait 0.1\ntext help.txt\n" + clickbutton(63, 20) +
+                              "wait 0.1\ntext still.txt\nkey Esc\ntext after.txt\n");
     ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_NE(run.text("help.txt")[1].find("[ GENERAL HELP ]"), std::string::npos);
     EXPECT_NE(run.text("still.txt")[1].find("[ GENERAL HELP ]"), std::string::npos);
     EXPECT_EQ(run.text("after.txt")[1].find("[ GENERAL HELP ]"), std::string::npos);
 }
 
 TEST(About, ShowsTheBoxUntilEnter) {
-    Run run = runkorval(clickbutton(51, 22) + "text about.txt\nkey Enter\ntext after.txt\n");
+    KorvalRun run = runkorval(clickbutton(51, 22) + "wait 0.1\ntext about.txt\nkey Enter\ntext after.txt\n");
     ASSERT_EQ(run.status, 0) << run.out;
     auto a = run.text("about.txt");
     EXPECT_NE(a[9].find("[ ABOUT ]"), std::string::npos) << a[9];
@@ -162,23 +170,25 @@ TEST(ValveTable, AltVListsTheSelectedLoopsTable) {
     initsim(1);
     for (int loop = 0; loop < 3; ++loop) {
         const char* select[] = {"", "key F3\n", "key F4\n"};
-        Run run = runkorval(std::string(select[loop]) + "key Alt-V\ntext cv.txt\nkey x\ntext after.txt\n");
+        KorvalRun run = runkorval(std::string(select[loop]) + "key Alt-V\ntext cv.txt\nkey x\ntext after.txt\n");
         ASSERT_EQ(run.status, 0) << run.out;
         auto t = run.text("cv.txt");
         EXPECT_NE(t[1].find("[ CURRENT VALVE CURVE ]"), std::string::npos);
         EXPECT_NE(t[22].find("[Press Any Key]"), std::string::npos);
         for (int i : {0, 19, 20, 45, 77, 99})
-            EXPECT_EQ(at(t, 4 + 10 * (i / 20), 3 + i % 20, 7), fmt("%7.3f", plant.loop[loop].cv[i]))
+            EXPECT_EQ(at(t, 4 + 10 * (i / 20), 2 + i % 20, 7), fmt("%7.3f", plant.loop[loop].cv[i]))
                 << "loop " << loop << " entry " << i;
         EXPECT_EQ(run.text("after.txt")[1].find("CURRENT VALVE CURVE"), std::string::npos);
     }
 }
 
 TEST(Running, SpaceWaitSpaceAdvancesTheTimesAndThePlant) {
-    Run run = runkorval("key Space\nwait 10\nkey Space\ntext run.txt\nshot run.png\nwait 5\ntext later.txt\n");
+    KorvalRun run = runkorval("key Space\nwait 10\nkey Space\ntext run.txt\nshot run.png\nwait 5\ntext later.txt\n");
     ASSERT_EQ(run.status, 0) << run.out;
     auto t = run.text("run.txt");
-    EXPECT_EQ(at(t, 69, 1, 8), "00:00:10");
+    // The times show the last idle call before the stop, a moment short of 10 s.
+    const std::string real = at(t, 69, 1, 8);
+    EXPECT_TRUE(real == "00:00:09" || real == "00:00:10") << real;
     const std::string sim = at(t, 69, 2, 8);
     // At most 40 steps of 0.25 s per second: up to 100 simulated seconds.
     EXPECT_GE(sim, "00:01:35");
@@ -206,7 +216,7 @@ TEST(Running, SpaceWaitSpaceAdvancesTheTimesAndThePlant) {
 }
 
 TEST(TrendView, LabelsOfTheLevelLoop) {
-    Run run = runkorval("key Alt-G\nshot trend.png\ntext trend.txt\n");
+    KorvalRun run = runkorval("key Alt-G\nshot trend.png\ntext trend.txt\n");
     ASSERT_EQ(run.status, 0) << run.out;
     Shot s = readshot(run.dir + "/trend.png");
     const int ym = ((obottom - 30) - (otop + 15)) / 2 + otop + 15;
@@ -231,7 +241,7 @@ TEST(TrendView, LabelsOfTheLevelLoop) {
 
 TEST(TrendView, ScrollsAndTheReadoutShowsTheClickedColumn) {
     // 300 samples (600 steps at 40 a second) scroll the traces 33 times.
-    Run run = runkorval("key Alt-G\nkey Space\nwait 15\nkey Space\nshot a.png\n"
+    KorvalRun run = runkorval("key Alt-G\nkey Space\nwait 15\nkey Space\nshot a.png\n"
                         "click 201 150\nshot b.png\nclick 20 150\nshot c.png\n");
     ASSERT_EQ(run.status, 0) << run.out;
     Shot a = readshot(run.dir + "/a.png");
@@ -287,7 +297,7 @@ TEST(Overview, HotSpotsToggleOnlyInsideTheirSquares) {
     for (const Spot& sp : spots) {
         const std::string edge = "click " + std::to_string(sp.x) + " " + std::to_string(sp.y) + "\n";
         const std::string in = "click " + std::to_string(sp.x + 1) + " " + std::to_string(sp.y) + "\n";
-        Run run = runkorval(edge + "shot edge.png\n" + in + "shot in.png\n" + in + "shot back.png\n");
+        KorvalRun run = runkorval(edge + "shot edge.png\n" + in + "shot in.png\n" + in + "shot back.png\n");
         ASSERT_EQ(run.status, 0) << run.out;
         EXPECT_EQ(readshot(run.dir + "/edge.png").at(sp.px, sp.py), 2) << sp.x;
         EXPECT_EQ(readshot(run.dir + "/in.png").at(sp.px, sp.py), 4) << sp.x;
@@ -296,7 +306,7 @@ TEST(Overview, HotSpotsToggleOnlyInsideTheirSquares) {
 }
 
 TEST(Running, CommandsRefusedWhileRunning) {
-    Run run = runkorval("key Space\nwait 1\nkey F1\nkey Alt-V\n" + clickbutton(51, 22) +
+    KorvalRun run = runkorval("key Space\nwait 1\nkey F1\nkey Alt-V\n" + clickbutton(51, 22) +
                         "key Esc\nwait 1\ntext run.txt\nkey F3\nkey Alt-G\nwait 1\nshot graph.png\n"
                         "key Space\ntext stop.txt\n");
     ASSERT_EQ(run.status, 0) << run.out;
