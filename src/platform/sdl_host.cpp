@@ -61,7 +61,7 @@ public:
         if (tex_) SDL_DestroyTexture(tex_);
         if (ren_) SDL_DestroyRenderer(ren_);
         if (win_) SDL_DestroyWindow(win_);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        SDL_Quit();  // also lets go of the desktop bus SDL opened
     }
 
     bool has_display() const override { return true; }
