@@ -1,0 +1,155 @@
+// Headless screen, toolkit and plant for driving the dialogs with queued keys and clicks.
+// Every TEST runs in its own process, so the globals start fresh in each.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <initializer_list>
+#include <unistd.h>
+#include <string>
+#include <vector>
+
+#include "display/gwin.h"
+#include "display/shell.h"
+#include "platform/headless.h"
+#include "platform/host.h"
+#include "platform/video.h"
+#include "sim/globals.h"
+#include "sim/image.h"
+#include "sim/plant.h"
+#include "toolkit/toolkit.h"
+
+namespace dlgtest {
+
+enum : int {
+    Enter = 13, Esc = 27, Space = 32, Tab = 9, BackTab = 0x0F00, Up = 0x4800, Down = 0x5000,
+    F1 = 0x3B00, ClearField = 0x7700,  // Ctrl-Home empties the field being edited
+};
+
+// What the help hook saw: the page asked for and the screen's 25 text rows at that moment.
+struct HelpVisit {
+    int page;
+    std::vector<std::string> rows;
+};
+inline std::vector<HelpVisit>& helpvisits() {
+    static std::vector<HelpVisit> v;
+    return v;
+}
+inline int& resets() {
+    static int n = 0;
+    return n;
+}
+
+inline std::vector<std::string> screenrows() {
+    std::vector<std::string> rows;
+    for (int r = 0; r < 25; ++r) {
+        std::string s;
+        for (int c = 0; c < 80; ++c) {
+            uint8_t ch = ' ', attr = 0;
+            pc::video_get_cell(c, r, &ch, &attr);
+            s.push_back(ch >= 32 && ch < 127 ? static_cast<char>(ch) : '#');
+        }
+        rows.push_back(s);
+    }
+    return rows;
+}
+
+// Attribute of one screen cell.
+inline int cellattr(int col, int row) {
+    uint8_t ch = 0, attr = 0;
+    pc::video_get_cell(col, row, &ch, &attr);
+    return attr;
+}
+
+// F1 inside a dialog calls this: the test sees the dialog as the user does at that moment.
+// With KORVAL_DIALOG_PNG set, each visit also writes a screenshot for a person to look at.
+inline void helphook(int page) {
+    helpvisits().push_back({page, screenrows()});
+    if (const char* dir = std::getenv("KORVAL_DIALOG_PNG")) {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        pc::host_write_png(std::string(dir) + "/" + info->test_suite_name() + "_" + info->name() +
+                           "_" + std::to_string(helpvisits().size()) + ".png");
+    }
+}
+
+inline void keys(std::initializer_list<int> codes) {
+    for (int c : codes) pc::headless_key(c);
+}
+inline void type(const std::string& s) {
+    for (char c : s) pc::headless_key(static_cast<unsigned char>(c));
+}
+// Focus moves from the first control to control n.
+inline void tabs(int n) {
+    for (int k = 0; k < n; ++k) pc::headless_key(Tab);
+}
+// Starts editing the focused field, clears it, types the text and ends with Enter.
+inline void retype(const std::string& s) {
+    keys({Space, ClearField});
+    type(s);
+    keys({Enter});
+}
+
+inline std::vector<uint8_t> image() {
+    std::vector<uint8_t> b(imagesize);
+    encodeimage(b.data());
+    return b;
+}
+
+class Headless : public ::testing::Test {
+protected:
+    void SetUp() override {
+        pc::headless_start();
+        d_vidtype();
+        d_change(0, 6);
+        d_change(1, 1);
+        d_biosfont(14);
+        d_textmode(80, 50);
+        ASSERT_NE(s_open(), -1);
+        g_init(6);
+        d_change(27, 1);
+        d_change(28, 0);
+        initsim(1);
+        mainwin = w_open(1, 1, 78, 23);
+        tmpdef = d_get();
+        d_change(14, static_cast<Uword>(-1));
+        d_change(20, 0);
+        gwindow = w_open(1, 4, 78, 14);
+        d_put(tmpdef);
+        oleft = static_cast<int16_t>(g_info(gwindow, 7));
+        otop = static_cast<int16_t>(g_info(gwindow, 8));
+        oright = static_cast<int16_t>(oleft + g_info(gwindow, 4));
+        obottom = static_cast<int16_t>(otop + g_info(gwindow, 3));
+        shell.showhelp = helphook;
+        shell.resetsimtime = [] { ++resets(); };
+        helpvisits().clear();
+        resets() = 0;
+    }
+    void TearDown() override {
+        s_close();
+        w_closeall();
+        pc::host_stop();
+    }
+};
+
+// A fresh working directory for tests that make files.
+class InTempDir : public Headless {
+protected:
+    void SetUp() override {
+        Headless::SetUp();
+        old_ = std::filesystem::current_path();
+        dir_ = std::filesystem::temp_directory_path() /
+               ("korval_dialogs_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir_);
+        std::filesystem::current_path(dir_);
+    }
+    void TearDown() override {
+        std::filesystem::current_path(old_);
+        std::filesystem::remove_all(dir_);
+        Headless::TearDown();
+    }
+    std::filesystem::path old_, dir_;
+};
+
+}  // namespace dlgtest

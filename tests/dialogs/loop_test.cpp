@@ -1,0 +1,217 @@
+#include "dialogs/loop.h"
+
+#include "display/trend.h"
+#include "fixture.h"
+
+using namespace dlgtest;
+
+namespace {
+// Screen cell of a LOOP window cell (the window's view starts at screen column 15, row 10).
+constexpr int kLoopCol = 15, kLoopRow = 10;
+}  // namespace
+
+TEST_F(Headless, LoopOkWithoutEditsRoundsTheRunningOutput) {
+    for (int16_t status : {0, 1}) {
+        SCOPED_TRACE(status ? "AUTO" : "MANL");
+        loopdef& l = plant.loop[1];
+        l.sp = 50.0;
+        l.lastsp = 7.0;
+        l.pv = 12.3456;
+        l.po = 47.12345;
+        l.lastpo = 3.0;
+        l.podir = 0;
+        l.dout = 0.25;
+        l.status = status;
+        keys({Enter});
+        altprocess(&l);
+        EXPECT_EQ(l.sp, 50.0);
+        EXPECT_EQ(l.lastsp, 7.0);
+        EXPECT_DOUBLE_EQ(l.pv, 12.346);
+        EXPECT_EQ(l.lastpo, 47.12345);
+        EXPECT_DOUBLE_EQ(l.po, 47.123);
+        EXPECT_EQ(l.podir, 1);
+        EXPECT_EQ(l.dout, status ? 0.25 : 1.0);
+        EXPECT_EQ(l.status, status);
+    }
+}
+
+TEST_F(Headless, LoopOutputChangeUnderAutoAndManl) {
+    struct Case {
+        int16_t status;
+        const char* typed;  // nullptr: output left alone
+        double po, lastpo, dout;
+        int16_t podir;
+    };
+    const Case cases[] = {
+        {1, "60.", 60.0, 47.0, 0.25, 1},
+        {0, "60.", 60.0, 47.0, 1.0, 1},
+        {0, nullptr, 47.0, 3.0, 0.25, 0},
+    };
+    for (const auto& c : cases) {
+        loopdef& l = plant.loop[2];
+        l.po = 47.0;
+        l.lastpo = 3.0;
+        l.podir = 0;
+        l.dout = 0.25;
+        l.status = c.status;
+        const double sp = l.sp;
+        if (c.typed) {
+            tabs(2);
+            retype(c.typed);
+        }
+        keys({Enter});
+        altprocess(&l);
+        EXPECT_EQ(l.po, c.po);
+        EXPECT_EQ(l.lastpo, c.lastpo);
+        EXPECT_EQ(l.dout, c.dout);
+        EXPECT_EQ(l.podir, c.podir);
+        EXPECT_EQ(l.sp, sp);
+    }
+}
+
+TEST_F(Headless, LoopSelectingManlStoresStatusZero) {
+    loopdef& l = plant.loop[1];
+    ASSERT_EQ(l.status, 1);
+    tabs(4);
+    keys({Space, Enter});
+    altprocess(&l);
+    EXPECT_EQ(l.status, 0);
+    EXPECT_EQ(l.podir, 0);  // nothing else was edited: 0.0 reads back as 0.0
+}
+
+TEST_F(Headless, LoopLevelSetsTheTankContents) {
+    loopdef& l = plant.loop[0];
+    l.pvlo = 0.0;
+    l.pvhi = 100.0;
+    plant.tankmaxvol = 1000.0;
+    tabs(1);
+    retype("40.");
+    keys({Enter});
+    altprocess(&l);
+    EXPECT_EQ(l.pv, 40.0);
+    EXPECT_DOUBLE_EQ(plant.tanknowvol, 400.0);
+
+    // A zero level range gives no relation: the contents stay as they were.
+    l.pvhi = 0.0;
+    plant.tanknowvol = 321.0;
+    keys({Enter});
+    altprocess(&l);
+    EXPECT_EQ(plant.tanknowvol, 321.0);
+}
+
+TEST_F(Headless, LoopTabFromCancelReturnsToTheSetpointAndHelpIsNeverFocused) {
+    loopdef& l = plant.loop[1];
+    // Seven Tabs: 0 -> ... -> CANCEL (6) -> back to the setpoint, skipping HELP (7).
+    tabs(7);
+    retype("75.");
+    keys({Enter});
+    altprocess(&l);
+    EXPECT_EQ(l.sp, 75.0);
+
+    // Six Tabs land on CANCEL; Space there cancels.
+    const auto before = image();
+    tabs(6);
+    keys({Space});
+    altprocess(&l);
+    EXPECT_EQ(image(), before);
+
+    // Shift-Tab from the setpoint goes to CANCEL, not HELP.
+    keys({BackTab, Space});
+    altprocess(&l);
+    EXPECT_EQ(image(), before);
+    EXPECT_TRUE(helpvisits().empty());
+}
+
+TEST_F(Headless, LoopLayoutAndHelpPage) {
+    keys({F1, Esc});
+    altprocess(&plant.loop[0]);
+    ASSERT_EQ(helpvisits().size(), 1u);
+    EXPECT_EQ(helpvisits()[0].page, 2);
+    const auto& rows = helpvisits()[0].rows;
+    EXPECT_NE(rows[kLoopRow - 1].find("[ LOOP ]"), std::string::npos) << rows[kLoopRow - 1];
+    EXPECT_EQ(rows[kLoopRow + 1].substr(kLoopCol + 2, 25), "Process Setpoint: 100.000");
+    EXPECT_EQ(rows[kLoopRow + 2].substr(kLoopCol + 2, 25), "Process Value:     50.000");
+    EXPECT_EQ(rows[kLoopRow + 3].substr(kLoopCol + 2, 25), "Process Output:     0.000");
+    EXPECT_NE(rows[kLoopRow + 5].substr(kLoopCol + 10, 9).find("AUTO"), std::string::npos);
+    EXPECT_NE(rows[kLoopRow + 6].substr(kLoopCol + 10, 9).find("MANL"), std::string::npos);
+    const std::string buttons = rows[kLoopRow + 8];
+    EXPECT_NE(buttons.find("OK"), std::string::npos) << buttons;
+    EXPECT_NE(buttons.find("CANCEL"), std::string::npos) << buttons;
+    EXPECT_NE(buttons.find("HELP"), std::string::npos) << buttons;
+}
+
+TEST_F(Headless, LoopAndLimitsEscLeaveTheRecordByteIdentical) {
+    plant.loop[1].po = 47.12345;  // would change on OK
+    const auto before = image();
+    // Edits in every kind of control, then Esc.
+    retype("12.");
+    tabs(2);
+    retype("33.");
+    tabs(2);
+    keys({Space, Esc});
+    altprocess(&plant.loop[1]);
+    EXPECT_EQ(image(), before);
+
+    retype("12.");
+    tabs(6);
+    keys({Space, ClearField, '1', Esc, Esc});  // Esc ends the edit, then the dialog
+    altlimits(&plant.loop[1]);
+    EXPECT_EQ(image(), before);
+}
+
+TEST_F(Headless, LimitsOkStoresEveryFieldAndRestartsTheTrends) {
+    loopdef& l = plant.loop[2];
+    for (auto& lp : plant.loop) lp.gbuffndx = 7;
+    // Two-digit alarm entries fill their field and end the edit themselves.
+    // A typed digit in the last place ends the edit, so no value fills its last decimal.
+    const char* values[6] = {"450.5", "10.2", "400.", "5.5", "90.", "10."};
+    for (const char* v : values) {
+        retype(v);
+        keys({Tab});
+    }
+    keys({Space, ClearField, '8', '5', Tab, Space, ClearField, '1', '5', Enter});
+    altlimits(&l);
+    EXPECT_DOUBLE_EQ(l.sphi, 450.5);
+    EXPECT_DOUBLE_EQ(l.splo, 10.2);
+    EXPECT_DOUBLE_EQ(l.pvhi, 400.0);
+    EXPECT_DOUBLE_EQ(l.pvlo, 5.5);
+    EXPECT_DOUBLE_EQ(l.pohi, 90.0);
+    EXPECT_DOUBLE_EQ(l.polo, 10.0);
+    EXPECT_EQ(l.hialm, 85);
+    EXPECT_EQ(l.loalm, 15);
+    EXPECT_DOUBLE_EQ(l.spscale, 440.3);
+    EXPECT_DOUBLE_EQ(l.pvscale, 394.5);
+    EXPECT_DOUBLE_EQ(l.poscale, 80.0);
+    for (auto& lp : plant.loop) EXPECT_EQ(lp.gbuffndx, 0);
+}
+
+TEST_F(Headless, LimitsOkWithoutChangesStillRestartsTheTrends) {
+    for (auto& lp : plant.loop) lp.gbuffndx = 9;
+    keys({Enter});
+    altlimits(&plant.loop[0]);
+    for (auto& lp : plant.loop) EXPECT_EQ(lp.gbuffndx, 0);
+    EXPECT_EQ(plant.loop[0].sphi, 200.0);
+    EXPECT_EQ(plant.loop[0].hialm, 90);
+    EXPECT_EQ(plant.loop[0].loalm, 10);
+}
+
+TEST_F(Headless, LimitsLayoutAndFocusOfAllElevenControls) {
+    // Ten Tabs reach HELP (index 10), an eleventh wraps to the first field.
+    tabs(10);
+    keys({F1});
+    tabs(1);
+    retype("123.");
+    keys({Enter});
+    altlimits(&plant.loop[1]);
+    EXPECT_EQ(plant.loop[1].sphi, 123.0);
+    ASSERT_EQ(helpvisits().size(), 1u);
+    EXPECT_EQ(helpvisits()[0].page, 4);
+    const auto& rows = helpvisits()[0].rows;
+    EXPECT_EQ(rows[11].substr(27, 21), "SP High Limit: 100.00");
+    EXPECT_EQ(rows[17].substr(27, 21), "Loop HI Alarm (%): 90");
+    EXPECT_EQ(rows[18].substr(27, 21), "Loop LO Alarm (%): 10");
+    const std::string buttons = rows[20];
+    EXPECT_NE(buttons.find("OK"), std::string::npos) << buttons;
+    EXPECT_NE(buttons.find("CANCEL"), std::string::npos) << buttons;
+    EXPECT_NE(buttons.find("HELP"), std::string::npos) << buttons;
+}

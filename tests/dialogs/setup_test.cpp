@@ -1,0 +1,310 @@
+#include "dialogs/setup.h"
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "files/config.h"
+#include "display/trend.h"
+#include "files/datalog.h"
+#include "fixture.h"
+#include "sim/process.h"
+
+using namespace dlgtest;
+
+namespace {
+// Focus indexes of the SIMULATION dialog's controls.
+enum { kTc = 0, kZoom = 4, kValve0 = 8, kPband = 13, kEng = 14, kLog = 15, kPts = 16,
+       kName = 17, kTank = 24 };
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+}  // namespace
+
+TEST_F(Headless, SetupOkWithoutEditsChangesOnlyTheLogNameAndRounding) {
+    struct Case {
+        double timefac;
+        int resets;
+    };
+    for (const Case c : {Case{0.025, 0}, Case{0.0125, 1}}) {
+        SCOPED_TRACE(c.timefac);
+        curloop = 1;
+        plant.timefac = c.timefac;
+        std::strcpy(logfname, "other.log");
+        resets() = 0;
+        const auto before = image();
+        keys({Enter});
+        EXPECT_EQ(altsimulation(&plant), 0);
+        EXPECT_STREQ(logfname, "korval.log");
+        EXPECT_EQ(resets(), c.resets);
+        if (c.resets == 0) {
+            EXPECT_EQ(image(), before);
+        } else {
+            EXPECT_DOUBLE_EQ(plant.timefac, 0.013);
+        }
+    }
+}
+
+TEST_F(Headless, SetupCancelStillResetsTheLogName) {
+    std::strcpy(logfname, "other.log");
+    const auto before = image();
+    retype("5.");
+    keys({Esc});
+    EXPECT_EQ(altsimulation(&plant), 0);
+    EXPECT_STREQ(logfname, "korval.log");
+    EXPECT_EQ(image(), before);
+    EXPECT_EQ(resets(), 0);
+}
+
+TEST_F(Headless, SetupLayoutAndHelp) {
+    curloop = 2;
+    keys({F1, Esc});
+    altsimulation(&plant);
+    ASSERT_EQ(helpvisits().size(), 1u);
+    EXPECT_EQ(helpvisits()[0].page, 5);
+    const auto& r = helpvisits()[0].rows;
+    // The window's view starts at screen column 10, row 7.
+    EXPECT_NE(r[6].find("[ SIMULATION ]"), std::string::npos);
+    EXPECT_EQ(r[7].substr(12, 24), "Time Constant:     8.000");
+    EXPECT_EQ(r[7].substr(42, 23), "Zoom Factor:          2");
+    EXPECT_EQ(r[9].substr(12, 23), "Controller Rate:   0.25");
+    EXPECT_EQ(r[10].substr(12, 24), "Simulation Rate:   0.025");
+    EXPECT_NE(r[12].substr(12, 25).find("Linear Valve"), std::string::npos);
+    EXPECT_NE(r[11].substr(42, 20).find("Use %PBAND"), std::string::npos);
+    EXPECT_NE(r[13].substr(42, 25).find("Log Data to Disk"), std::string::npos);
+    EXPECT_EQ(r[14].substr(42, 26), "Number Points to Log: 0000");
+    EXPECT_EQ(r[15].substr(42, 26), "Log Filename: korval.log  ");
+    EXPECT_EQ(r[17].substr(12, 23), "Amplitude:         1.00");
+    EXPECT_EQ(r[18].substr(12, 23), "Period (secs):     20.0");
+    EXPECT_EQ(r[17].substr(42, 25), "Tank Capacity Gal: 1000.0");
+}
+
+TEST_F(Headless, SetupUnitSwitchThereAndBack) {
+    curloop = 1;
+    loopdef& l = plant.loop[1];
+    l.mode = 0;
+    l.p = 50.0;
+    l.i = 2.0;
+    l.d = 0.5;
+    tabs(kEng);
+    keys({Space, Enter});
+    altsimulation(&plant);
+    EXPECT_EQ(l.mode, 1);
+    EXPECT_DOUBLE_EQ(l.p, 2.0);
+    EXPECT_DOUBLE_EQ(l.i, 120.0);
+    EXPECT_DOUBLE_EQ(l.d, 30.0);
+    tabs(kPband);
+    keys({Space, Enter});
+    altsimulation(&plant);
+    EXPECT_EQ(l.mode, 0);
+    EXPECT_DOUBLE_EQ(l.p, 50.0);
+    EXPECT_DOUBLE_EQ(l.i, 2.0);
+    EXPECT_DOUBLE_EQ(l.d, 0.5);
+}
+
+TEST_F(Headless, SetupValveChoiceRebuildsOnlyOnChange) {
+    curloop = 2;
+    loopdef& l = plant.loop[2];
+    ASSERT_EQ(l.valve, 1);
+    l.cv[40] = -1.0;  // marks a table that was not rebuilt
+    tabs(kValve0 + 1);  // the characteristic already set
+    keys({Space, Enter});
+    altsimulation(&plant);
+    EXPECT_EQ(l.cv[40], -1.0);
+
+    tabs(kValve0 + 2);  // parabolic
+    keys({Space, Enter});
+    EXPECT_EQ(altsimulation(&plant), 0);
+    EXPECT_EQ(l.valve, 2);
+    loopdef want = l;
+    loadcv(&want);
+    for (int k = 0; k < 102; ++k) EXPECT_EQ(l.cv[k], want.cv[k]) << k;
+}
+
+TEST_F(Headless, SetupUserDefinedValveAndItsCurveDialog) {
+    curloop = 1;
+    loopdef& l = plant.loop[1];
+    l.cv[40] = -1.0;
+    tabs(kValve0 + 4);
+    keys({Space, Enter});
+    EXPECT_EQ(altsimulation(&plant), 1);
+    EXPECT_EQ(l.valve, 4);
+    EXPECT_EQ(l.cv[40], -1.0);  // left to the curve dialog
+
+    // CANCEL in the curve dialog (Tab to it) stores nothing.
+    const vlvdef old = vlv[4];
+    retype("7.");
+    tabs(11);
+    keys({Space});
+    EXPECT_EQ(altvalvecurve(&l), 0);
+    EXPECT_EQ(std::memcmp(&vlv[4], &old, sizeof old), 0);
+
+    // OK stores all ten points as typed, unchecked.
+    const char* pts[10] = {"7.", "15.", "25.", "35.", "45.", "55.", "65.", "75.", "85.", "5."};
+    for (const char* p : pts) {
+        retype(p);
+        keys({Tab});
+    }
+    keys({Enter});
+    EXPECT_EQ(altvalvecurve(&l), 1);
+    EXPECT_EQ(vlv[4].p5, 7.0);
+    EXPECT_EQ(vlv[4].p50, 55.0);
+    EXPECT_EQ(vlv[4].p90, 5.0);
+
+    // CANCEL in the set-up dialog of a user-defined loop still asks for the curve.
+    keys({Esc});
+    EXPECT_EQ(altsimulation(&plant), 1);
+}
+
+TEST_F(Headless, CurveDialogHasNoHelpAndItsLayout) {
+    // F1 does nothing there; the first field shows the user curve.
+    vlv[4].p5 = 3.5;
+    keys({F1, Esc});
+    EXPECT_EQ(altvalvecurve(&plant.loop[0]), 0);
+    EXPECT_TRUE(helpvisits().empty());
+    // Seen from inside: Tab order 0..11 wraps, so eleven Tabs reach CANCEL.
+    tabs(11);
+    keys({Space});
+    EXPECT_EQ(altvalvecurve(&plant.loop[0]), 0);
+}
+
+TEST_F(Headless, SetupZoomIsClampedAndRestartsTheClockWhenItChanges) {
+    struct Case {
+        char typed;
+        int16_t zoom;
+        int resets;
+    };
+    for (const Case c : {Case{'0', 1, 1}, Case{'9', 9, 1}, Case{'2', 2, 0}}) {
+        plant.zoom = 2;
+        resets() = 0;
+        tabs(kZoom);
+        keys({Space, ClearField, c.typed, Enter});  // one place: the digit ends the edit
+        altsimulation(&plant);
+        EXPECT_EQ(plant.zoom, c.zoom) << c.typed;
+        EXPECT_EQ(resets(), c.resets) << c.typed;
+    }
+}
+
+TEST_F(Headless, SetupZeroValuesAreAcceptedAndThePlantStaysFinite) {
+    curloop = 1;
+    retype("0.");  // time constant
+    tabs(2);
+    retype("0.");  // controller rate
+    keys({Tab});
+    retype("0.");  // simulation rate
+    tabs(kTank - 3);
+    retype("0.");  // tank capacity
+    tabs(20 - kTank + 25);  // on to the period (index 20), wrapping past the tank
+    retype("0.");
+    keys({Enter});
+    altsimulation(&plant);
+    EXPECT_EQ(plant.loop[1].proctc, 0.0);
+    EXPECT_EQ(plant.tloop, 0.0);
+    EXPECT_EQ(plant.timefac, 0.0);
+    EXPECT_EQ(plant.tankmaxvol, 0.0);
+    EXPECT_EQ(plant.loop[1].period, 0.0);
+    EXPECT_EQ(resets(), 2);
+    plant.loop[1].swave = 1;
+    for (int n = 0; n < 50; ++n) plantsim();
+    for (const auto& l : plant.loop) {
+        EXPECT_TRUE(std::isfinite(l.pv));
+        EXPECT_TRUE(std::isfinite(l.po));
+    }
+    EXPECT_TRUE(std::isfinite(plant.tanknowvol));
+}
+
+TEST_F(InTempDir, SetupStartsAndFinishesALog) {
+    // Tick the box, ask for 400 points under a new name.
+    tabs(kLog);
+    keys({Space, Tab, Space, ClearField});
+    type("0400");  // the fourth digit fills the field and ends the edit
+    keys({Tab, Space, ClearField});
+    type("run1.log");
+    keys({Enter, Enter});
+    altsimulation(&plant);
+    EXPECT_EQ(logdata, 1);
+    EXPECT_EQ(numlogpts, 400);
+    EXPECT_STREQ(logfname, "run1.log");  // the field's blank fill is not part of the name
+    ASSERT_NE(lfp, nullptr);
+    std::FILE* open = lfp;
+
+    // Ticked while running: OK with the box still ticked starts nothing new.
+    keys({Enter});
+    altsimulation(&plant);
+    EXPECT_EQ(lfp, open);
+    EXPECT_EQ(logdata, 1);
+
+    // Cleared while running: the log is finished at once.
+    tabs(kLog);
+    keys({Space, Enter});
+    altsimulation(&plant);
+    EXPECT_EQ(logdata, 0);
+    EXPECT_EQ(lfp, nullptr);
+    const std::string text = slurp("run1.log");
+    EXPECT_EQ(text.rfind("Date=", 0), 0u);
+    EXPECT_NE(text.find("NoPts=400\r\n"), std::string::npos);
+    EXPECT_NE(text.find("[Data]"), std::string::npos);
+}
+
+TEST_F(InTempDir, SetupLogOf400PointsCovers100Seconds) {
+    tabs(kLog);
+    keys({Space, Tab, Space, ClearField});
+    type("0400");
+    keys({Enter});
+    altsimulation(&plant);
+    ASSERT_EQ(logdata, 1);
+    int steps = 0;
+    while (logdata == 1 && steps < 1000) {
+        plantsim();
+        logstep();
+        ++steps;
+    }
+    EXPECT_EQ(steps, 401);  // the step after the last row closes the log
+    const std::string text = slurp("korval.log");
+    const std::string data = text.substr(text.find("[Data]\r\n") + 8);
+    int rows = 0;
+    for (char ch : data) rows += ch == '\n';
+    EXPECT_EQ(rows, 400);
+    EXPECT_DOUBLE_EQ(rows * plant.tloop, 100.0);
+}
+
+TEST_F(InTempDir, ResetWithoutDefaultFile) {
+    simulate = 1;
+    plant.tloop = 0.5;
+    plant.loop[1].sp = 33.0;
+    plant.loop[1].valve = 3;
+    plant.loop[2].mode = 0;
+    std::strcpy(fname, "mine.dat");
+    altdefault(&plant);
+    EXPECT_EQ(simulate, 0);
+    EXPECT_STREQ(fname, "Default");
+    EXPECT_EQ(plant.tloop, 0.5);  // plant-wide timing is not reset
+    EXPECT_EQ(plant.loop[1].sp, 50.0);
+    EXPECT_EQ(plant.loop[1].valve, 1);
+    EXPECT_EQ(plant.loop[2].mode, 1);
+    loopdef lin = plant.loop[1];
+    loadcv(&lin);
+    for (int k = 0; k < 102; ++k) EXPECT_EQ(plant.loop[1].cv[k], lin.cv[k]);
+    EXPECT_EQ(resets(), 1);
+}
+
+TEST_F(InTempDir, ResetLoadsDefaultDat) {
+    plant.tloop = 0.125;
+    plant.loop[1].sp = 33.0;
+    vlv[4].p50 = 42.0;
+    clrgbuff();  // Reset restarts the trends, which the image carries
+    ASSERT_EQ(saveconfig("default.dat"), CONFIG_OK);
+    const auto saved = image();
+    plant.tloop = 0.5;
+    plant.loop[1].sp = 77.0;
+    vlv[4].p50 = 1.0;
+    std::strcpy(fname, "mine.dat");
+    altdefault(&plant);
+    EXPECT_EQ(image(), saved);
+    EXPECT_STREQ(fname, "default.dat");
+}
