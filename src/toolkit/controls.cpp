@@ -356,8 +356,14 @@ void activate_check(ControlRec* c, const Mouse_State* event) {
 
 const Uword kFieldTerm[] = {27, 9, 0x0F00, 0x4800, 0x5000, 0x4700, 0x4F00, 0x4900, 0x5100, 13, 0};
 
+std::vector<const ControlRec*> editing;  // field controls being edited (never re-entered)
+
 void activate_field(ControlRec* c, Mouse_State* press) {
-    if (c->disabled || c->pressed || !tk_field_valid(c->field)) return;
+    if (c->disabled || !tk_field_valid(c->field) ||
+        std::find(editing.begin(), editing.end(), c) != editing.end()) {
+        if (c->disabled) c->pressed = 0;
+        return;
+    }
     FieldRec* f = c->field;
     WindowRec* w = c->window;
     if (press) {
@@ -380,7 +386,9 @@ void activate_field(ControlRec* c, Mouse_State* press) {
     const bool defer = tk_field_defer_regions;
     tk_field_defer_regions = true;
     const int in = framed_field(c) ? 1 : 0;
+    editing.push_back(c);
     const int key = f_process(w, int16_t(c->col + in), int16_t(c->row + in), f);
+    editing.erase(std::find(editing.begin(), editing.end(), c));
     tk_field_defer_regions = defer;
     tk_termkeys = oldterm;
     if (tk_field_valid(f)) {
@@ -412,7 +420,10 @@ int16_t standard(Control c, Uword message, Mouse_State* event) {
             if (c->variable && (c->kind == C_RADIO || c->kind == C_CHECKBOX)) *c->variable = c->marked;
             return 0;
         case C_MSG_ACTIVATE: case 32:
-            if (c->disabled) return 0;
+            if (c->disabled) {
+                c->pressed = 0;  // a disabled control never stays pushed in
+                return 0;
+            }
             if (c->kind == C_BUTTON) {
                 post(c, nullptr);
                 c->pressed = 0;
@@ -523,6 +534,8 @@ ControlRec* add_check(int16_t op, int16_t kind, Window window, const char* label
         tk_fail(E_WINDOW);
         return nullptr;
     }
+    // Cutting to the low twelve bits drops the 0x1000 of the default 0x1100 as well; kept, it
+    // would stop every default check box and radio button from ever changing its mark.
     if (flags == 0) flags = 0x1100;
     flags &= 0x0FFF;
     flags = mouse_bits_default(flags, 0x021);
@@ -596,8 +609,9 @@ Control c_add_button(Window window, const char* label, int16_t column, int16_t r
         tk_fail(E_WINDOW);
         return nullptr;
     }
-    if (flags == 0) flags = 0x1200;
+    // The kept bits leave out 0x1000, which only the default (frame and right shadow) sets.
     flags &= 0x6FFF;
+    if (flags == 0) flags = 0x1200;
     flags = mouse_bits_default(flags, (flags & kShadow) ? 0x021 : 0x011);
     ControlRec proto{};
     Label l;

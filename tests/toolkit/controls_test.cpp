@@ -1,0 +1,275 @@
+// Controls: the main window's button bar, button geometry and drawing, mouse behaviours,
+// disabled controls, check boxes, radio groups, field controls, items and errors.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+#include "events_test_util.h"
+#include "toolkit/internal/control.h"
+#include "toolkit/internal/field.h"
+
+namespace {
+using namespace tktest;
+
+class ControlsTest : public EventTest {
+protected:
+    Window w = nullptr;
+    void SetUp() override {
+        EventTest::SetUp();
+        w = w_open(1, 1, 78, 23);  // the main window: view from screen cell 1,1
+        ASSERT_NE(w, nullptr);
+    }
+    // Screen cell of buffer cell (col, row) of w.
+    static int sx(int col) { return col + 1; }
+    static int sy(int row) { return row + 1; }
+};
+
+TEST_F(ControlsTest, ButtonBarButtonsPostOnTheLeftPressAndGreyOut) {
+    Control b = c_add_button(w, " Loop  ", 2, 18, 0xD001, 0x80);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(c_read(b, 2), 2);  // no frame, no shadow: exactly where it was asked
+    EXPECT_EQ(c_read(b, 4), 7);
+    EXPECT_EQ(c_read(b, 5), 1);
+    EXPECT_EQ(c_read(b, 35) & 0x37, 0x11);
+    EXPECT_EQ(row_text(sy(18), sx(2), 7), " Loop  ");
+    EXPECT_EQ(cell(sx(3), sy(18)).attr, 7);
+
+    click(cx(sx(4)), cy(sy(18)));
+    pc::headless_key('z');
+    std::vector<Uword> codes = codes_until('z');
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), 0xD001), 1);
+
+    EXPECT_EQ(c_change(b, 10, 1, 1), 0);
+    EXPECT_EQ(cell(sx(3), sy(18)).attr, 0x78);
+    click(cx(sx(4)), cy(sy(18)));
+    c_change(b, 7, 1, 1);  // nor does activating it do anything
+    pc::headless_key('z');
+    codes = codes_until('z');
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), 0xD001), 0);
+
+    EXPECT_EQ(c_change(b, 10, 0, 1), 1);
+    EXPECT_EQ(cell(sx(3), sy(18)).attr, 7);
+    EXPECT_EQ(c_change(b, 7, 1, 1), 0);
+    Mouse_State m{};
+    EXPECT_EQ(s_getkey(&m), 0xD001);
+    EXPECT_EQ(m.control, b);
+    EXPECT_EQ(c_read(b, 7), 0);  // activation clears the pushed-in flag
+}
+
+TEST_F(ControlsTest, DefaultFlagsGiveFrameAndShadowThatStartTwoColumnsLeft) {
+    EXPECT_EQ(c_add_button(w, "  OK  ", 1, 5, 13, 0), nullptr);
+    EXPECT_EQ(ex_werrno, 49);
+    EXPECT_EQ(ex_werrfunc, 129);
+    EXPECT_EQ(c_getcontrol(w, 0), nullptr);  // nothing left behind
+    EXPECT_EQ(w->regions, nullptr);
+    Control b = c_add_button(w, "  OK  ", 2, 5, 13, 0);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(c_read(b, 2), 0);
+    EXPECT_EQ(c_read(b, 3), 4);
+    EXPECT_EQ(c_read(b, 4), 6 + 2 + 1);
+    EXPECT_EQ(c_read(b, 5), 1 + 2 + 1);
+    EXPECT_EQ(c_read(b, 35) & 0x37, 0x21);
+    // Frame in the first eight columns, shadow column at the ninth; bottom row from column 1.
+    EXPECT_EQ(row_text(sy(4), sx(0), 9), std::string("\xDA\xC4\xC4\xC4\xC4\xC4\xC4\xBF\xDC"));
+    EXPECT_EQ(row_text(sy(5), sx(0), 9), std::string("\xB3  OK  \xB3\xDB"));
+    EXPECT_EQ(row_text(sy(7), sx(0), 9), std::string(" \xDF\xDF\xDF\xDF\xDF\xDF\xDF\xDF"));
+    EXPECT_EQ(cell(sx(8), sy(5)).attr, 0x78);
+    EXPECT_EQ(c_add_button(w, "x", 77, 0, 1, 0), nullptr);
+}
+
+TEST_F(ControlsTest, ReleaseButtonPostsOnlyWhenReleasedOverItself) {
+    Control b = c_add_button(w, " Go ", 10, 5, 0xD00C, 0x200);  // shadow: acts on release
+    ASSERT_NE(b, nullptr);
+    pc::headless_mouse(cx(sx(11)), cy(sy(5)), 1);
+    pc::headless_mouse(cx(sx(40)), cy(sy(15)), 0);
+    pc::headless_key('z');
+    std::vector<Uword> codes = codes_until('z');
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), 0xD00C), 0);
+    EXPECT_EQ(row_text(sy(5), sx(10), 5), std::string(" Go \xDC"));  // drawn out again
+
+    click(cx(sx(11)), cy(sy(5)));
+    pc::headless_key('z');
+    codes = codes_until('z');
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), 0xD00C), 1);
+}
+
+TEST_F(ControlsTest, PushedInButtonMovesItsFaceOverTheShadow) {
+    w_putsat(w, 10, 5, "......");
+    w_putsat(w, 10, 6, "......");
+    Control b = c_add_button(w, "Ab", 10, 5, 1, 0x200);
+    EXPECT_EQ(row_text(sy(5), sx(10), 4), std::string("Ab\xDC."));
+    EXPECT_EQ(row_text(sy(6), sx(10), 4), std::string(".\xDF\xDF."));
+    c_change(b, 7, 1, 0);  // pressed, drawn pushed in; activation then clears it
+    ASSERT_NE(w->controls, nullptr);
+    w->controls->pressed = 1;
+    c_draw(b);
+    EXPECT_EQ(row_text(sy(5), sx(10), 4), std::string(".Ab."));
+    EXPECT_EQ(row_text(sy(6), sx(10), 4), std::string("...."));
+    c_delete(b);
+    EXPECT_EQ(row_text(sy(5), sx(10), 4), std::string("...."));
+}
+
+TEST_F(ControlsTest, HotKeyMarksAndMultiLineLabels) {
+    Control b = c_add_button(w, "~L~oop\nLine two", 5, 3, 1, 0x2080);
+    EXPECT_STREQ(c_get_textptr(b), "Loop\nLine two");
+    EXPECT_EQ(c_read(b, 4), 8);
+    EXPECT_EQ(c_read(b, 5), 2);
+    EXPECT_EQ(row_text(sy(3), sx(5), 8), "Loop    ");  // left-aligned by 0x2000
+    EXPECT_EQ(cell(sx(5), sy(3)).attr, 15);            // the hot key in bhighlight
+    EXPECT_EQ(cell(sx(6), sy(3)).attr, 7);
+    struct { const char* in; const char* text; int start, end; } marks[] = {
+        {"A~~B", "A~B", 0, 0}, {"~Open", "Open", 0, 1}, {"Sa~ve~ as", "Save as", 2, 4},
+    };
+    for (auto& m : marks) {
+        Control c = c_add_checkbox(w, m.in, 5, 10, 0, 0, nullptr);
+        EXPECT_STREQ(c_get_textptr(c), m.text);
+        EXPECT_EQ(c_read(c, 36), m.start);
+        EXPECT_EQ(c_read(c, 37), m.end);
+        c_delete(c);
+    }
+}
+
+TEST_F(ControlsTest, CheckBoxTogglesAndWritesItsVariable) {
+    int16_t v = 1;
+    Control c = c_add_checkbox(w, "Noise", 5, 8, 0xD0AA, 0, &v);
+    EXPECT_EQ(row_text(sy(8), sx(5), 8), "[X]Noise");
+    c_change(c, 7, 1, 1);  // activation posts the code and toggles
+    EXPECT_EQ(v, 0);
+    EXPECT_EQ(row_text(sy(8), sx(5), 3), "[ ]");
+    Mouse_State m{};
+    EXPECT_EQ(s_getkey(&m), 0xD0AA);
+    click(cx(sx(9)), cy(sy(8)));  // press released over it: activation
+    pc::headless_key('z');
+    std::vector<Uword> codes = codes_until('z');
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), 0xD0AA), 1);
+    EXPECT_EQ(v, 1);
+    c_change(c, 35, 0x400 | 0x21, 0);  // posts, leaves the mark alone
+    c_change(c, 7, 1, 1);
+    EXPECT_EQ(v, 1);
+    Control after = c_add_checkbox(w, "Tail", 5, 9, 0, 0x21, nullptr);  // box after the label
+    EXPECT_EQ(row_text(sy(9), sx(5), 7), "Tail[ ]");
+    EXPECT_NE(after, nullptr);
+}
+
+TEST_F(ControlsTest, RadioGroupsUnmarkOnlyTheirOwnMembers) {
+    int16_t a = 1, b = 0, c = 0, x = 1, y = 0;
+    Control ra = c_add_radio(w, " AUTO ", 5, 3, 0, 1, 0x1100, &a);
+    Control rb = c_add_radio(w, " MANL ", 5, 4, 0, 1, 0x1100, &b);
+    Control rc = c_add_radio(w, " HOLD ", 5, 5, 0, 1, 0x1100, &c);
+    Control rx = c_add_radio(w, " PB ", 20, 3, 0, 2, 0x1100, &x);
+    Control ry = c_add_radio(w, " GAIN ", 20, 4, 0, 2, 0x1100, &y);
+    EXPECT_EQ(row_text(sy(3), sx(5), 3), "(\x07)");
+    c_change(rb, 9, 1, 1);
+    EXPECT_EQ(c_read(ra, 9), 0);
+    EXPECT_EQ(c_read(rb, 9), 1);
+    EXPECT_EQ(c_read(rc, 9), 0);
+    EXPECT_EQ(c_read(rx, 9), 1);
+    EXPECT_EQ((std::vector<int>{a, b, c, x, y}), (std::vector<int>{0, 1, 0, 1, 0}));
+    EXPECT_EQ(row_text(sy(3), sx(5), 3), "( )");
+    click(cx(sx(8)), cy(sy(5)));  // a click marks the third
+    pc::headless_key('z');
+    codes_until('z');
+    EXPECT_EQ((std::vector<int>{a, b, c, x, y}), (std::vector<int>{0, 0, 1, 1, 0}));
+    EXPECT_EQ(c_read(ry, 9), 0);
+}
+
+TEST_F(ControlsTest, FieldControlPassesTabBackAndConsumesEnter) {
+    Field f = f_create("SP High Limit: ", "___.__");
+    f_picture(f, "999.99");
+    Control fc = c_add_field(w, f, 3, 2, 0);
+    ASSERT_NE(fc, nullptr);
+    EXPECT_EQ(c_read(fc, 4), 15 + 6);
+    EXPECT_EQ(c_get_field(fc), f);
+    EXPECT_EQ(row_text(sy(2), sx(3), 21), "SP High Limit: 000.00");
+    EXPECT_EQ(cell(sx(3), sy(2)).attr, 0x70);
+    c_change(fc, 8, 1, 1);
+    EXPECT_EQ(cell(sx(3), sy(2)).attr, 0x7F);
+
+    for (int k : {int('1'), int('2'), int('.'), int('5'), 9}) pc::headless_key(k);
+    c_change(fc, 7, 1, 1);
+    EXPECT_EQ(row_text(sy(2), sx(18), 6), "012.50");
+    Mouse_State m{};
+    EXPECT_EQ(s_getkey(&m), 9);  // Tab is passed back to the caller's loop
+    EXPECT_EQ(c_read(fc, 7), 0);
+
+    for (int k : {int('7'), 13, int('z')}) pc::headless_key(k);
+    c_change(fc, 7, 1, 1);
+    EXPECT_EQ(s_getkey(&m), 'z');  // Enter was consumed
+    EXPECT_DOUBLE_EQ(f_getfloat(f), 712.5);
+    EXPECT_EQ(f_gettermkeys()[0], 27);  // the previous list is back
+    EXPECT_EQ(f_gettermkeys()[1], 0);
+
+    // A click on the field edits it with the cursor where the user clicked.
+    click(cx(sx(3 + 15 + 4)), cy(sy(2)));
+    for (int k : {int('9'), 27, int('z')}) pc::headless_key(k);
+    EXPECT_EQ(codes_until('z'), std::vector<Uword>{});  // the editor read the release too
+    EXPECT_DOUBLE_EQ(f_getfloat(f), 712.9);
+}
+
+TEST_F(ControlsTest, DeletingAndClosingFreeControlsAndTheirFields) {
+    EXPECT_EQ(c_delete(nullptr), 0);
+    Field f = f_create("A: ", "__");
+    Control fc = c_add_field(w, f, 3, 2, 0x100);  // framed
+    EXPECT_EQ(c_read(fc, 4), 3 + 2 + 2);
+    EXPECT_EQ(c_read(fc, 5), 3);
+    Control b = c_add_button(w, "B", 10, 10, 1, 0x80);
+    EXPECT_EQ(c_getcontrol(w, 0), b);
+    EXPECT_EQ(c_getcontrol(w, 1), fc);
+    EXPECT_EQ(c_get_field(b), nullptr);
+    EXPECT_EQ(ex_werrno, 61);
+    EXPECT_EQ(c_read(b, 43), -1);
+    EXPECT_EQ(ex_werrno, 59);
+    EXPECT_EQ(c_change(b, 6, 1, 0), -1);
+    EXPECT_EQ(ex_werrno, 59);
+    EXPECT_EQ(c_sethandler(b, nullptr), -1);
+    EXPECT_EQ(ex_werrno, 1);
+    EXPECT_EQ(c_delete(fc), 0);
+    EXPECT_EQ(f_free(f), -1);  // went with its control
+    EXPECT_EQ(ex_werrno, 52);
+    EXPECT_EQ(c_read(fc, 1), -1);
+    EXPECT_EQ(ex_werrno, 58);
+    EXPECT_EQ(row_text(sy(1), sx(3), 7), "       ");
+
+    Field g = f_create("G: ", "__");
+    c_add_field(w, g, 3, 5, 0);
+    w_close(w);
+    EXPECT_EQ(f_free(g), -1);
+    EXPECT_EQ(c_read(b, 1), -1);
+    EXPECT_EQ(ex_werrno, 58);
+}
+
+TEST_F(ControlsTest, MovingRedrawsAtTheNewPlace) {
+    Control b = c_add_button(w, "Mv", 5, 5, 1, 0x80);
+    EXPECT_EQ(c_move(b, 76, 5), 0);
+    EXPECT_EQ(row_text(sy(5), sx(5), 2), "  ");
+    EXPECT_EQ(row_text(sy(5), sx(76), 2), "Mv");
+    EXPECT_EQ(c_move(b, 77, 5), -1);
+    EXPECT_EQ(ex_werrno, 49);
+    click(cx(sx(77)), cy(sy(5)));
+    pc::headless_key('z');
+    const auto codes = codes_until('z');
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), 1), 1);
+}
+
+TEST_F(ControlsTest, RenderedDialog) {
+    Window d = w_open(10, 4, 50, 10);
+    w_umessage(d, "[ LIMITS ]");
+    Field f = f_create("SP High Limit: ", "___.__");
+    f_picture(f, "999.99");
+    f_setfloat(f, 100, 0, 0);
+    Control fc = c_add_field(d, f, 2, 1, 0);
+    c_change(fc, 8, 1, 1);
+    c_add_button(d, "  OK  ", 8, 6, 13, 0);
+    c_add_button(d, "CANCEL", 20, 6, 27, 0);
+    int16_t mode = 1;
+    c_add_radio(d, " AUTO ", 2, 3, 0, 1, 0x1100, &mode);
+    const char* out = std::getenv("KORVAL_CONTROLS_PNG");
+    if (out) {
+        EXPECT_TRUE(pc::host_write_png(out));
+    }
+    EXPECT_EQ(row_text(5, 12, 21), "SP High Limit: 100.00");
+}
+
+}  // namespace
