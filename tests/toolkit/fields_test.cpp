@@ -27,7 +27,14 @@ protected:
     }
     void TearDown() override {
         ex_insert = 0;
+        for (Field f : made) f_free(f);  // those already freed are refused harmlessly
         EventTest::TearDown();
+    }
+    std::vector<Field> made;
+    Field make(const char* prompt, const char* mask) {
+        Field f = f_create(prompt, mask);
+        if (f) made.push_back(f);
+        return f;
     }
     static void keys(const std::vector<int>& ks) {
         for (int k : ks) pc::headless_key(k);
@@ -55,7 +62,7 @@ TEST_F(FieldsTest, PunctuationMovesTheIntegerPartBeforeThePoint) {
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.shown);
-        Field f = f_create("SP: ", "___.__");
+        Field f = make("SP: ", "___.__");
         ASSERT_EQ(f_picture(f, "999.99"), 0);
         f_range(f, 36);
         EXPECT_EQ(buffer(f), "00000");
@@ -69,7 +76,7 @@ TEST_F(FieldsTest, PunctuationMovesTheIntegerPartBeforeThePoint) {
 
 TEST_F(FieldsTest, RangeRefusesCharactersAndBeeps) {
     d_change(28, 1);
-    Field f = f_create("", "_____");
+    Field f = make("", "_____");
     f_range(f, 36);
     keys({'1', '-', 'a', '2', 13});
     ::testing::internal::CaptureStdout();
@@ -78,14 +85,14 @@ TEST_F(FieldsTest, RangeRefusesCharactersAndBeeps) {
     EXPECT_EQ(buffer(f), "12000");  // digits and point: the fill is '0' 
 
     // Digits only: a point is refused unless the mask has one later on.
-    Field g = f_create("", "___");
+    Field g = make("", "___");
     f_range(g, 4);
     keys({'1', '.', 13});
     ::testing::internal::CaptureStdout();
     f_process(w, 1, 2, g);
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "\a");
     EXPECT_EQ(buffer(g), "100");
-    Field h = f_create("", "__.__");
+    Field h = make("", "__.__");
     f_range(h, 4);
     keys({'1', '.', '5', 13});
     ::testing::internal::CaptureStdout();
@@ -101,7 +108,7 @@ TEST_F(FieldsTest, RangeRefusesCharactersAndBeeps) {
 }
 
 TEST_F(FieldsTest, LastPositionAndReturnFlag) {
-    Field f = f_create("", "__");
+    Field f = make("", "__");
     f_range(f, 4);
     keys({'1', '2'});
     EXPECT_EQ(f_process(w, 0, 0, f), '2');  // filled the last position: leaves with that key
@@ -132,7 +139,7 @@ TEST_F(FieldsTest, EditingKeys) {
     for (auto& c : cases) {
         SCOPED_TRACE(c.start);
         ex_insert = 0;
-        Field f = f_create("", "________");
+        Field f = make("", "________");
         f_return(f, 1);
         f_setbuffer(f, c.start);
         keys(c.keys);
@@ -151,7 +158,7 @@ TEST_F(FieldsTest, PictureCharactersAdmitAndConvert) {
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.picture);
-        Field f = f_create("", "___");
+        Field f = make("", "___");
         ASSERT_EQ(f_picture(f, c.picture), 0);
         f_return(f, 1);
         for (const char* p = c.typed; *p; ++p) pc::headless_key(*p);
@@ -163,7 +170,7 @@ TEST_F(FieldsTest, PictureCharactersAdmitAndConvert) {
 }
 
 TEST_F(FieldsTest, RightAlignedEntry) {
-    Field f = f_create("", "_____");
+    Field f = make("", "_____");
     f_justify(f, FJ_RIGHT, 0);
     keys({'1', '2', 8, '3', 13});
     EXPECT_EQ(f_process(w, 0, 0, f), 13);
@@ -177,7 +184,7 @@ TEST_F(FieldsTest, RightAlignedEntry) {
 }
 
 TEST_F(FieldsTest, MouseMovesTheCursorInsideAndEndsEditingElsewhere) {
-    Field f = f_create("Name: ", "______");
+    Field f = make("Name: ", "______");
     // Press on the fourth input position (window column 1 + 6 + 3, screen column 5 + 10).
     click(cx(15), cy(6));
     keys({'x', 13});
@@ -203,7 +210,7 @@ int g_help = 0;
 void help(void* ref) { g_help += ref ? *static_cast<int*>(ref) : 100; }
 
 TEST_F(FieldsTest, HelpKeyCallsTheHelpFunctionAndEditingGoesOn) {
-    Field f = f_create("", "___");
+    Field f = make("", "___");
     keys({0x3B00, 'a', 13});
     EXPECT_EQ(f_process(w, 0, 0, f), 13);  // no help function: nothing happens
     EXPECT_EQ(buffer(f), "a  ");
@@ -229,7 +236,7 @@ int16_t only_digits(Field, Uword c) { return (c >= '0' && c <= '9') ? 2 : 0; }
 int16_t no_tab(Field, Uword key) { return key == 9 ? 4 : 0; }
 
 TEST_F(FieldsTest, BeginEndAndValidationCalls) {
-    Field f = f_create("", "____");
+    Field f = make("", "____");
     f_calls(f, on_begin, on_end);
     f_validate(f, only_digits, 1);
     keys({'1', 'a', '2', 13});
@@ -244,7 +251,7 @@ TEST_F(FieldsTest, BeginEndAndValidationCalls) {
 }
 
 TEST_F(FieldsTest, StartClearClearsOnTheFirstTypedKey) {
-    Field f = f_create("", "____");
+    Field f = make("", "____");
     f_setbuffer(f, "abcd");
     EXPECT_EQ(f_startclear(f, 1), 0);
     keys({'x', 13});
@@ -270,13 +277,13 @@ TEST_F(FieldsTest, SetFloatWidthsTruncationAndSign) {
     };
     for (auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.mask << " " << c.v);
-        Field f = f_create("", c.mask);
+        Field f = make("", c.mask);
         ASSERT_EQ(f_setfloat(f, c.v, int16_t(c.pad), int16_t(c.sign)), 0);
         EXPECT_EQ(masked(f), c.shown);
         EXPECT_DOUBLE_EQ(f_getfloat(f), c.back);
         f_free(f);
     }
-    Field f = f_create("", "___.__");
+    Field f = make("", "___.__");
     f_setbuffer(f, "");
     EXPECT_EQ(buffer(f), "     ");
     EXPECT_EQ(f_getfloat(f), 0);
@@ -291,13 +298,13 @@ TEST_F(FieldsTest, SetIntAndGetInt) {
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.buffer);
-        Field f = f_create("", "_____");
+        Field f = make("", "_____");
         EXPECT_EQ(f_setint(f, int16_t(c.v), int16_t(c.pad), int16_t(c.sign), int16_t(c.rjust)), 5);
         EXPECT_EQ(buffer(f), c.buffer);
         EXPECT_EQ(f_getint(f), c.back);
         f_free(f);
     }
-    Field f = f_create("", "_____");
+    Field f = make("", "_____");
     f_setlong(f, 1234567, 1, 0, 1);
     EXPECT_EQ(buffer(f), "34567");  // leading digits beyond the width are dropped
     f_setbuffer(f, "99999");
@@ -308,7 +315,7 @@ TEST_F(FieldsTest, SetIntAndGetInt) {
 }
 
 TEST_F(FieldsTest, FillCharactersFollowPictureRangeAndOwnFill) {
-    Field f = f_create("", "____");
+    Field f = make("", "____");
     EXPECT_EQ(buffer(f), "    ");
     f_range(f, 4);
     EXPECT_EQ(buffer(f), "0000");
@@ -329,7 +336,7 @@ TEST_F(FieldsTest, FillCharactersFollowPictureRangeAndOwnFill) {
 }
 
 TEST_F(FieldsTest, FailuresSetTheirErrorNumbers) {
-    Field f = f_create("", "___.__");
+    Field f = make("", "___.__");
     ASSERT_EQ(f_picture(f, "99.99"), -1);
     EXPECT_EQ(ex_werrno, 62);
     EXPECT_EQ(ex_werrfunc, 161);
@@ -352,7 +359,7 @@ TEST_F(FieldsTest, FailuresSetTheirErrorNumbers) {
     EXPECT_EQ(ex_werrno, 45);
     EXPECT_EQ(f_process(nullptr, 0, 0, f), -1);
     EXPECT_EQ(ex_werrno, 8);
-    EXPECT_EQ(f_create("", "abc"), nullptr);
+    EXPECT_EQ(make("", "abc"), nullptr);
     f_free(f);
     EXPECT_EQ(f_getint(f), -1);
     EXPECT_EQ(ex_werrno, 52);
@@ -364,7 +371,7 @@ TEST_F(FieldsTest, FailuresSetTheirErrorNumbers) {
 }
 
 TEST_F(FieldsTest, ProtectedFieldIsShownNotEdited) {
-    Field f = f_create("P: ", "___");
+    Field f = make("P: ", "___");
     f_setbuffer(f, "abc");
     f_protect(f, 1);
     EXPECT_EQ(f_process(w, 2, 2, f), 0);
@@ -386,7 +393,7 @@ TEST_F(FieldsTest, FuzzedEditingKeepsTheBufferToItsMask) {
     Mouse_State m{};
     int inputs = 0;
     while (inputs < 100000) {
-        Field f = f_create("F: ", masks[rng() % 7]);
+        Field f = make("F: ", masks[rng() % 7]);
         ASSERT_NE(f, nullptr);
         const size_t mlen = f->mask.size();
         if (rng() % 2) {
