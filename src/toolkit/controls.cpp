@@ -120,12 +120,17 @@ Label parse_label(const char* in) {
 
 // ---------------------------------------------------------------- drawing helpers
 
+// Rows past the buffer (a button's clipped shadow row) are not drawn.
+bool below_buffer(const ControlRec* c, int row) { return row >= c->window->view->bheight; }
+
 void put(ControlRec* c, int col, int row, uint8_t ch, uint8_t attr) {
+    if (below_buffer(c, row)) return;
     const uint16_t cell = tk_cell(ch, attr);
     tk_put_cells(c->window, int16_t(col), int16_t(row), &cell, 1);
 }
 
 void put_text(ControlRec* c, int col, int row, const std::string& s, uint8_t attr) {
+    if (below_buffer(c, row)) return;
     std::vector<uint16_t> cells(s.size());
     for (size_t i = 0; i < s.size(); ++i) cells[i] = tk_cell(uint8_t(s[i]), attr);
     if (!cells.empty()) tk_put_cells(c->window, int16_t(col), int16_t(row), cells.data(), int16_t(cells.size()));
@@ -135,7 +140,7 @@ void erase(ControlRec* c) {
     const uint16_t cell = tk_cell(uint8_t(c->glyph[7]), c->color[UNDER]);
     std::vector<uint16_t> cells(size_t(std::max<int16_t>(c->width, 0)), cell);
     if (cells.empty()) return;
-    for (int r = 0; r < c->height; ++r)
+    for (int r = 0; r < c->height && !below_buffer(c, c->row + r); ++r)
         tk_put_cells(c->window, c->col, int16_t(c->row + r), cells.data(), c->width);
 }
 
@@ -474,9 +479,17 @@ bool fits(const WindowRec* w, int col, int row, int width, int height) {
     return col >= 0 && row >= 0 && col + width <= v->bwidth && row + height <= v->bheight;
 }
 
+// Rows that must lie inside the buffer. A shadowed button's bottom shadow row may fall just
+// below it and is clipped there: every dialog puts its framed, shadowed buttons on the
+// second-to-last row, where the shadow row would otherwise make them refuse to exist.
+int fit_height(const ControlRec* c) {
+    const bool shadowed = c->kind == C_BUTTON && (c->words[W_FLAGS] & kShadow) != 0;
+    return c->height - (shadowed ? 1 : 0);
+}
+
 // Creates, places and draws a control; null (nothing left behind) on failure.
 ControlRec* place(WindowRec* w, ControlRec&& proto) {
-    if (!fits(w, proto.col, proto.row, proto.width, proto.height)) {
+    if (!fits(w, proto.col, proto.row, proto.width, fit_height(&proto))) {
         tk_fail(E_OUTSIDE);
         return nullptr;
     }
@@ -759,7 +772,7 @@ int16_t c_draw(Control control) {
 // The new place is the control's top-left cell, as items 2 and 3 report it.
 int16_t c_move(Control control, int16_t column, int16_t row) {
     return with_control(OP_C_MOVE, control, int16_t(-1), [&](ControlRec* c) -> int16_t {
-        if (!fits(c->window, column, row, c->width, c->height)) return tk_fail(E_OUTSIDE);
+        if (!fits(c->window, column, row, c->width, fit_height(c))) return tk_fail(E_OUTSIDE);
         if (c->handler) c->handler(c, C_MSG_ERASE, nullptr);
         if (!valid(c)) return -1;
         erase(c);
