@@ -209,19 +209,25 @@ TEST_F(FileBox, ClickingAFileEntryChoosesIt) {
     EXPECT_EQ(std::string(filename), d + "/B.dat");
 }
 
-int seen_corner = 0, seen_side = 0;
+// What the screen shows the first time the box waits for input; then the user presses Esc.
+// The key comes through the host, as a typed key would: the box is waiting on the host.
+int seen_corner = -1, seen_side = -1, seen_right = -1;
 void look_then_leave(long, long) {
+    if (seen_corner >= 0) return;
     seen_corner = cell(45, 4).ch;
     seen_side = cell(45, 5).ch;
-    k_addkey(27);
+    seen_right = cell(76, 4).ch;
+    pc::headless_key(27);
 }
 
 TEST_F(FileBox, ABoxThatDoesNotFitIsMovedOntoTheScreen) {
     k_idle(look_then_leave);
     std::strcpy(directory, (d + "/*.dat").c_str());
     EXPECT_EQ(file_box(directory, filename, 60, 5), 27u);
+    // Column 60 leaves no room for 30 columns, a border and a shadow: the box opens at 46.
     EXPECT_EQ(seen_corner, 213);  // double top, single sides
     EXPECT_EQ(seen_side, 179);
+    EXPECT_EQ(seen_right, 184);
     // Everything the box opened is closed and its settings are back.
     EXPECT_EQ(ex_listhead, nullptr);
     EXPECT_EQ(ex_defaults.hotkeycode, 126);
