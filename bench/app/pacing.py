@@ -19,17 +19,21 @@ def seconds(hms):
 def cell_text(row, col, n):
     return row[col:col + n]
 
-xvfb = subprocess.Popen(["Xvfb", ":57", "-screen", "0", "1600x1200x24", "-nolisten", "tcp"],
+# Xvfb picks a free display number and writes it to the pipe once it is ready.
+rfd, wfd = os.pipe()
+xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(wfd), "-screen", "0", "1600x1200x24",
+                         "-nolisten", "tcp"], pass_fds=(wfd,),
                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-time.sleep(1.5)
+os.close(wfd)
+display = ":" + os.read(rfd, 64).decode().strip()
 try:
-    for case, script in (("trend view, running", "key Alt-G\nkey Space\nwait %d\ntext end.txt\n"),
-                         ("overview, running", "key Space\nwait %d\ntext end.txt\n"),
-                         ("stopped", "wait %d\ntext end.txt\n")):
+    for case, script in (("trend view, running", "key Alt-G\nkey Space\nwait %d\ntext end.txt\nkey Alt-X\n"),
+                         ("overview, running", "key Space\nwait %d\ntext end.txt\nkey Alt-X\n"),
+                         ("stopped", "wait %d\ntext end.txt\nkey Alt-X\n")):
         with tempfile.TemporaryDirectory() as d:
             with open(os.path.join(d, "s.script"), "w") as f:
                 f.write(script % duration)
-            env = dict(os.environ, DISPLAY=":57", KORVAL_VIDEO="sdl", KORVAL_SCRIPT="s.script",
+            env = dict(os.environ, DISPLAY=display, KORVAL_VIDEO="sdl", KORVAL_SCRIPT="s.script",
                        KORVAL_SEED="1")
             start = time.monotonic()
             p = subprocess.Popen([binary], cwd=d, env=env)

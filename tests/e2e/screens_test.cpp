@@ -140,7 +140,7 @@ TEST(Help, F1ShowsTheGeneralPageAndEscClosesIt) {
     EXPECT_EQ(at(h, 3, 3, 71), first + std::string(71 - first.size(), ' '));
     EXPECT_EQ(at(h, 3, 16, 72), last);
     EXPECT_EQ(at(h, 3, 17, 71), std::string(71, ' '));
-    EXPECT_EQ(at(h, 36, 20, 6), "  OK  ");
+    EXPECT_NE(at(h, 33, 20, 10).find("  OK  "), std::string::npos);  // framed, shadowed button
     EXPECT_EQ(run.text("after.txt"), run.text("before.txt"));
 }
 
@@ -162,7 +162,7 @@ TEST(About, ShowsTheBoxUntilEnter) {
     EXPECT_NE(a[9].find("[ ABOUT ]"), std::string::npos) << a[9];
     EXPECT_EQ(at(a, 16, 11, 38), "                KORVAL                ");
     EXPECT_EQ(at(a, 16, 12, 38), "                 by                   ");
-    EXPECT_EQ(at(a, 32, 18, 6), "  OK  ");
+    EXPECT_NE(at(a, 29, 18, 10).find("  OK  "), std::string::npos);
     EXPECT_EQ(run.text("after.txt")[9].find("[ ABOUT ]"), std::string::npos);
 }
 
@@ -307,6 +307,7 @@ TEST(Overview, HotSpotsToggleOnlyInsideTheirSquares) {
 
 TEST(Running, CommandsRefusedWhileRunning) {
     KorvalRun run = runkorval("key Space\nwait 1\nkey F1\nkey Alt-V\n" + clickbutton(51, 22) +
+                        clickbutton(2, 18) + clickbutton(2, 20) + clickbutton(2, 22) +
                         "key Esc\nwait 1\ntext run.txt\nkey F3\nkey Alt-G\nwait 1\nshot graph.png\n"
                         "key Space\ntext stop.txt\n");
     ASSERT_EQ(run.status, 0) << run.out;
@@ -315,10 +316,45 @@ TEST(Running, CommandsRefusedWhileRunning) {
         EXPECT_EQ(row.find("HELP"), std::string::npos) << row;
         EXPECT_EQ(row.find("VALVE CURVE"), std::string::npos) << row;
         EXPECT_EQ(row.find("ABOUT"), std::string::npos) << row;
+        EXPECT_EQ(row.find("[ LOOP ]"), std::string::npos) << row;
+        EXPECT_EQ(row.find("[ TUNING ]"), std::string::npos) << row;
+        EXPECT_EQ(row.find("[ LIMITS ]"), std::string::npos) << row;
     }
     EXPECT_GE(at(t, 69, 2, 8), "00:00:19");  // still running after the refused commands
     // F3 and Alt-G act while running: the trend view of the pressure loop (range 0..100).
     Shot g = readshot(run.dir + "/graph.png");
     EXPECT_EQ(g.read(oleft + 6, otop + 15, 3, 10), "100");
     EXPECT_EQ(g.read(oleft + 6, obottom - 30, 3, 10), "  0");
+    // Running: the selected loop's button, GRAPH and the refused commands are grayed;
+    // Str/Stp and the other loop buttons stay normal.
+    struct B { int col, row, color; } buttons[] = {
+        {26, 20, 7}, {26, 18, 1}, {26, 22, 1}, {38, 20, 7}, {38, 18, 1}, {51, 18, 1},
+        {2, 18, 7},  {14, 20, 7}, {51, 22, 7}, {63, 18, 7}, {63, 20, 7}, {38, 22, 7},
+    };
+    for (const B& b : buttons) EXPECT_EQ(g.at((b.col + 1) * 8, (b.row + 1) * 14), b.color) << b.col << "," << b.row;
+}
+
+TEST(Commands, LoopButtonOpensItsDialogWhenStopped) {
+    KorvalRun run = runkorval(clickbutton(2, 18) + "wait 0.1\ntext loop.txt\nkey Esc\nwait 0.1\ntext after.txt\n");
+    ASSERT_EQ(run.status, 0) << run.out;
+    bool shown = false;
+    for (const std::string& row : run.text("loop.txt")) shown = shown || row.find("[ LOOP ]") != std::string::npos;
+    EXPECT_TRUE(shown);
+    for (const std::string& row : run.text("after.txt")) EXPECT_EQ(row.find("[ LOOP ]"), std::string::npos);
+}
+
+TEST(Commands, EscAndUnknownCodesDoNothing) {
+    KorvalRun run = runkorval("text a.txt\nshot first.png\nkey Esc\nshot a.png\nkey q\nkey F9\ntext b.txt\nshot b.png\n");
+    ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(run.text("b.txt"), run.text("a.txt"));
+    EXPECT_EQ(run.file("b.png"), run.file("a.png"));
+    // Before the first event only OVERVIEW is grayed; after any event the highlight rule
+    // grays the selected loop's button too. Normal buttons are blue, grayed ones light grey.
+    Shot first = readshot(run.dir + "/first.png"), after = readshot(run.dir + "/a.png");
+    const int licx = 27 * 8, licy = 19 * 14, ovx = 39 * 8 + 2, grx = 39 * 8 + 2, gry = 21 * 14;
+    EXPECT_EQ(first.at(licx, licy), 1);
+    EXPECT_EQ(after.at(licx, licy), 7);
+    EXPECT_EQ(first.at(ovx, licy), 7);
+    EXPECT_EQ(after.at(ovx, licy), 7);
+    EXPECT_EQ(after.at(grx, gry), 1);
 }
