@@ -1,0 +1,56 @@
+// The message box on a started program: it waits for a key and puts back what lay under it.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "app/app.h"
+#include "display/trend.h"
+#include "platform/headless.h"
+#include "platform/video.h"
+#include "sim/globals.h"
+#include "toolkit/events.h"
+
+namespace {
+std::vector<uint8_t> screen() {
+    const uint8_t* fb = pc::video_framebuffer();
+    return std::vector<uint8_t>(fb, fb + pc::video_width() * pc::video_height());
+}
+
+void start() {
+    char tmpl[] = "/tmp/korval_msg_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    ASSERT_EQ(chdir(tmpl), 0);
+    setenv("KORVAL_VIDEO", "headless", 1);
+    unsetenv("KORVAL_SCRIPT");
+    char name[] = "korval";
+    char* argv[] = {name, nullptr};
+    ASSERT_EQ(startup(1, argv), -1);
+}
+}  // namespace
+
+TEST(WaitMessage, RestoresTheGraphicsUnderTheBox) {
+    start();
+    curview = 0;  // the trend view: frame and labels under the box
+    clrgwin();
+    showgraph();
+    const std::vector<uint8_t> before = screen();
+    pc::headless_key(13);
+    waitmessage("File Not Found!");
+    EXPECT_EQ(screen(), before);
+}
+
+TEST(WaitMessage, MouseClicksDoNotEndTheWait) {
+    start();
+    const std::vector<uint8_t> before = screen();
+    pc::headless_mouse(320, 170, 1);
+    pc::headless_mouse(320, 170, 0);
+    pc::headless_key('x');
+    waitmessage("Error Reading File!");
+    EXPECT_EQ(screen(), before);
+    // The key ended the wait: nothing is left for the next reader.
+    pc::headless_key('y');
+    EXPECT_EQ(k_getkey(), 'y');
+}
