@@ -40,10 +40,14 @@ void screen_setup() {
 
 using clk = std::chrono::steady_clock;
 clk::time_point shown_at;
-// The box calls the idle hook once it is drawn and waits for input: that is the first screen.
+bool shown = false;
+// The box runs the idle hook once it is drawn and waits for input: that is the first screen.
+// Esc then comes through the host, as a typed key would.
 void first_screen(long, long) {
+    if (shown) return;
+    shown = true;
     shown_at = clk::now();
-    k_addkey(27);
+    pc::headless_key(27);
 }
 
 void BM_FileBoxOpen10000(benchmark::State& state) {
@@ -59,8 +63,12 @@ void BM_FileBoxOpen10000(benchmark::State& state) {
     for (auto _ : state) {
         char directory[kFbxLen], filename[kFbxLen] = " ";
         std::snprintf(directory, sizeof directory, "%s/*.dat", dir.c_str());
+        shown = false;
         const auto start = clk::now();
-        file_box(directory, filename, 20, 5);
+        if (file_box(directory, filename, 20, 5) != 27 || !shown) {
+            state.SkipWithError("the box did not open and wait for input");
+            break;
+        }
         state.SetIterationTime(std::chrono::duration<double>(shown_at - start).count());
     }
     k_idle(nullptr);

@@ -18,12 +18,15 @@ static_assert(kConfigBytes == imagesize);
 
 ConfigResult readconfig(const char* name) {
     if (!name || pc::search_path(name).empty()) return CONFIG_NOT_FOUND;
-    std::FILE* f = std::fopen(name, "rb");
-    if (!f) return CONFIG_UNREADABLE;
+    // Opened without waiting: the name found may be another file than the one opened (a FIFO
+    // here, a file of that name along PATH), and opening a FIFO would wait for a writer.
+    const int fd = ::open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return CONFIG_UNREADABLE;
     // A directory (or a device) of that name opens, but holds no configuration.
     struct stat st{};
-    if (::fstat(::fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
-        std::fclose(f);
+    std::FILE* f = nullptr;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !(f = ::fdopen(fd, "rb"))) {
+        ::close(fd);
         return CONFIG_UNREADABLE;
     }
     uint8_t image[kConfigBytes];
@@ -33,7 +36,10 @@ ConfigResult readconfig(const char* name) {
         if (n == 0) break;
         got += n;
     }
+    // A short file is a short configuration; a read that failed is not one.
+    const bool failed = std::ferror(f) != 0;
     std::fclose(f);
+    if (failed) return CONFIG_UNREADABLE;
     // A short file changes only the bytes it holds, down to a part of one number.
     decodeimage(image, got);
     files_detail::setname(fname, name);

@@ -17,8 +17,8 @@ void altwritefile();
 enum ConfigResult { CONFIG_OK = 0, CONFIG_NOT_FOUND, CONFIG_UNREADABLE, CONFIG_UNWRITABLE };
 
 // Loads the configuration named `name` over `plant` and `vlv[4]` and copies the name into
-// `fname`. A short file replaces only the bytes it has; a missing or unopenable one changes
-// nothing.
+// `fname`. A short file replaces only the bytes it has; a missing or unopenable one, or one
+// whose reading fails, changes nothing.
 ConfigResult readconfig(const char* name);
 // Writes the configuration to `name` in the current directory. The old file and `fname` stay
 // as they were unless every byte reached the disk; a name holding a path separator is refused.

@@ -1,6 +1,9 @@
 // The Read and Save commands, driven by keys on the headless host.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -115,5 +118,22 @@ TEST_F(Commands, ReadOfAMissingNameSaysSoAndChangesNothing) {
     keys({ESC});
     altreadfile();
     EXPECT_EQ(messages.size(), 1u);
+}
+TEST_F(Commands, ReadOfAFileThatCannotBeReadSaysSoAndChangesNothing) {
+    // A regular file that opens but answers every read with an I/O error: the memory of this
+    // process at address 0. The box starts in the current directory, so go there.
+    char self[64];
+    std::snprintf(self, sizeof self, "/proc/%d", static_cast<int>(::getpid()));
+    if (::access((std::string(self) + "/mem").c_str(), R_OK) != 0 || ::chdir(self) != 0)
+        GTEST_SKIP() << "no readable " << self << "/mem here";
+    const std::string before = image_now();
+    type("mem");
+    keys({SHIFT_TAB, SHIFT_TAB, ENTER});  // to CANCEL, back to OK, OK
+    altreadfile();
+    fs::current_path(dir.path());
+    EXPECT_EQ(messages, std::vector<std::string>{"Error Reading File!"});
+    EXPECT_EQ(image_now(), before);
+    EXPECT_STREQ(fname, "Default");
+    EXPECT_EQ(resets, 0);
 }
 }  // namespace

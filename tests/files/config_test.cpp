@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <random>
+#include <thread>
+#include <atomic>
+#include <chrono>
 
 #include "scratch.h"
 #include "sim/globals.h"
@@ -145,6 +150,45 @@ TEST_F(Config, AFileThatExistsButCannotBeOpenedIsUnreadable) {
     EXPECT_EQ(r, CONFIG_UNREADABLE);
     EXPECT_EQ(image_now(), before);
     EXPECT_STREQ(fname, "Default");  // as initsim left it
+}
+
+TEST_F(Config, AReadThatFailsLoadsNothing) {
+    initsim(4);
+    const std::string before = image_now();
+    // A regular file that opens but whose first byte cannot be read: this process's memory at
+    // address 0 answers every read with an I/O error.
+    if (::access("/proc/self/mem", R_OK) != 0) GTEST_SKIP() << "no /proc/self/mem here";
+    EXPECT_EQ(readconfig("/proc/self/mem"), CONFIG_UNREADABLE);
+    EXPECT_EQ(image_now(), before);
+    EXPECT_STREQ(fname, "Default");
+}
+
+TEST_F(Config, AFifoOfTheNameIsRefusedWithoutWaitingForAWriter) {
+    // The search finds a regular file along PATH; the name itself is a FIFO nobody writes to.
+    fs::create_directory("bin");
+    scratch::spit("bin/pipe.dat", std::string(kConfigBytes, 'x'));
+    ASSERT_EQ(::mkfifo("pipe.dat", 0600), 0);
+    const std::string oldpath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", (dir.path() / "bin").c_str(), 1);
+    // Should the open wait after all, a writer comes after a while and ends the wait, so a
+    // fault shows as a slow answer instead of a hung test.
+    std::atomic<bool> done{false};
+    std::thread rescue([&] {
+        for (int k = 0; k < 300 && !done; ++k) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!done) {
+            const int fd = ::open("pipe.dat", O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) ::close(fd);
+        }
+    });
+    const auto t0 = std::chrono::steady_clock::now();
+    const ConfigResult r = readconfig("pipe.dat");
+    const auto took = std::chrono::steady_clock::now() - t0;
+    done = true;
+    rescue.join();
+    setenv("PATH", oldpath.c_str(), 1);
+    EXPECT_EQ(r, CONFIG_UNREADABLE);
+    EXPECT_LT(took, std::chrono::seconds(1));
+    EXPECT_STREQ(fname, "Default");
 }
 
 TEST_F(Config, CommandLineFilesLoadInOrderAndTheLastWins) {

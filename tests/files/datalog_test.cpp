@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "../toolkit/windows_test_util.h"
+#include "display/gwin.h"
 #include "scratch.h"
 #include "sim/globals.h"
 #include "sim/plant.h"
@@ -184,5 +186,47 @@ TEST_F(DataLog, AFileSystemFillingUpMidLogEndsTheLog) {
     const std::string text = scratch::slurp(mnt.path() / "big.log");
     EXPECT_EQ(text.substr(0, header("03/07/24", "14:05:09", 9999).size()),
               header("03/07/24", "14:05:09", 9999));
+}
+
+// The countdown lands in the main window after the "Logging: " label: buffer column 10 of row
+// 1, which is screen column 11 of row 2 with the window at (1, 1).
+class DataLogStatus : public tktest::ToolkitTest {
+protected:
+    void SetUp() override {
+        ToolkitTest::SetUp();
+        korval_setup();
+        initsim(1);
+        mainwin = w_open(1, 1, 78, 23);
+        ASSERT_NE(mainwin, nullptr);
+        w_putsat(mainwin, 1, 1, "Logging: ");
+        w_putcat(mainwin, 14, 1, '|');  // just past the four counter cells
+    }
+    void TearDown() override {
+        if (lfp) writefooter();
+        mainwin = nullptr;
+        ToolkitTest::TearDown();
+    }
+    scratch::Dir dir;
+};
+
+TEST_F(DataLogStatus, TheCountdownShowsTheRowsStillToCome) {
+    for (int points : {12, 1, 1000}) {
+        SCOPED_TRACE(points);
+        std::strcpy(logfname, "count.log");
+        numlogpts = static_cast<int16_t>(points);
+        logdata = 1;
+        writeheader();
+        ASSERT_NE(lfp, nullptr);
+        for (int row = 1; row <= points; ++row) {
+            logstep();
+            char want[8];
+            std::snprintf(want, sizeof want, "%4d", points - row);
+            ASSERT_EQ(tktest::row_text(2, 11, 4), want) << "after row " << row;
+        }
+        // The step that closes the log leaves the last count where it is.
+        logstep();
+        EXPECT_EQ(logdata, 0);
+        EXPECT_EQ(tktest::row_text(2, 2, 14), "Logging:    0|");
+    }
 }
 }  // namespace
