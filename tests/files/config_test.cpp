@@ -13,11 +13,16 @@
 #include <atomic>
 #include <chrono>
 
+#include "../toolkit/windows_test_util.h"
+#include "display/gwin.h"
+#include "display/trend.h"
+#include "display/overview.h"
 #include "scratch.h"
 #include "sim/globals.h"
 #include "sim/image.h"
 #include "sim/plant.h"
 #include "sim/process.h"
+#include "toolkit/events.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -269,11 +274,43 @@ TEST_F(Config, SaveKeepsTheModeOfAReplacedFile) {
     EXPECT_EQ(fs::file_size("mode.dat"), kConfigBytes);
 }
 
-// Random and mutated images must load and run without touching memory outside the records
-// (the sanitizer build watches that), and a loaded state must survive a save and a reload.
-TEST_F(Config, FuzzedImagesLoadAndRun) {
+// The graphics area set up as the program starts it, for tests that draw a loaded plant.
+class ConfigOnScreen : public tktest::ToolkitTest {
+protected:
+    void SetUp() override {
+        ToolkitTest::SetUp();
+        korval_setup();
+        ASSERT_EQ(s_open(), 0);
+        d_change(27, 1);
+        d_change(28, 1);
+        initsim(1);
+        mainwin = w_open(1, 1, 78, 23);
+        tmpdef = d_get();
+        d_change(14, static_cast<Uword>(-1));
+        d_change(20, 0);
+        gwindow = w_open(1, 4, 78, 14);
+        d_put(tmpdef);
+        ASSERT_NE(mainwin, nullptr);
+        ASSERT_NE(gwindow, nullptr);
+        oleft = static_cast<int16_t>(g_info(gwindow, 7));
+        otop = static_cast<int16_t>(g_info(gwindow, 8));
+        oright = static_cast<int16_t>(oleft + g_info(gwindow, 4));
+        obottom = static_cast<int16_t>(otop + g_info(gwindow, 3));
+        clrgbuff();
+    }
+    void TearDown() override {
+        s_close();
+        mainwin = gwindow = nullptr;
+        ToolkitTest::TearDown();
+    }
+    scratch::Dir dir;
+};
+
+// Random and mutated images must load, run 1,000 steps and draw both views without touching
+// memory outside the records and buffers (the sanitizer build watches that), and a loaded state
+// must survive a save and a reload.
+TEST_F(ConfigOnScreen, FuzzedImagesLoadRunAndDraw) {
     std::mt19937 rng(20240611);
-    initsim(1);
     const std::string good = image_now();
     for (int round = 0; round < 60; ++round) {
         SCOPED_TRACE(round);
@@ -297,7 +334,36 @@ TEST_F(Config, FuzzedImagesLoadAndRun) {
         ASSERT_EQ(saveconfig("again.dat"), CONFIG_OK);
         ASSERT_EQ(readconfig("again.dat"), CONFIG_OK);
         EXPECT_EQ(image_now(), loaded);
-        for (int step = 0; step < 1000; ++step) plantsim();
+
+        // As the program goes on after a load: traces restarted, then steps with a trend sample
+        // every `zoom` steps. The live redraw of the view this round shows is kept to the last
+        // steps, once the traces have scrolled, so the test stays quick.
+        clrgbuff();
+        curview = static_cast<int16_t>(round % 2);
+        curloop = static_cast<int16_t>(round % 3);
+        int bufcnt = 0;
+        for (int step = 0; step < 1000; ++step) {
+            if (++bufcnt >= plant.zoom) {
+                updgbuff(&plant);
+                if (step >= 950) {
+                    if (curview == 0) updplot();
+                    else updoview(&plant);
+                }
+                bufcnt = 0;
+            }
+            plantsim();
+        }
+        // Then both views drawn whole, the trend for every loop.
+        for (int view = 0; view < 2; ++view) {
+            curview = static_cast<int16_t>(view);
+            for (int loop = 0; loop < (view == 0 ? 3 : 1); ++loop) {
+                curloop = static_cast<int16_t>(loop);
+                clrgwin();
+                showgraph();
+            }
+        }
     }
+    curview = 1;
+    curloop = 0;
 }
 }  // namespace
