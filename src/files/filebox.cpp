@@ -127,8 +127,10 @@ Menu fbx_file_menu(Window box, char* path) {
     // Ascending byte order, as the list is specified; a sort gives the same order as inserting
     // one by one, without its cost on a large directory.
     std::sort(names.begin(), names.end());
+    // A list's window holds fewer than 32,751 cells; in a larger directory the list stops at
+    // the first name that does not fit, so what it shows is the sorted start of the names.
     for (const std::string& n : names)
-        if (!m_additem(m, padded(n).c_str())) break;  // no more room: the names so far
+        if (!m_additem(m, padded(n).c_str())) break;
     return show_list(box, m);
 }
 

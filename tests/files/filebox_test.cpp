@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -144,6 +146,51 @@ TEST_F(FileBox, ListsHoldMatchingFilesInByteOrderAndSubdirectories) {
     EXPECT_EQ(w_info(m_getwindow(dm), 18), 11);
     m_free(fm);
     m_free(dm);
+}
+
+// A list's window holds fewer than 32,751 cells, so a large directory shows only as many names
+// as fit: those must be the first ones in byte order, one after the other.
+TEST_F(FileBox, ALargeDirectoryListsTheFirstNamesInOrder) {
+    const struct {
+        const char* extra;  // one more file, or none
+        size_t shown;       // rows that fit beside the widest name
+    } cases[] = {
+        {nullptr, 32750 / 12},
+        {"0123456789abcdefgh.dat", 32750 / 22},  // the widest name the list takes
+    };
+    Window box = w_open(20, 5, 30, 17);
+    ASSERT_NE(box, nullptr);
+    d_change(62, 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.extra ? c.extra : "12-column names only");
+        scratch::Dir big;
+        std::vector<std::string> all;
+        // Upper case sorts before lower case in byte order; created out of order.
+        for (int k = 0; k < 3000; ++k) {
+            char name[16];
+            const int n = (k * 7919) % 3000;
+            std::snprintf(name, sizeof name, n < 2000 ? "F%04d.dat" : "e%04d.dat", n);
+            touch(name);
+            all.push_back(name);
+        }
+        if (c.extra) {
+            touch(c.extra);
+            all.push_back(c.extra);
+        }
+        std::sort(all.begin(), all.end());
+        std::string pat = big.path().string() + "/*.dat";
+        Menu fm = fbx_file_menu(box, pat.data());
+        ASSERT_NE(fm, nullptr);
+        const std::vector<std::string> got = texts(fm);
+        ASSERT_EQ(got.size(), c.shown);
+        for (size_t k = 0; k < got.size(); ++k) {
+            std::string want = all[k];
+            want.resize(std::max<size_t>(want.size(), 12), ' ');
+            ASSERT_EQ(got[k], want) << "entry " << k;
+        }
+        EXPECT_EQ(w_info(m_getwindow(fm), 5), static_cast<int16_t>(c.shown));
+        m_free(fm);
+    }
 }
 
 TEST_F(FileBox, OkReturnsTheFieldTextAfterTheDirectoryPart) {
