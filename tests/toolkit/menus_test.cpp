@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/headless.h"
 #include "toolkit/events.h"
@@ -25,9 +26,20 @@ protected:
         ASSERT_EQ(s_open(), 0);
         k_flush();
     }
+    // Menus are not freed with their windows: whatever a test made goes here.
+    void TearDown() override {
+        for (Menu m : made) m_free(m);  // one already freed is refused, not freed twice
+        ToolkitTest::TearDown();
+    }
+    Menu make(const char* title, int16_t col, int16_t row, int16_t width, int16_t height) {
+        Menu m = m_create(title, col, row, width, height);
+        if (m) made.push_back(m);
+        return m;
+    }
+    std::vector<Menu> made;
     // A list like the file box's: `n` names of 12 characters, 12 x 8 view at column 10, row 5.
     Menu list(int n, const char* title = " files ") {
-        Menu m = m_create(title, 10, 5, 12, 8);
+        Menu m = make(title, 10, 5, 12, 8);
         EXPECT_NE(m, nullptr);
         m_selectkeys(m, kFileSelect);
         m_termkeys(m, kListTerm);
@@ -63,7 +75,7 @@ TEST_F(Menus, ItemsGoDownOneColumnWithTheFileBoxLimits) {
 }
 
 TEST_F(Menus, WithoutARowLimitItemsStartNewColumnsBesideTheWidest) {
-    Menu m = m_create(nullptr, 10, 5, 30, 3);
+    Menu m = make(nullptr, 10, 5, 30, 3);
     const char* texts[] = {"a", "bbbb", "cc", "d", "eeeeee", "f", "g"};
     for (const char* t : texts) ASSERT_NE(m_additem(m, t), nullptr);
     const struct { int col, row; } want[] = {{0, 0}, {0, 1}, {0, 2}, {5, 0}, {5, 1}, {5, 2}, {12, 0}};
@@ -80,7 +92,7 @@ TEST_F(Menus, WithoutARowLimitItemsStartNewColumnsBesideTheWidest) {
 }
 
 TEST_F(Menus, DisplayWritesItemsTitleAndHotKeyColours) {
-    Menu m = m_create(" files ", 10, 5, 12, 4);
+    Menu m = make(" files ", 10, 5, 12, 4);
     m_additem(m, "~S~ave");
     m_additem(m, "");  // a separator
     m_additem(m, "~Load file");
@@ -166,7 +178,7 @@ TEST_F(Menus, SelectionKeysEndOnTheHighlightedItem) {
 }
 
 TEST_F(Menus, SeparatorsAndProtectedItemsAreNeverLandedOn) {
-    Menu m = m_create(nullptr, 10, 5, 12, 6);
+    Menu m = make(nullptr, 10, 5, 12, 6);
     m_additem(m, "one");
     m_additem(m, "");
     Menu_Item three = m_additem(m, "three");
@@ -182,7 +194,7 @@ TEST_F(Menus, SeparatorsAndProtectedItemsAreNeverLandedOn) {
 }
 
 TEST_F(Menus, HotKeysChooseAtOnceWithoutCase) {
-    Menu m = m_create(nullptr, 10, 5, 12, 4);
+    Menu m = make(nullptr, 10, 5, 12, 4);
     m_additem(m, "~S~ave");
     m_additem(m, "~Load");
     m_additem(m, "~~Tilde");
@@ -214,8 +226,8 @@ TEST_F(Menus, APressOutsideEndsTheChoiceAndStaysQueued) {
 }
 
 TEST_F(Menus, SubMenusHandBackNavigationAndStayOnEsc) {
-    Menu top = m_create(nullptr, 10, 5, 12, 3);
-    Menu sub = m_create(nullptr, 30, 5, 12, 3);
+    Menu top = make(nullptr, 10, 5, 12, 3);
+    Menu sub = make(nullptr, 30, 5, 12, 3);
     Menu_Item a = m_additem(top, "alpha");
     m_additem(top, "beta");
     m_additem(sub, "one");
@@ -236,7 +248,7 @@ TEST_F(Menus, SubMenusHandBackNavigationAndStayOnEsc) {
 }
 
 TEST_F(Menus, ErrorsOfTheInterface) {
-    EXPECT_EQ(m_create(" files ", 10, 5, 6, 8), nullptr);
+    EXPECT_EQ(make(" files ", 10, 5, 6, 8), nullptr);
     EXPECT_EQ(ex_werrno, 10);
     Menu m = list(2);
     EXPECT_EQ(m_process(m), 0xFFFF);
