@@ -27,7 +27,7 @@ Field fieldwithcall(Dialog& dlg, const char* label, const char* mask, const char
                     double value, F_Call after) {
     Field f = dlg.field(label, mask, picture, 36);
     f_calls(f, nullptr, after);
-    f_setfloat(f, shown(value), 1, 0);
+    dlg.setfloat(f, shown(value));
     return f;
 }
 }  // namespace

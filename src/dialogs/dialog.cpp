@@ -1,5 +1,6 @@
 #include "dialogs/dialog.h"
 
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -27,7 +28,24 @@ Field Dialog::field(const char* label, const char* mask, const char* picture, in
     f_picture(f, picture);
     f_range(f, cls);
     fd_.push_back(f);
+    mask_.push_back(mask);
     return f;
+}
+
+void Dialog::setfloat(Field f, double value) {
+    for (std::size_t n = 0; n < fd_.size(); ++n) {
+        if (fd_[n] != f) continue;
+        int ip = 0, dp = 0;
+        bool point = false;
+        for (const char* m = mask_[n]; *m != '\0'; ++m) {
+            if (*m == '.') point = true;
+            else if (*m == '_') ++(point ? dp : ip);
+        }
+        const double largest = std::pow(10.0, ip) - std::pow(10.0, -dp);
+        if (std::isfinite(value) && std::fabs(value) > largest) value = std::copysign(largest, value);
+        break;
+    }
+    f_setfloat(f, value, 1, 0);
 }
 
 Control Dialog::add(Control c) {

@@ -28,6 +28,10 @@ public:
 
     // A field with its picture and character class (not yet placed).
     Field field(const char* label, const char* mask, const char* picture, int16_t cls);
+    // Shows a real value in a field of this dialog (f_setfloat, blank-padded, no sign). A value
+    // wider than the mask's places shows as the largest value they hold: the field would
+    // otherwise keep only the trailing digits (99.999 in "__.__" would read 00.00).
+    void setfloat(Field f, double value);
     // Controls, added in focus order; each returns the new control (null if the toolkit refused).
     Control addfield(Field f, int16_t col, int16_t row);
     Control addradio(const char* label, int16_t col, int16_t row, int16_t group);
@@ -51,6 +55,7 @@ private:
     Window win_ = nullptr;
     bool confine_;
     std::vector<Field> fd_;
+    std::vector<const char*> mask_;  // mask of each field in fd_
     std::vector<Control> ctl_;
     int16_t focus_ = 0;
     Mouse_State mstate_{};

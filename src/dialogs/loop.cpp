@@ -8,11 +8,11 @@ void altprocess(loopdef* loop) {
     loopdef& l = *loop;
     Dialog dlg(15, 10, 29, 10, "[ LOOP ]");
     Field sp = dlg.field("Process Setpoint: ", "___.___", "999.999", 36);
-    f_setfloat(sp, l.sp, 1, 0);
+    dlg.setfloat(sp, l.sp);
     Field pv = dlg.field("Process Value:    ", "___.___", "999.999", 36);
-    f_setfloat(pv, l.pv, 1, 0);
+    dlg.setfloat(pv, l.pv);
     Field po = dlg.field("Process Output:   ", "___.___", "999.999", 36);
-    f_setfloat(po, l.po, 1, 0);
+    dlg.setfloat(po, l.po);
     dlg.addfield(sp, 2, 1);
     dlg.addfield(pv, 2, 2);
     dlg.addfield(po, 2, 3);
@@ -60,7 +60,7 @@ void altlimits(loopdef* loop) {
     Field fr[6];
     for (int n = 0; n < 6; ++n) {
         fr[n] = dlg.field(rows[n].label, "___.__", "999.99", 36);
-        f_setfloat(fr[n], *rows[n].value, 1, 0);
+        dlg.setfloat(fr[n], *rows[n].value);
     }
     Field hi = dlg.field("Loop HI Alarm (%): ", "__", "99", 4);
     f_setint(hi, l.hialm, 1, 0, 1);

@@ -13,7 +13,7 @@
 namespace {
 Field realfield(Dialog& dlg, const char* label, const char* mask, const char* picture, double v) {
     Field f = dlg.field(label, mask, picture, 36);
-    f_setfloat(f, v, 1, 0);
+    dlg.setfloat(f, v);
     return f;
 }
 }  // namespace

@@ -24,15 +24,15 @@ void alttuning(loopdef* loop) {
     Dialog dlg(25, 11, 35, 9, "[ TUNING ]");
     Field p = dlg.field(band ? "Proportional Band (%): " : "Proportional (Kc)    : ", "____.___",
                         "9999.999", 36);
-    f_setfloat(p, l.p, 1, 0);
+    dlg.setfloat(p, l.p);
     Field i = dlg.field(band ? "Reset (Min/Repeat):    " : "Integral (seconds)   : ", "____.___",
                         "9999.999", 36);
-    f_setfloat(i, l.i, 1, 0);
+    dlg.setfloat(i, l.i);
     Field d = dlg.field(band ? "Rate (Minutes):        " : "Derivative (seconds) : ", "____.___",
                         "9999.999", 36);
-    f_setfloat(d, l.d, 1, 0);
+    dlg.setfloat(d, l.d);
     Field db = dlg.field("Controller Deadband  :  ", "___.__", "999.99", 36);
-    f_setfloat(db, l.dband, 1, 0);
+    dlg.setfloat(db, l.dband);
     dlg.addfield(p, 2, 1);
     dlg.addfield(i, 2, 2);
     dlg.addfield(d, 2, 3);

@@ -227,3 +227,18 @@ TEST_F(Headless, LevelWithoutNetFlowStoresOnlyFiniteSettings) {
     EXPECT_TRUE(std::isfinite(plant.loop[0].i));
     EXPECT_EQ(plant.loop[0].p, 0.3);
 }
+
+TEST_F(Headless, LevelVariationWiderThanItsFieldOffersTheFieldsLargest) {
+    // A level range of 999.99 gives a variation of 99.999, which "__.__" cannot hold; the field
+    // offers 99.99, and passing through it without typing keeps a suggestion close to the first.
+    level();
+    plant.loop[0].pvhi = 999.99;
+    tabs(1);
+    keys({F1, Space, Enter, F1, Esc});
+    tunelevel();
+    ASSERT_EQ(helpvisits().size(), 2u);
+    EXPECT_EQ(at(helpvisits()[0], 2, 1, 25), "Setpoint Variation: 99.99");
+    EXPECT_EQ(at(helpvisits()[0], 2, 4, 25), "Suggested Lambda:  37.500");
+    EXPECT_EQ(at(helpvisits()[1], 2, 4, 25), "Suggested Lambda:  37.496");
+    EXPECT_DOUBLE_EQ(alv, 99.99);
+}

@@ -116,3 +116,27 @@ TEST_F(Headless, FieldTextLosesOnlyTrailingBlanks) {
     fieldtext(f, out, 5);  // a short destination still ends its string
     EXPECT_STREQ(out, "abcd");
 }
+
+TEST_F(Headless, RealValuesTooWideForTheFieldShowItsLargestValue) {
+    Dialog dlg(20, 5, 40, 8, "[ TEST ]");
+    Field two = dlg.field("A: ", "__.__", "99.99", 36);
+    Field three = dlg.field("B: ", "___.___", "999.999", 36);
+    Field one = dlg.field("C: ", "___._", "99.99", 36);
+    const struct {
+        Field f;
+        double in, want;
+    } cases[] = {
+        {two, 99.999, 99.99},     // rounds up past the places
+        {two, 99.994, 99.99},     // rounds down, still fits
+        {two, 12.5, 12.5},        {two, 250.0, 99.99},
+        {two, -12.5, 12.5},       // no sign place: the magnitude
+        {three, 1234.5678, 999.999}, {three, 47.12345, 47.123},
+        {one, 1000.0, 999.9},     // the mask's places count, not the picture's
+        {one, 20.0, 20.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.in);
+        dlg.setfloat(c.f, c.in);
+        EXPECT_DOUBLE_EQ(f_getfloat(c.f), c.want);
+    }
+}
