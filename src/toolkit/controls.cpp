@@ -7,6 +7,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "platform/mouse.h"
 #include "toolkit/internal/control.h"
 #include "toolkit/internal/display.h"
 #include "toolkit/internal/field.h"
@@ -309,6 +310,17 @@ bool pointer_over(const ControlRec* c) {
 
 // Follows the mouse while the button is held; true when it is released over the control.
 // With `show`, the control is drawn pushed in while the pointer is over it.
+// A shadowed button's face moves one column towards its shadow when pushed in, and the
+// pointer goes with it. It comes back with the face on the release; a face that pops out
+// because the pointer left does not pull the pointer back (that would push it in again).
+void nudge(const ControlRec* c, int dir) {
+    if (c->kind != C_BUTTON || !(flags_of(c) & kShadow)) return;
+    const ButtonShape s = button_shape(c);
+    int x = 0, y = 0;
+    tk_pointer(&x, &y, nullptr);
+    pc::mouse_set_pos(x + dir * (s.shadow_left ? -1 : 1) * tk_cellw(), y);
+}
+
 bool track(ControlRec* c, int bit, bool show) {
     bool over = false;
     for (;;) {
@@ -317,6 +329,7 @@ bool track(ControlRec* c, int bit, bool show) {
         over = pointer_over(c);
         if (show && (over ? 1 : 0) != c->pressed) {
             c->pressed = over;
+            if (over) nudge(c, 1);
             draw(c);
         }
         if (!(buttons & bit)) break;
@@ -325,6 +338,7 @@ bool track(ControlRec* c, int bit, bool show) {
     }
     if (show && c->pressed) {
         c->pressed = 0;
+        nudge(c, -1);
         draw(c);
     }
     return over;

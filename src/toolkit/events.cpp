@@ -544,6 +544,8 @@ int16_t s_off() {
     return 0;
 }
 
+// Every hide and show of the toolkit (screen writes included) comes through these two, so
+// ex_mouse.visible always equals the driver's counter, with the driver's bounds.
 void s_showpointer() {
     pc::mouse_show();
     if (ex_mouse.visible < 0) ++ex_mouse.visible;
@@ -551,7 +553,7 @@ void s_showpointer() {
 
 void s_hidepointer() {
     pc::mouse_hide();
-    --ex_mouse.visible;
+    if (ex_mouse.visible > -32767) --ex_mouse.visible;
 }
 
 int16_t s_keyready() {

@@ -110,7 +110,7 @@ void s_scrollbar_update(Window window);
 
 // A clickable glyph on the border: position 1 top-left, 2 top-right, 3 bottom-right,
 // 4 bottom-left, 5 first top cell, 6 second-to-last top cell, 7 last top cell. Colour
-// negative: the border colour. A left press on it calls the handler (null: the press is
-// returned as event_code). Errors 9 (no border), 12 (position).
+// negative: the border colour. A press with event_code (0: a left press) on it calls the
+// handler. Errors 9 (no border), 12 (position), 1 (null handler).
 int16_t s_button(Window window, int16_t position, int16_t character, int16_t colour,
                  Uword event_code, S_Handler handler);

@@ -161,11 +161,42 @@ void standard_handler(Mouse_State* s) {
     } while (true);
 }
 
+// Where the bar belongs: along the right border column or the bottom border row of the
+// owner's view, as long as the view.
+TkRect bar_place(const ScrollBar& b) {
+    const ViewRec* v = b.owner->view;
+    if (b.vertical)
+        return {int16_t(v->column + v->vwidth), v->row, int16_t(v->column + v->vwidth),
+                int16_t(v->row + v->vheight - 1)};
+    return {v->column, int16_t(v->row + v->vheight), int16_t(v->column + v->vwidth - 1),
+            int16_t(v->row + v->vheight)};
+}
+
+// Follows a resized view: the bar shrinks first, moves, then grows, so that every step keeps
+// it on the screen. A step that cannot be taken leaves the bar as it is (drawn clipped).
+void fit_bar(const ScrollBar& b) {
+    WindowRec* bar = b.bar;
+    const TkRect p = bar_place(b);
+    const int16_t w = int16_t(p.right - p.left + 1), h = int16_t(p.bottom - p.top + 1);
+    const int16_t op = ex_libfunc;
+    const ViewRec* v = bar->view;
+    const int16_t sw = std::min(w, v->vwidth), sh = std::min(h, v->vheight);
+    if ((sw != v->vwidth || sh != v->vheight) && w_viewsize(bar, sw, sh) == 0) w_size(bar, sw, sh);
+    if (p.left != v->column || p.top != v->row) w_moveto(bar, p.left, p.top);
+    if ((w != v->vwidth || h != v->vheight) && w_size(bar, w, h) == 0) w_viewsize(bar, w, h);
+    ex_libfunc = op;
+}
+
 int16_t bar_subhandler(Window child, Window, int16_t event, int16_t phase, int16_t, int16_t) {
     if (phase != W_DONE) return 0;
     ScrollBar* b = bar_of(child);
     if (!b) return 0;
-    if (event == W_EV_SCROLL || event == W_EV_RESIZE) {
+    if (event == W_EV_RESIZE || event == W_EV_MOVESIZE) {
+        fit_bar(*b);
+        if (ScrollBar* again = bar_of(child)) draw_bar(*again);
+        return 1;
+    }
+    if (event == W_EV_SCROLL) {
         draw_bar(*b);
         return 1;  // the bar follows by redrawing, never by scrolling itself
     }

@@ -13,7 +13,7 @@
 #include "platform/files.h"
 #include "platform/fonts.h"
 #include "platform/graphics.h"
-#include "platform/mouse.h"
+#include "toolkit/events.h"
 #include "platform/video.h"
 #include "toolkit/internal/display.h"
 #include "toolkit/internal/window.h"
@@ -236,7 +236,7 @@ void tk_flush(int16_t left, int16_t top, int16_t right, int16_t bottom, bool all
             const uint16_t c = g_image[base + x];
             if (!all && g_shadow[base + x] == c) continue;
             if (!hidden) {
-                pc::mouse_hide();
+                s_hidepointer();
                 gc_take_off();
                 hidden = true;
             }
@@ -246,7 +246,7 @@ void tk_flush(int16_t left, int16_t top, int16_t right, int16_t bottom, bool all
     }
     if (hidden) {
         gc_put_back();
-        pc::mouse_show();
+        s_showpointer();
     }
 }
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/graphics.h"
-#include "platform/mouse.h"
+#include "toolkit/events.h"
 #include "platform/video.h"
 #include "toolkit/internal/display.h"
 #include "toolkit/internal/window.h"
@@ -579,7 +579,7 @@ int16_t do_close(WindowRec* w, bool asking) {
         int16_t r = ask(w, W_EV_CLOSE);
         if (r < 0) return r;
     }
-    pc::mouse_hide();
+    s_hidepointer();
     {
         Batch b(w->child != nullptr);
         done(w, W_EV_CLOSE);
@@ -596,7 +596,7 @@ int16_t do_close(WindowRec* w, bool asking) {
         free_records(w);
         if (!ex_listhead) g_pending = false;
     }
-    pc::mouse_show();
+    s_showpointer();
     if (!ex_listhead) {
         if (tk_setup_done) tk_display_restore();
     } else {
@@ -885,7 +885,7 @@ int16_t w_close(Window w) {
 
 int16_t w_closeall() {
     TkOp op(OP_W_CLOSEALL);
-    pc::mouse_hide();
+    s_hidepointer();
     while (ex_listtail) {
         WindowRec* w = ex_listtail;
         if (tk_free_window_items) tk_free_window_items(w);
@@ -895,7 +895,7 @@ int16_t w_closeall() {
     ex_cursor_owner = nullptr;
     g_pending = false;
     if (tk_setup_done) tk_display_restore();
-    pc::mouse_show();
+    s_showpointer();
     return 0;
 }
 
@@ -1403,9 +1403,9 @@ int16_t g_restore(Graph_Save save) {
     TkOp op(OP_G_RESTORE);
     if (!registered(save)) return tk_fail(64);
     FullViewport full;
-    pc::mouse_hide();
+    s_hidepointer();
     for (GraphSaveRec* s = save; s; s = s->next) putimage(s->left, s->top, s->data, COPY_PUT);
-    pc::mouse_show();
+    s_showpointer();
     return 0;
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "events_test_util.h"
@@ -109,6 +110,47 @@ TEST_F(ControlsTest, PushedInButtonMovesItsFaceOverTheShadow) {
     EXPECT_EQ(row_text(sy(6), sx(10), 4), std::string("...."));
     c_delete(b);
     EXPECT_EQ(row_text(sy(5), sx(10), 4), std::string("...."));
+}
+
+// Where the pointer was each time a tracked button was drawn, and whether it was pushed in.
+struct DrawSeen { int pressed, x; };
+std::vector<DrawSeen> g_draws;
+void record_draw(Control c) {
+    int x = 0, y = 0, b = 0;
+    pc::mouse_get(&x, &y, &b);
+    g_draws.push_back({c_read(c, 7), x});
+}
+
+// A button that acts on release takes the pointer one cell along with its face while it is
+// pushed in, towards the shadow, and gives it back on the release; without a shadow the face
+// stays and so does the pointer.
+TEST_F(ControlsTest, PushedInFaceTakesThePointerAlong) {
+    struct Case { Uword flags; int dx; };
+    for (Case k : {Case{0x200, 8}, Case{0x100, -8}, Case{0x421, 0}}) {
+        SCOPED_TRACE(testing::Message() << std::hex << k.flags);
+        Control b = c_add_button(w, " Go ", 10, 5, 0xD00C, k.flags);
+        ASSERT_NE(b, nullptr);
+        ASSERT_EQ(c_userdraw(b, record_draw), 0);
+        g_draws.clear();
+        const int x0 = cx(sx(12)), y0 = cy(sy(5));
+        const std::string script = "press " + std::to_string(x0) + " " + std::to_string(y0) +
+                                   "\nrelease " + std::to_string(x0 + k.dx) + " " +
+                                   std::to_string(y0) + "\n";
+        ASSERT_TRUE(pc::headless_load_script(script, nullptr));
+        std::vector<Uword> codes;
+        Mouse_State m{};
+        for (Uword c; (c = s_getkey(&m)) != 0xF021;) codes.push_back(c);
+        EXPECT_EQ(std::count(codes.begin(), codes.end(), 0xD00C), 1);
+        ASSERT_EQ(g_draws.size(), 2u);
+        EXPECT_EQ(g_draws[0].pressed, 1);
+        EXPECT_EQ(g_draws[0].x, x0 + k.dx);
+        EXPECT_EQ(g_draws[1].pressed, 0);
+        EXPECT_EQ(g_draws[1].x, x0);
+        int x = 0, y = 0, buttons = 0;
+        pc::mouse_get(&x, &y, &buttons);
+        EXPECT_EQ(x, x0);
+        EXPECT_EQ(c_delete(b), 0);
+    }
 }
 
 TEST_F(ControlsTest, HotKeyMarksAndMultiLineLabels) {

@@ -2,6 +2,7 @@
 // the idle hook, hot keys, confinement, double clicks, dragging and scroll bars.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "events_test_util.h"
@@ -369,6 +370,104 @@ TEST_F(EventsTest, ScrollBarShowsThePositionAndScrollsOnItsArrow) {
     EXPECT_EQ(ex_werrno, 15);
     EXPECT_EQ(w_close(w), 0);  // the bar closes with its window
     EXPECT_EQ(w_info(bar, 0), -1);
+}
+
+// Both bars of a 20 x 6 view at screen cell (10, 5) follow every view size: each keeps to the
+// border beside the view, as long as the view, and nothing of the old bar is left behind.
+TEST_F(EventsTest, ScrollBarsFollowTheViewWhenItIsResized) {
+    Window w = w_open(10, 5, 20, 6);
+    ASSERT_EQ(w_size(w, 40, 30), 0);
+    Window vbar = s_scrollbar(w, 1, nullptr);
+    Window hbar = s_scrollbar(w, 0, nullptr);
+    ASSERT_NE(vbar, nullptr);
+    ASSERT_NE(hbar, nullptr);
+    struct Size { int16_t w, h; };
+    for (Size z : {Size{20, 4}, Size{14, 4}, Size{14, 9}, Size{25, 9}, Size{20, 6}}) {
+        SCOPED_TRACE(testing::Message() << z.w << " x " << z.h);
+        ASSERT_EQ(w_viewsize(w, z.w, z.h), 0);
+        const int right = 10 + z.w, bottom = 5 + z.h;  // border column and row
+        EXPECT_EQ(w_info(vbar, 17), right);
+        EXPECT_EQ(w_info(vbar, 18), 5);
+        EXPECT_EQ(w_info(vbar, 3), z.h);
+        EXPECT_EQ(w_info(vbar, 5), z.h);
+        EXPECT_EQ(w_info(hbar, 17), 10);
+        EXPECT_EQ(w_info(hbar, 18), bottom);
+        EXPECT_EQ(w_info(hbar, 2), z.w);
+        EXPECT_EQ(w_info(hbar, 4), z.w);
+        EXPECT_EQ(cell(right, 5).ch, 24);
+        EXPECT_EQ(cell(right, bottom - 1).ch, 25);
+        EXPECT_EQ(cell(right, 6).ch, 178);  // scrolled to the top: thumb in the first track cell
+        EXPECT_EQ(cell(10, bottom).ch, 27);
+        EXPECT_EQ(cell(right - 1, bottom).ch, 26);
+        EXPECT_EQ(cell(right, bottom).ch, 217);  // the corner stays the window's
+        EXPECT_EQ(cell(right, bottom + 1).ch, ' ');
+        EXPECT_EQ(cell(right + 1, 5).ch, ' ');
+    }
+    // The thumb still shows the position within the new range.
+    ASSERT_EQ(w_viewscroll(w, 0, 24), 0);
+    EXPECT_EQ(cell(30, 9).ch, 178);
+    EXPECT_EQ(w_close(w), 0);
+    EXPECT_EQ(w_info(vbar, 0), -1);
+    EXPECT_EQ(w_info(hbar, 0), -1);
+}
+
+// A press on the bottom-right border corner resizes the view while the button is held: by
+// the pointer's movement in cells, never beyond the buffer and never below one cell.
+TEST_F(EventsTest, DraggingTheCornerResizesTheViewWithinItsBuffer) {
+    Window w = w_open(10, 5, 20, 6);
+    ASSERT_EQ(w_size(w, 30, 12), 0);
+    Window bar = s_scrollbar(w, 1, nullptr);
+    ASSERT_NE(bar, nullptr);
+    ASSERT_EQ(s_activate(w, 0x7FFF, 0x7FFF, 0x7FFF, 0x7FFF, s_wsize, 0xF011), 0);
+    struct Drag { int tocol, torow, w, h; };
+    int col = 30, row = 11;  // the corner's screen cell
+    for (Drag d : {Drag{27, 9, 17, 4}, Drag{70, 24, 30, 12}, Drag{0, 0, 1, 1}}) {
+        SCOPED_TRACE(testing::Message() << "to " << d.tocol << "," << d.torow);
+        std::string script = "press " + std::to_string(cx(col)) + " " + std::to_string(cy(row)) +
+                             "\nmove " + std::to_string(cx(d.tocol)) + " " +
+                             std::to_string(cy(d.torow)) + "\nrelease " +
+                             std::to_string(cx(d.tocol)) + " " + std::to_string(cy(d.torow)) + "\n";
+        ASSERT_TRUE(pc::headless_load_script(script, nullptr));
+        Mouse_State m{};
+        while (s_getkey(&m) != 0xF021) {
+        }
+        EXPECT_EQ(w_info(w, 2), d.w);
+        EXPECT_EQ(w_info(w, 3), d.h);
+        EXPECT_EQ(w_info(w, 17), 10);  // the top-left corner stays
+        EXPECT_EQ(w_info(bar, 3), d.h);  // and the scroll bar goes with the border
+        EXPECT_EQ(w_info(bar, 17), 10 + d.w);
+        EXPECT_EQ(cell(10 + d.w, 5 + d.h).ch, 217);
+        col = 10 + d.w;
+        row = 5 + d.h;
+    }
+}
+
+// The toolkit's pointer count stays the driver's: screen writes hide and show the pointer
+// through it, and showing never counts above visible.
+TEST_F(EventsTest, PointerCountFollowsTheDriverThroughScreenWrites) {
+    EXPECT_EQ(ex_mouse.visible, 0);
+    EXPECT_TRUE(pc::mouse_visible());
+    Window w = w_open(10, 5, 20, 6);
+    ASSERT_EQ(w_putsat(w, 0, 0, "shown while written"), 0);
+    EXPECT_EQ(ex_mouse.visible, 0);
+    EXPECT_TRUE(pc::mouse_visible());
+    s_hidepointer();
+    s_hidepointer();
+    ASSERT_EQ(w_putsat(w, 0, 1, "written while hidden"), 0);
+    ASSERT_EQ(w_moveto(w, 12, 6), 0);
+    EXPECT_EQ(ex_mouse.visible, -2);
+    s_showpointer();
+    EXPECT_EQ(ex_mouse.visible, -1);
+    EXPECT_FALSE(pc::mouse_visible());
+    s_showpointer();
+    s_showpointer();
+    EXPECT_EQ(ex_mouse.visible, 0);
+    EXPECT_TRUE(pc::mouse_visible());
+    s_hidepointer();  // a hide now must hide: the extra show was not counted
+    EXPECT_FALSE(pc::mouse_visible());
+    EXPECT_EQ(w_close(w), 0);
+    EXPECT_EQ(ex_mouse.visible, -1);
+    EXPECT_FALSE(pc::mouse_visible());
 }
 
 TEST_F(EventsTest, DraggingTheTopBorderMovesTheWindowWithinTheScreen) {

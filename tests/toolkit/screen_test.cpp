@@ -288,6 +288,19 @@ TEST_F(ScreenTest, GraphicsCursorIsDrawnInItsOwnersCell) {
     EXPECT_EQ(pixel(x0, y0 + 13), 1);
 }
 
+// Graphics cells take their background from the whole high nibble, whatever the blink
+// setting: there is no blinking in graphics modes. Disabled until the virtual adapter stops
+// cutting the background to three bits while blink is on (video_put_cell).
+TEST_F(ScreenTest, DISABLED_GraphicsBackgroundUsesTheWholeHighNibble) {
+    korval_setup();
+    d_setblink(1);
+    d_change(20, 0xC0);  // light red background, black text
+    Window w = w_open(10, 5, 4, 2);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(pixel(10 * 8, 5 * 14), 12);
+    EXPECT_EQ(pixel(13 * 8 + 7, 6 * 14 + 13), 12);
+}
+
 TEST_F(ScreenTest, TextModeCursorFollowsItsOwnerAndHidesWhenCovered) {
     Window w = w_open(10, 5, 20, 4);
     int first, last, col, row;
