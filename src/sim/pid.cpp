@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "sim/memo.h"
 #include "sim/process.h"
 #include "sim/random.h"
 
@@ -30,55 +29,46 @@ inline int trunc16(double x) {
 }
 } // namespace
 
-namespace {
-// One set per plant loop, and a spare for a record that is not in the plant.
-struct loopmemos {
-    korval::memo<3> intgn;
-    korval::memo<1> inverse;
-};
-loopmemos memos[4];
-
-inline loopmemos& memosof(const loopdef* loop) {
-    for (int n = 0; n < 3; ++n)
-        if (loop == &plant.loop[n]) return memos[n];
-    return memos[3];
-}
-} // namespace
-
 void pidinput(loopdef* loop) {
     loopdef& l = *loop;
     bool hold = false;
 
     if (l.status != 0) {
-        // Written without branches: with noise on, the direction of the move is a coin toss.
         const double move = l.po - l.lastpo;
         const bool up = move > 0;
         const bool down = move < 0;
-        const bool reverses = (up & (l.podir == 0)) | (down & (l.podir == 1));
-        hold = reverses & (l.backlash > 0) & (std::abs(trunc16(move)) < l.backlash);
+        if (l.backlash > 0) {
+            // Without branches: with noise on, the direction of the move is a coin toss.
+            const bool reverses = (up & (l.podir == 0)) | (down & (l.podir == 1));
+            hold = reverses & (std::abs(trunc16(move)) < l.backlash);
+        }
         l.podir = up ? int16_t{1} : down ? int16_t{0} : l.podir;
     }
 
-    if (l.procdb > 0 && indb == 0) {
-        bool start = false;
-        if (l.status != 0) {
-            start = std::abs(trunc16(l.sp - l.lastsp)) != 0;
-        } else if (std::abs(trunc16(l.po - l.lastpo)) != 0) {
-            l.lastpo = l.po;
-            start = true;
+    if (l.procdb > 0) {
+        if (indb == 0) {
+            bool start = false;
+            if (l.status != 0) {
+                start = trunc16(l.sp - l.lastsp) != 0;
+            } else if (trunc16(l.po - l.lastpo) != 0) {
+                l.lastpo = l.po;
+                start = true;
+            }
+            if (start) {
+                // Whole seconds of dead time converted to steps. With a controller rate of 0
+                // simulated time stands still: the count saturates at 32767 steps.
+                dbcnt = static_cast<int16_t>(trunc16(trunc16(l.procdb) * (1 / plant.tloop)));
+                indb = 1;
+                nomove_db = 1;
+            }
         }
-        if (start) {
-            // Whole seconds of dead time converted to steps. With a controller rate of 0
-            // simulated time stands still: the count saturates at 32767 steps.
-            dbcnt = static_cast<int16_t>(trunc16(trunc16(l.procdb) * (1 / plant.tloop)));
-            indb = 1;
-            nomove_db = 1;
+        if (indb != 0) {
+            if (dbcnt > 0) --dbcnt;
+            if (dbcnt <= 0) {
+                indb = 0;
+                nomove_db = 0;
+            }
         }
-    }
-    if (l.procdb > 0 && indb != 0 && dbcnt > 0) --dbcnt;
-    if (l.procdb > 0 && indb != 0 && dbcnt <= 0) {
-        indb = 0;
-        nomove_db = 0;
     }
     if (indb == 0) l.lastsp = l.sp;
 
@@ -121,17 +111,14 @@ void pidcalc(loopdef* loop) {
     loopdef& l = *loop;
     if (l.mode == 0 || l.mode == 1) {
         const double tloop = plant.tloop;
+        // The divisions below depend on settings only, so they run beside the step's
+        // own chain of arithmetic rather than in it.
         // d = 0 (the usual case) gives exactly 0 without the division.
         double drvgn = l.d == 0 ? 0.0 : l.mode == 0 ? l.d * 60 / tloop : l.d / tloop;
         // A controller rate of 0 (or one so small the factor overflows) gives no derivative.
         if (!std::isfinite(drvgn)) drvgn = 0.0;
-        double intgn = 0.0;
-        if (l.i != 0) {
-            intgn = memosof(loop).intgn.get(
-                [](double mode, double t, double i) { return mode == 0 ? t / (i * 60) : t / i; },
-                l.mode, tloop, l.i);
-            if (!std::isfinite(intgn)) intgn = 0.0;
-        }
+        double intgn = l.i == 0 ? 0.0 : l.mode == 0 ? tloop / (l.i * 60) : tloop / l.i;
+        if (!std::isfinite(intgn)) intgn = 0.0;
 
         const double acterr = l.sp - l.pv;
         double err = acterr;
@@ -150,10 +137,7 @@ void pidcalc(loopdef* loop) {
         l.pdlast = pdnew;
 
         const double out2 = l.i == 0 ? err : intgn * err + out1;
-        if (l.p != 0)
-            l.dout = l.mode == 0 ? memosof(loop).inverse.get([](double p) { return 1 / p; }, l.p) *
-                                       100 * out2
-                                 : l.p * out2;
+        if (l.p != 0) l.dout = l.mode == 0 ? (1 / l.p) * 100 * out2 : l.p * out2;
     }
     pidoutput(loop);
 }
