@@ -299,7 +299,7 @@ void tk_display_setup() {
     tk_take_startup_state();
     Uword& mode = ex_defaults.syswrtmode;
     int fw = 8, fh = 8;
-    if (mode >= 3 && mode <= 8) {
+    if (mode >= 3) {
         if (!ex_font) {
             tk_fail(25);
             mode = 2;

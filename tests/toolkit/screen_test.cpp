@@ -105,17 +105,27 @@ TEST_F(ScreenTest, GraphicsInfoOfTheTrendArea) {
     EXPECT_EQ(g_info(g, 6), 14 * (4 - 2));
 }
 
+// Mode 9 is past the mode table (27); without a font the font test refuses it first (25).
 TEST_F(ScreenTest, ModeBeyondTheTableFallsBackToBiosText) {
-    d_change(0, 9);
-    Window w = w_open(2, 2, 10, 3);
-    ASSERT_NE(w, nullptr);
-    EXPECT_EQ(ex_werrno, 27);
-    EXPECT_EQ(ex_defaults.syswrtmode, 2);
-    EXPECT_EQ(ex_gmode, 0);
-    EXPECT_FALSE(pc::video_is_graphics());
-    w_putsat(w, 0, 0, "Text");
-    EXPECT_EQ(row_text(2, 2, 4), "Text");
-    EXPECT_EQ(pc::video_text_memory()[2 * 80 + 2], 0x7000 | 'T');
+    struct Case { bool font; int16_t error; };
+    for (Case k : {Case{true, 27}, Case{false, 25}}) {
+        SCOPED_TRACE(k.font ? "with a font" : "without a font");
+        reset_toolkit();
+        if (k.font) {
+            ASSERT_NE(d_biosfont(14), nullptr);
+        }
+        d_change(0, 9);
+        Window w = w_open(2, 2, 10, 3);
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(ex_werrno, k.error);
+        EXPECT_EQ(ex_defaults.syswrtmode, 2);
+        EXPECT_EQ(ex_gmode, 0);
+        EXPECT_FALSE(pc::video_is_graphics());
+        w_putsat(w, 0, 0, "Text");
+        EXPECT_EQ(row_text(2, 2, 4), "Text");
+        EXPECT_EQ(pc::video_text_memory()[2 * 80 + 2], 0x7000 | 'T');
+        EXPECT_EQ(w_close(w), 0);
+    }
 }
 
 TEST_F(ScreenTest, GraphicsModeWithoutAFontFallsBackToText) {
