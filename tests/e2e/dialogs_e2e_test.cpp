@@ -99,6 +99,19 @@ Config changed(const Config& c, F change) {
     return out;
 }
 
+// Names of the image fields in which two images differ, except the trend bookkeeping
+// (plotx, gbuffndx) that restarting the traces rewrites.
+std::string differing(const std::string& x, const std::string& y) {
+    std::string names;
+    for (const imagefield& f : imagefields()) {
+        const std::string name = f.name;
+        if (name.ends_with(".plotx") || name.ends_with(".gbuffndx")) continue;
+        const std::size_t len = (f.type == imagetype::f64 ? 8u : 2u) * f.count;
+        if (x.compare(f.offset, len, y, f.offset, len) != 0) names += name + " ";
+    }
+    return names;
+}
+
 bool shows(const std::vector<std::string>& rows, const std::string& text) {
     for (const std::string& r : rows)
         if (r.find(text) != std::string::npos) return true;
@@ -431,16 +444,10 @@ TEST(Reset, WithoutDefaultDatLoopsGoBackButTheTimingStays) {
     ASSERT_EQ(m.p.loop[2].status, 0);
     EXPECT_EQ(cells(run.text("reset.txt")[1], 2, 14), "File: Default ");
     EXPECT_EQ(b.p.tloop, 0.5);
-    for (int n = 0; n < 3; ++n) {
-        SCOPED_TRACE(n);
-        const loopdef &x = a.p.loop[n], &y = b.p.loop[n];
-        EXPECT_EQ(y.sp, x.sp);
-        EXPECT_EQ(y.lastsp, x.lastsp);
-        EXPECT_EQ(y.po, x.po);
-        EXPECT_EQ(y.status, x.status);
-        EXPECT_EQ(0, std::memcmp(y.cv, x.cv, sizeof x.cv));
-    }
-    EXPECT_EQ(b.p.tanknowvol, a.p.tanknowvol);
+    // Everything else is as at the start, but the output direction flag that the manual
+    // output set: the built-in defaults leave it alone.
+    EXPECT_EQ(differing(a.bytes, b.bytes), "tloop loop[2].podir ");
+    EXPECT_EQ(b.p.loop[2].podir, 1);
 }
 
 TEST(Reset, WithDefaultDatLoadsItWhole) {
@@ -464,5 +471,6 @@ TEST(Reset, WithDefaultDatLoadsItWhole) {
     ASSERT_EQ(m.p.tloop, 1.0);
     ASSERT_EQ(m.p.loop[1].sp, 12.0);
     EXPECT_EQ(cells(run.text("reset.txt")[1], 2, 17), "File: default.dat");
-    EXPECT_TRUE(b.bytes == file);
+    // All of it but the trend position, which the restarted traces set.
+    EXPECT_EQ(differing(b.bytes, file), "");
 }
