@@ -182,7 +182,7 @@ std::string aboutline(int row) {
     case 1: return centred("KORVAL", 38);
     case 2: return "                 by                   ";
     case 3: return centred("the KORVAL developers", 38);
-    case 5: return centred("PID loop tuning simulator", 38);
+    case 5: return centred("of the KORVAL project", 38);
     default: return std::string(38, ' ');
     }
 }

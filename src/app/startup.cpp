@@ -29,15 +29,23 @@ const char* const kHelpText[] = {
     "       /H will display this message\n",
 };
 
-// Footer of an open log, mouse and windows closed: what Exit leaves behind.
+bool finished = false;
+
+// Footer of an open log, mouse and windows closed: what Exit leaves behind. Done once, even
+// when a quit request arrives while the end is already under way.
 void finish() {
+    if (finished) return;
+    finished = true;
     if (logdata == 1) writefooter();
     s_close();
     w_closeall();
 }
 
-// The window was closed or a script ran out: the program ends as Exit does.
+// The window was closed or a script ran out, perhaps inside a dialog or the message box:
+// the program ends as Exit does, from wherever it is, with status 0. A request that comes
+// while the end is under way returns and lets that end complete.
 void quithook() {
+    if (finished) return;
     finish();
     pc::host_stop();
     std::fflush(stdout);

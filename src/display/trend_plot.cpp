@@ -116,11 +116,16 @@ void updplot() {
     s_showpointer();
 }
 
-void clrplot() { bar(oleft + 31, otop + 16, oright - 61, obottom - 31); }
+// The whole inside of the frame, rows otop + 15 (the span) to obottom - 30 (0) included:
+// a trace at 0 or at its full span lies on those rows and must not outlive a clear.
+void clrplot() { bar(oleft + 31, otop + 15, oright - 61, obottom - 30); }
 
+// Right to oright, where the overview's outlet pipe ends, but not below the area: bar
+// includes both corners, and row top + height is the first pixel row of the button bar,
+// whose cells are not repainted, so a black line there would show through later windows.
 void clrgwin() {
     const int left = g_info(gwindow, 7), top = g_info(gwindow, 8);
-    bar(left, top, left + g_info(gwindow, 4), top + g_info(gwindow, 3));
+    bar(left, top, left + g_info(gwindow, 4), top + g_info(gwindow, 3) - 1);
 }
 
 void trendreadout(int x) {
