@@ -259,7 +259,9 @@ Uword read_stream(Mouse_State* state, bool regions) {
             return key;
         }
         // Nothing is ready and the idle hook has had its turn: let the host sleep until the
-        // next input or the wake-up the program asked for.
+        // next input or the wake-up the program asked for. The hook may itself have queued a
+        // key or posted an event; that is read first, without sleeping.
+        if (!ring.empty() || !queue.empty()) continue;
         d_gcursor_tick();
         pc::host_wait();
     }
@@ -422,6 +424,7 @@ int16_t k_ready() {
 Uword k_getkey() {
     for (;;) {
         while (!k_ready()) {
+            if (!ring.empty()) continue;  // queued by the idle hook or a hot-key handler
             d_gcursor_tick();
             pc::host_wait();
         }

@@ -243,6 +243,21 @@ TEST_F(EventsTest, WaitingRunsTheIdleHookWithoutReenteringItOrSpinning) {
     k_idle(nullptr);
 }
 
+// An idle hook that feeds the stream itself, as a program may: what it queues is read at
+// once. (With nothing else to come, a headless wait would end the run instead.)
+void idle_queues_key(long, long) { k_addkey(27); }
+void idle_posts_event(long, long) { s_send_message(0xD001, nullptr); }
+
+TEST_F(EventsTest, WhatTheIdleHookQueuesIsReadWithoutWaiting) {
+    k_idle(idle_queues_key);
+    EXPECT_EQ(k_getkey(), 27);
+    Mouse_State m{};
+    EXPECT_EQ(s_getkey(&m), 27);
+    k_idle(idle_posts_event);
+    EXPECT_EQ(s_getkey(&m), 0xD001);
+    k_idle(nullptr);
+}
+
 int g_hot = 0;
 void hot(Uword key) { g_hot = key; }
 
