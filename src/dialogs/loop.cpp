@@ -1,5 +1,7 @@
 #include "dialogs/loop.h"
 
+#include <algorithm>
+
 #include "dialogs/dialog.h"
 #include "display/trend.h"
 #include "sim/globals.h"
@@ -34,9 +36,12 @@ void altprocess(loopdef* loop) {
         l.sp = nsp;
     }
     l.pv = f_getfloat(pv);
-    // A zero level range has no tank contents to follow; they stay as they are.
-    if (l.id == 0 && l.pvhi - l.pvlo != 0.0)
-        plant.tanknowvol = l.pv / (l.pvhi - l.pvlo) * plant.tankmaxvol;
+    // A zero level range has no tank contents to follow; they stay as they are. A level typed
+    // beyond the range fills the tank only to its capacity, as the plant step holds it.
+    if (l.id == 0 && l.pvhi - l.pvlo != 0.0) {
+        const double vol = l.pv / (l.pvhi - l.pvlo) * plant.tankmaxvol;
+        plant.tanknowvol = std::clamp(vol, 0.0, std::max(plant.tankmaxvol, 0.0));
+    }
     const double npo = f_getfloat(po);
     if (npo != l.po) {
         l.lastpo = l.po;

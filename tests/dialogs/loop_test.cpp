@@ -91,6 +91,15 @@ TEST_F(Headless, LoopLevelSetsTheTankContents) {
     EXPECT_EQ(l.pv, 40.0);
     EXPECT_DOUBLE_EQ(plant.tanknowvol, 400.0);
 
+    // A level beyond the range fills the tank to its capacity and no further; the level
+    // itself is stored as typed.
+    tabs(1);
+    retype("250.");
+    keys({Enter});
+    altprocess(&l);
+    EXPECT_EQ(l.pv, 250.0);
+    EXPECT_EQ(plant.tanknowvol, 1000.0);
+
     // A zero level range gives no relation: the contents stay as they were.
     l.pvhi = 0.0;
     plant.tanknowvol = 321.0;
