@@ -3,7 +3,8 @@
 
 Runs the program twice for DURATION real seconds: running in the trend view, and stopped.
 Reports simulation steps per real second (from the simulated time shown, 0.25 s a step with
-the defaults) and the CPU time the program used, as a share of one core.
+the defaults) and the CPU time the program used, as a share of one core: over the whole run
+(start-up included) and in the steady state (from 3 s after start to 1 s before the end).
 
 usage: bench/app/pacing.py [path/to/korval] [duration-seconds]
 """
@@ -15,6 +16,15 @@ duration = int(sys.argv[2]) if len(sys.argv) > 2 else 20
 def seconds(hms):
     h, m, s = (int(p) for p in hms.split(":"))
     return h * 3600 + m * 60 + s
+
+def cpu_ticks(pid):
+    """User and system clock ticks the process has used so far, or None once it is gone."""
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        return int(fields[11]) + int(fields[12])
+    except (OSError, IndexError, ValueError):
+        return None
 
 def cell_text(row, col, n):
     return row[col:col + n]
@@ -37,6 +47,14 @@ try:
                        KORVAL_SEED="1")
             start = time.monotonic()
             p = subprocess.Popen([binary], cwd=d, env=env)
+            steady = None
+            if duration > 5:
+                time.sleep(3)
+                c0, t0 = cpu_ticks(p.pid), time.monotonic()
+                time.sleep(duration - 4)
+                c1, t1 = cpu_ticks(p.pid), time.monotonic()
+                if c0 is not None and c1 is not None:
+                    steady = 100.0 * (c1 - c0) / os.sysconf("SC_CLK_TCK") / (t1 - t0)
             _, status, usage = os.wait4(p.pid, 0)
             wall = time.monotonic() - start
             rows = open(os.path.join(d, "end.txt"), encoding="utf-8").read().split("\n")
@@ -44,8 +62,9 @@ try:
             sim = seconds(rows[2][69:77])
             cpu = usage.ru_utime + usage.ru_stime
             print("%-20s real %3d s  simulated %4d s  steps/s %6.2f  cpu %.2f s of %.1f s wall = %.2f%% of a core"
+                  "  (steady %s)"
                   % (case, real, sim, (sim / 0.25) / duration if real else 0.0, cpu, wall,
-                     100.0 * cpu / wall))
+                     100.0 * cpu / wall, "%.2f%%" % steady if steady is not None else "n/a"))
 finally:
     xvfb.terminate()
     xvfb.wait()

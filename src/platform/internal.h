@@ -53,5 +53,6 @@ namespace pc::detail {
 // The sdl host's frame path, for its benchmark: converts and uploads the screen and, with
 // `show`, scales it into the window and presents. False when the sdl host is not running.
 bool sdl_draw_frame(bool show);
+// How the sdl host shows its picture: "window surface" or "renderer <name>".
 const char* sdl_renderer_name();
 }  // namespace pc::detail

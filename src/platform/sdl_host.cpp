@@ -3,7 +3,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "platform/backend.h"
@@ -13,6 +16,7 @@
 #include "platform/internal.h"
 #include "platform/keymap.h"
 #include "platform/mouse.h"
+#include "platform/present.h"
 #include "platform/video.h"
 
 namespace pc::detail {
@@ -30,28 +34,39 @@ constexpr const char* kArrow[] = {
 class SdlBackend;
 SdlBackend* g_sdl = nullptr;
 
+// How the picture reaches the window. The window surface is the default: SDL hands over the
+// window system's own image (shared memory on X11), we scale into it and send only the
+// changed rectangles. On a desktop without a GPU an accelerated renderer runs on software
+// GL, which costs a third of a core for a 39-per-second picture; KORVAL_RENDER=gpu asks for
+// the renderer anyway (worth it only with a real GPU and a very large full-screen window).
+enum class Path { Surface, Renderer };
+
 class SdlBackend final : public Backend {
 public:
     bool open() {
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");  // nearest neighbour
         SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+        const char* want = std::getenv("KORVAL_RENDER");
+        path_ = want && std::strcmp(want, "gpu") == 0 ? Path::Renderer : Path::Surface;
+        // Without this SDL would back the window surface with a GL texture of its own.
+        if (path_ == Path::Surface) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
-        int w = 1280, h = 960;
-        SDL_Rect usable;
-        if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && (usable.w < w || usable.h < h)) {
-            // Smaller desktop: the largest 4:3 window that fits, leaving room for decorations.
-            int aw = usable.w * 95 / 100, ah = usable.h * 90 / 100;
-            w = std::min(aw, ah * 4 / 3);
-            h = w * 3 / 4;
+        if (!create_window()) return false;
+        if (path_ == Path::Surface) {
+            SDL_Surface* s = SDL_GetWindowSurface(win_);
+            if (!s || s->format->BytesPerPixel != 4) {
+                // No native window image (or not 32-bit): a fresh window with a renderer.
+                SDL_DestroyWindow(win_);
+                win_ = nullptr;
+                path_ = Path::Renderer;
+                if (!create_window()) return false;
+            }
         }
-        win_ = SDL_CreateWindow("KORVAL", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                std::max(w, 320), std::max(h, 240),
-                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-        if (!win_) return fail();
-        SDL_SetWindowMinimumSize(win_, 320, 240);
-        ren_ = SDL_CreateRenderer(win_, -1, SDL_RENDERER_ACCELERATED);
-        if (!ren_) ren_ = SDL_CreateRenderer(win_, -1, SDL_RENDERER_SOFTWARE);
-        if (!ren_) return fail();
+        if (path_ == Path::Renderer) {
+            ren_ = SDL_CreateRenderer(win_, -1, SDL_RENDERER_ACCELERATED);
+            if (!ren_) ren_ = SDL_CreateRenderer(win_, -1, SDL_RENDERER_SOFTWARE);
+            if (!ren_) return fail();
+        }
         SDL_ShowCursor(SDL_DISABLE);  // the driver's own pointer is drawn instead
         SDL_StartTextInput();
         return true;
@@ -99,55 +114,61 @@ public:
         if (!dirty()) return;
         int64_t now = int64_t(usec_now64());
         if (!force && shown_ && now - last_present_ < kFrameUsec) return;
-        draw();
-        last_present_ = now;
+        // A touched screen whose pixels came out the same costs no presentation.
+        if (draw()) last_present_ = now;
         shown_ = true;
     }
 
-    // Converts the screen, uploads it and (with `show`) scales it into the window.
-    void draw(bool show = true) {
+    // Takes the screen with its pointer and cursor, paints what changed since the last call
+    // and (with `show`) sends it to the window. True when anything was painted.
+    bool draw(bool show = true) {
         int w = 0, h = 0;
-        render_screen(&idx_, &w, &h);
-        if (!tex_ || w != tex_w_ || h != tex_h_) {
-            if (tex_) SDL_DestroyTexture(tex_);
-            tex_ = SDL_CreateTexture(ren_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
-            tex_w_ = w;
-            tex_h_ = h;
-            if (!tex_) return;
-        }
-        uint32_t lut[16];
-        bool two = video_get_mode() == 0x11;
-        for (int i = 0; i < 16; ++i) lut[i] = 0xFF000000u | (two ? (i ? kPalette[15] : 0) : kPalette[i]);
-        void* pixels = nullptr;
-        int pitch = 0;
-        if (SDL_LockTexture(tex_, nullptr, &pixels, &pitch) != 0) return;
-        for (int y = 0; y < h; ++y) {
-            auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + size_t(y) * pitch);
-            const uint8_t* src = &idx_[size_t(y) * w];
-            for (int x = 0; x < w; ++x) row[x] = lut[src[x] & 15];
-        }
-        int px, py;
-        bool vis;
-        mouse_pointer(&px, &py, &vis);
-        if (!video_is_graphics()) draw_text_cursor(pixels, pitch, w, h, lut);
-        if (vis) draw_pointer(pixels, pitch, w, h, px, py);
-        SDL_UnlockTexture(tex_);
-        if (!show) return;
-        SDL_SetRenderDrawColor(ren_, 0, 0, 0, 255);
-        SDL_RenderClear(ren_);
-        SDL_Rect dst = frame();
-        SDL_RenderCopy(ren_, tex_, nullptr, &dst);
-        SDL_RenderPresent(ren_);
+        render_screen(&cur_, &w, &h);
         gen_ = video_generation();
-        ptr_x_ = px;
-        ptr_y_ = py;
-        ptr_vis_ = vis;
-        exposed_ = false;
+        mouse_pointer(&ptr_x_, &ptr_y_, &ptr_vis_);
+        if (!video_is_graphics()) overlay_text_cursor(w, h);
+        if (ptr_vis_) overlay_pointer(w, h);
+
+        uint32_t rgb[16];
+        bool two = video_get_mode() == 0x11;
+        for (int i = 0; i < 16; ++i) rgb[i] = two ? (i ? kPalette[15] : 0) : kPalette[i];
+        if (w != prev_w_ || h != prev_h_ || std::memcmp(rgb, rgb_, sizeof rgb) != 0) full_ = true;
+        std::memcpy(rgb_, rgb, sizeof rgb);
+        prev_w_ = w;
+        prev_h_ = h;
+
+        bool painted = path_ == Path::Surface ? paint_surface(w, h, show) : paint_renderer(w, h, show);
+        prev_.swap(cur_);
+        return painted;
     }
 
     SDL_Renderer* renderer() const { return ren_; }
+    const char* path_name() const {
+        static std::string name;
+        SDL_RendererInfo info;
+        if (path_ == Path::Surface) return "window surface";
+        name = std::string("renderer ") + (ren_ && SDL_GetRendererInfo(ren_, &info) == 0 ? info.name : "?");
+        return name.c_str();
+    }
 
 private:
+    bool create_window() {
+        int w = 1280, h = 960;
+        SDL_Rect usable;
+        if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && (usable.w < w || usable.h < h)) {
+            // Smaller desktop: the largest 4:3 window that fits, leaving room for decorations.
+            int aw = usable.w * 95 / 100, ah = usable.h * 90 / 100;
+            w = std::min(aw, ah * 4 / 3);
+            h = w * 3 / 4;
+        }
+        win_ = SDL_CreateWindow("KORVAL", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                std::max(w, 320), std::max(h, 240),
+                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+        if (!win_) return fail();
+        SDL_SetWindowMinimumSize(win_, 320, 240);
+        return true;
+    }
+
     bool fail() {
         if (ren_) SDL_DestroyRenderer(ren_);
         if (win_) SDL_DestroyWindow(win_);
@@ -160,55 +181,140 @@ private:
         int px, py;
         bool vis;
         mouse_pointer(&px, &py, &vis);
-        return !shown_ || exposed_ || gen_ != video_generation() || vis != ptr_vis_ ||
+        return !shown_ || full_ || gen_ != video_generation() || vis != ptr_vis_ ||
                (vis && (px != ptr_x_ || py != ptr_y_));
     }
 
-    // The 4:3 picture, centred in the window with black bars (output pixels).
-    SDL_Rect frame() const {
+    // The parts of the screen to paint: everything after a change of size, colours or
+    // window, otherwise the rows that differ from what the window shows.
+    void changed_bands(int w, int h) {
+        if (full_ || prev_.size() != cur_.size()) {
+            bands_.assign(1, Band{0, h, 0, w});
+        } else {
+            diff_bands(prev_.data(), cur_.data(), w, h, &bands_);
+        }
+    }
+
+    bool paint_surface(int w, int h, bool show) {
+        // Asked for every frame: SDL makes a new surface after a resize, the same one otherwise.
+        SDL_Surface* s = SDL_GetWindowSurface(win_);
+        if (!s || s->format->BytesPerPixel != 4) {
+            full_ = true;  // nothing reached the window; try again whole next time
+            return false;
+        }
+        if (s != surf_ || s->w != surf_w_ || s->h != surf_h_) {
+            surf_ = s;
+            surf_w_ = s->w;
+            surf_h_ = s->h;
+            full_ = true;
+        }
+        Rect f = letterbox(s->w, s->h);
+        if (!scaler_.configured_for(f, w, h)) {
+            scaler_.configure(f, w, h);
+            full_ = true;
+        }
+        changed_bands(w, h);
+        uint32_t lut[16];
+        for (int i = 0; i < 16; ++i) lut[i] = SDL_MapRGB(s->format, rgb_[i] >> 16, (rgb_[i] >> 8) & 0xFF, rgb_[i] & 0xFF);
+        bool locked = SDL_MUSTLOCK(s);
+        if (locked && SDL_LockSurface(s) != 0) {
+            full_ = true;
+            return false;
+        }
+        if (full_) {
+            SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 0, 0, 0));  // the letterbox bars
+            pending_full_ = true;
+        }
+        for (const Band& b : bands_) {
+            Rect r = scaler_.paint(b, cur_.data(), lut, static_cast<uint8_t*>(s->pixels), s->pitch);
+            if (r.w > 0 && r.h > 0) pending_.push_back(SDL_Rect{r.x, r.y, r.w, r.h});
+        }
+        if (pending_.size() > 64) {
+            pending_.clear();
+            pending_full_ = true;
+        }
+        if (locked) SDL_UnlockSurface(s);
+        full_ = false;
+        bool painted = pending_full_ || !pending_.empty();
+        if (!show) return painted;
+        if (pending_full_) {
+            SDL_UpdateWindowSurface(win_);
+        } else if (!pending_.empty()) {
+            SDL_UpdateWindowSurfaceRects(win_, pending_.data(), int(pending_.size()));
+        }
+        pending_.clear();
+        pending_full_ = false;
+        return painted;
+    }
+
+    bool paint_renderer(int w, int h, bool show) {
+        if (!tex_ || w != tex_w_ || h != tex_h_) {
+            if (tex_) SDL_DestroyTexture(tex_);
+            tex_ = SDL_CreateTexture(ren_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
+            tex_w_ = w;
+            tex_h_ = h;
+            full_ = true;
+            if (!tex_) return false;
+        }
+        changed_bands(w, h);
+        full_ = false;
+        if (bands_.empty() && !show_pending_) return false;
+        argb_.resize(size_t(w) * h);
+        uint32_t lut[16];
+        for (int i = 0; i < 16; ++i) lut[i] = 0xFF000000u | rgb_[i];
+        for (const Band& b : bands_) {
+            for (int y = b.y0; y < b.y1; ++y) {
+                const uint8_t* s = &cur_[size_t(y) * w];
+                uint32_t* d = &argb_[size_t(y) * w];
+                for (int x = b.x0; x < b.x1; ++x) d[x] = lut[s[x] & 15];
+            }
+            SDL_Rect r{b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0};
+            SDL_UpdateTexture(tex_, &r, &argb_[size_t(b.y0) * w + b.x0], w * 4);
+        }
+        show_pending_ = true;
+        if (!show) return true;
+        SDL_SetRenderDrawColor(ren_, 0, 0, 0, 255);
+        SDL_RenderClear(ren_);
         int ow = 0, oh = 0;
         SDL_GetRendererOutputSize(ren_, &ow, &oh);
-        SDL_Rect r;
-        if (int64_t(ow) * 3 > int64_t(oh) * 4) {
-            r.h = oh;
-            r.w = oh * 4 / 3;
-        } else {
-            r.w = ow;
-            r.h = ow * 3 / 4;
-        }
-        r.x = (ow - r.w) / 2;
-        r.y = (oh - r.h) / 2;
-        return r;
+        Rect f = letterbox(ow, oh);
+        SDL_Rect dst{f.x, f.y, f.w, f.h};
+        SDL_RenderCopy(ren_, tex_, nullptr, &dst);
+        SDL_RenderPresent(ren_);
+        show_pending_ = false;
+        return true;
     }
 
     // Window coordinates to screen pixels, held on the screen.
     void to_screen(int wx, int wy, int* x, int* y) const {
         int ww = 1, wh = 1, ow = 1, oh = 1;
         SDL_GetWindowSize(win_, &ww, &wh);
-        SDL_GetRendererOutputSize(ren_, &ow, &oh);
-        SDL_Rect f = frame();
-        int sw = video_width(), sh = video_height();
-        double ox = double(wx) * ow / std::max(ww, 1), oy = double(wy) * oh / std::max(wh, 1);
-        int px = f.w > 0 ? int((ox - f.x) * sw / f.w) : 0;
-        int py = f.h > 0 ? int((oy - f.y) * sh / f.h) : 0;
-        *x = std::clamp(px, 0, std::max(sw - 1, 0));
-        *y = std::clamp(py, 0, std::max(sh - 1, 0));
+        if (path_ == Path::Renderer) {
+            SDL_GetRendererOutputSize(ren_, &ow, &oh);
+        } else if (surf_) {
+            ow = surf_w_;
+            oh = surf_h_;
+        } else {
+            ow = ww;
+            oh = wh;
+        }
+        double ox = (wx + 0.5) * ow / std::max(ww, 1), oy = (wy + 0.5) * oh / std::max(wh, 1);
+        output_to_source(letterbox(ow, oh), video_width(), video_height(), ox, oy, x, y);
     }
 
-    void draw_pointer(void* pixels, int pitch, int w, int h, int px, int py) {
+    void overlay_pointer(int w, int h) {
         for (int r = 0; r < int(std::size(kArrow)); ++r) {
-            int y = py + r;
+            int y = ptr_y_ + r;
             if (y < 0 || y >= h) continue;
-            auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + size_t(y) * pitch);
             for (int c = 0; kArrow[r][c]; ++c) {
-                int x = px + c;
+                int x = ptr_x_ + c;
                 if (x < 0 || x >= w || kArrow[r][c] == ' ') continue;
-                row[x] = kArrow[r][c] == '#' ? 0xFF000000u : 0xFFFFFFFFu;
+                cur_[size_t(y) * w + x] = kArrow[r][c] == '#' ? 0 : 15;
             }
         }
     }
 
-    void draw_text_cursor(void* pixels, int pitch, int w, int h, const uint32_t* lut) {
+    void overlay_text_cursor(int w, int h) {
         int first, last, col, row;
         video_get_cursor_shape(&first, &last);
         video_get_cursor_pos(&col, &row);
@@ -218,9 +324,8 @@ private:
         video_get_cell(col, row, nullptr, &attr);
         for (int line = std::min(first, ch - 1); line <= std::min(last, ch - 1); ++line) {
             int y = row * ch + line;
-            if (y < 0 || y >= h || col * 8 + 8 > w) continue;
-            auto* out = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + size_t(y) * pitch);
-            for (int x = 0; x < 8; ++x) out[col * 8 + x] = lut[attr & 15];
+            if (y < 0 || y >= h || col < 0 || col * 8 + 8 > w) continue;
+            std::memset(&cur_[size_t(y) * w + col * 8], attr & 15, 8);
         }
     }
 
@@ -241,7 +346,19 @@ private:
                 host_request_quit();
                 break;
             case SDL_WINDOWEVENT:
-                exposed_ = true;
+                // Only what can spoil or resize the picture; focus and pointer crossings cannot.
+                switch (ev.window.event) {
+                    case SDL_WINDOWEVENT_EXPOSED:
+                    case SDL_WINDOWEVENT_SHOWN:
+                    case SDL_WINDOWEVENT_RESTORED:
+                    case SDL_WINDOWEVENT_MAXIMIZED:
+                    case SDL_WINDOWEVENT_RESIZED:
+                    case SDL_WINDOWEVENT_SIZE_CHANGED:
+                        full_ = true;
+                        break;
+                    default:
+                        break;
+                }
                 break;
             case SDL_KEYDOWN: {
                 KeyTranslation t = translate_sdl_key(ev.key.keysym.sym, ev.key.keysym.mod);
@@ -249,7 +366,7 @@ private:
                 if (t.code == kHostFullScreen) {
                     bool full = SDL_GetWindowFlags(win_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
                     SDL_SetWindowFullscreen(win_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-                    exposed_ = true;
+                    full_ = true;
                 } else if (t.code == kHostScreenshot) {
                     screenshot();
                 } else if (t.code > 0) {
@@ -296,14 +413,24 @@ private:
         }
     }
 
+    Path path_ = Path::Surface;
     SDL_Window* win_ = nullptr;
     SDL_Renderer* ren_ = nullptr;
     SDL_Texture* tex_ = nullptr;
     int tex_w_ = 0, tex_h_ = 0;
-    std::vector<uint8_t> idx_;
+    SDL_Surface* surf_ = nullptr;
+    int surf_w_ = 0, surf_h_ = 0;
+    Scaler scaler_;
+    std::vector<uint8_t> cur_, prev_;  // the screen now and as the window shows it
+    std::vector<Band> bands_;
+    std::vector<SDL_Rect> pending_;  // painted but not yet sent (only a benchmark holds back)
+    std::vector<uint32_t> argb_;
+    uint32_t rgb_[16] = {};
+    int prev_w_ = 0, prev_h_ = 0;
     uint64_t gen_ = 0;
     int ptr_x_ = -1, ptr_y_ = -1;
-    bool ptr_vis_ = false, shown_ = false, exposed_ = true, drop_text_ = false;
+    bool ptr_vis_ = false, shown_ = false, full_ = true, pending_full_ = false;
+    bool show_pending_ = false, drop_text_ = false;
     int64_t last_present_ = 0;
 };
 
@@ -322,10 +449,6 @@ bool sdl_draw_frame(bool show) {
     return true;
 }
 
-const char* sdl_renderer_name() {
-    SDL_RendererInfo info;
-    if (!g_sdl || !g_sdl->renderer() || SDL_GetRendererInfo(g_sdl->renderer(), &info) != 0) return "";
-    return info.name;
-}
+const char* sdl_renderer_name() { return g_sdl ? g_sdl->path_name() : ""; }
 
 }  // namespace pc::detail
