@@ -1,0 +1,194 @@
+// The command table on a started program: refusals while running and with /L, keys typed
+// ahead of a page, and the end of the run by Exit or by the host's quit request.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "files/datalog.h"
+#include "platform/headless.h"
+#include "platform/host.h"
+#include "platform/video.h"
+#include "sim/globals.h"
+#include "toolkit/events.h"
+
+namespace {
+std::vector<uint8_t> screen() {
+    const uint8_t* fb = pc::video_framebuffer();
+    return std::vector<uint8_t>(fb, fb + pc::video_width() * pc::video_height());
+}
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// A headless host whose input has run out would end the program as Exit does, with status 0,
+// which would let a stuck test pass; here it fails loudly instead.
+void inputranout() {
+    std::fputs("the program waited for input that never came\n", stderr);
+    std::_Exit(3);
+}
+
+// Starts the program in a fresh directory (or, with `here`, the current one); returns it.
+std::string start(std::vector<std::string> args = {}, bool guard = true, bool here = false) {
+    char tmpl[] = "/tmp/korval_cmd_XXXXXX";
+    if (!here && (mkdtemp(tmpl) == nullptr || chdir(tmpl) != 0)) return {};
+    setenv("KORVAL_VIDEO", "headless", 1);
+    unsetenv("KORVAL_SCRIPT");
+    setenv("KORVAL_SEED", "1", 1);
+    args.insert(args.begin(), "korval");
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    EXPECT_EQ(startup(static_cast<int>(args.size()), argv.data()), -1);
+    if (guard) pc::host_set_quit_hook(inputranout);
+    return tmpl;
+}
+
+bool loadscript(const std::string& text) {
+    std::string error;
+    const bool ok = pc::headless_load_script(text, &error);
+    EXPECT_TRUE(ok) << error;
+    return ok;
+}
+
+// Starts a data log of `points` rows under `name`, as the set-up dialog's OK does.
+void startlog(const char* name, int points) {
+    std::snprintf(logfname, sizeof logfname, "%s", name);
+    numlogpts = static_cast<decltype(numlogpts)>(points);
+    logdata = 1;
+    writeheader();
+    ASSERT_NE(lfp, nullptr);
+}
+
+// Rows after "[Data]", each ended by CR LF.
+int logrows(const std::string& text) {
+    const size_t data = text.find("[Data]\r\n");
+    if (data == std::string::npos) return -1;
+    int rows = 0;
+    for (size_t i = data + 8; i < text.size(); ++i) rows += text[i] == '\n';
+    return rows;
+}
+
+bool rowsshow(const std::string& dump, const char* text) { return dump.find(text) != std::string::npos; }
+}  // namespace
+
+TEST(Commands, RefusedWhileRunningLeaveTheScreenAlone) {
+    start();
+    togglesim();
+    ASSERT_EQ(simulate, 1);
+    struct Case { uint16_t code; const char* what; } cases[] = {
+        {0xD001, "Loop"},  {0xD002, "Tuning"}, {0xD003, "Limits"}, {0xD004, "Setup"},
+        {0xD005, "Read"},  {0xD006, "Save"},   {0xD00C, "Reset"},  {0xD00D, "About"},
+        {0x3B00, "Help"},  {0x2F00, "Alt-V"},  {0x1E00, "AutoTune"},
+    };
+    const std::vector<uint8_t> before = screen();
+    for (const Case& c : cases) {
+        EXPECT_FALSE(dispatch(c.code)) << c.what;
+        EXPECT_EQ(simulate, 1) << c.what;
+    }
+    EXPECT_EQ(screen(), before);
+    // Loop and view switches, run/stop and Exit still act.
+    for (uint16_t code : {0x3D00, 0x2200, 0xD00A, 0x3C00, 0x2D00}) EXPECT_TRUE(dispatch(code)) << code;
+    EXPECT_TRUE(dispatch(0x0020));
+    EXPECT_EQ(simulate, 0);
+}
+
+TEST(Commands, LockoutRefusesSetupAndAutoTuneWhenStopped) {
+    start({"/L"});
+    ASSERT_EQ(lockout, 1);
+    const std::vector<uint8_t> before = screen();
+    EXPECT_FALSE(dispatch(0xD004));
+    EXPECT_FALSE(dispatch(0x1E00));
+    EXPECT_EQ(screen(), before);
+}
+
+namespace {
+struct PageCase {
+    uint16_t code;
+    const char* title;
+};
+class TypedAhead : public ::testing::TestWithParam<PageCase> {};
+}  // namespace
+
+// Each page in a process of its own: a started program cannot be started again.
+TEST_P(TypedAhead, KeysWaitingWhenThePageOpensAreDropped) {
+    // The keys wait before the page opens; the script's lines come only once they have been
+    // read or dropped, so the dump shows whether the page survived them.
+    const PageCase c = GetParam();
+    const std::string dir = start();
+    for (int key : {27, 13, int('x'), 27}) pc::headless_key(key);
+    ASSERT_TRUE(loadscript("wait 0.05\ntext page.txt\nkey Enter\n"));
+    EXPECT_TRUE(dispatch(c.code));
+    EXPECT_TRUE(pc::headless_script_done());
+    EXPECT_TRUE(rowsshow(slurp(dir + "/page.txt"), c.title));
+    EXPECT_FALSE(k_ready());  // nothing typed ahead is left for the main window either
+}
+INSTANTIATE_TEST_SUITE_P(Pages, TypedAhead,
+                         ::testing::Values(PageCase{0x3B00, "[ GENERAL HELP ]"},
+                                           PageCase{0xD00D, "[ ABOUT ]"}));
+
+TEST(Exit, AltXWhileLoggingClosesTheLogAndTheWindows) {
+    const std::string dir = start();
+    startlog("exit.log", 1000);
+    togglesim();
+    ASSERT_TRUE(loadscript("wait 1\nkey Alt-X\n"));
+    mainloop();
+    EXPECT_EQ(simulate, 1);  // Alt-X acts while running
+    EXPECT_GT(ctrlogpts, 20);
+    EXPECT_LT(ctrlogpts, 1000);
+    finishrun();
+    EXPECT_EQ(lfp, nullptr);
+    EXPECT_EQ(logrows(slurp(dir + "/exit.log")), ctrlogpts);
+    EXPECT_EQ(pc::video_get_mode(), 3);  // the screen the program found
+}
+
+namespace {
+// Checked as the process ends: the run must have ended as Exit ends it.
+void endedasexit() {
+    if (lfp != nullptr) std::_Exit(4);          // log still open
+    if (pc::video_get_mode() != 3) std::_Exit(5);  // windows not closed
+    std::FILE* f = std::fopen("ended", "wb");
+    if (f) std::fclose(f);
+}
+
+// Opens a window by `code` with a log open and no more input: the host asks the program to
+// quit while it waits inside the window.
+void quitinside(uint16_t code, const char* message) {
+    start({}, false, true);
+    startlog("quit.log", 100);
+    std::atexit(endedasexit);
+    if (message) waitmessage(message);
+    else dispatch(code);
+    std::_Exit(6);  // the window returned: nobody ended the run
+}
+}  // namespace
+
+TEST(Quit, InputEndingInsideAWindowEndsTheRunAsExit) {
+    struct Case { uint16_t code; const char* message; const char* what; } cases[] = {
+        {0x3B00, nullptr, "help page"},
+        {0xD00D, nullptr, "About"},
+        {0x2F00, nullptr, "valve table"},
+        {0xD001, nullptr, "Loop dialog"},
+        {0xD004, nullptr, "Setup dialog"},
+        {0, "File Not Found!", "message box"},
+    };
+    for (const Case& c : cases) {
+        char tmpl[] = "/tmp/korval_quit_XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        ASSERT_EQ(chdir(tmpl), 0);
+        EXPECT_EXIT(quitinside(c.code, c.message), ::testing::ExitedWithCode(0), "") << c.what;
+        EXPECT_EQ(access("ended", F_OK), 0) << c.what;
+        EXPECT_EQ(logrows(slurp("quit.log")), 0) << c.what;  // header complete, no rows
+    }
+}
