@@ -358,3 +358,26 @@ TEST(Commands, EscAndUnknownCodesDoNothing) {
     EXPECT_EQ(after.at(ovx, licy), 7);
     EXPECT_EQ(after.at(grx, gry), 1);
 }
+
+TEST(TrendView, SwitchingLoopsLeavesNothingOfTheOtherLoopsTraces) {
+    // The level loop's output sits at 100 of 100, on the plot's top row, for most of the
+    // run; the pressure loop's traces stay well inside the plot.
+    KorvalRun run = runkorval("key Alt-G\nkey Space\nwait 15\nkey Space\nshot level.png\n"
+                              "key F3\nwait 0.1\nshot pressure.png\n");
+    ASSERT_EQ(run.status, 0) << run.out;
+    Shot level = readshot(run.dir + "/level.png"), pressure = readshot(run.dir + "/pressure.png");
+    const int width = oright - 61 - (oleft + 31) + 1;
+    ASSERT_GT(level.count(oleft + 31, otop + 15, oright - 61, otop + 15, 9), width / 2);
+    EXPECT_EQ(pressure.count(oleft + 31, otop + 15, oright - 61, otop + 15, 0), width);
+    EXPECT_EQ(pressure.count(oleft + 31, obottom - 30, oright - 61, obottom - 30, 0), width);
+    EXPECT_EQ(pressure.read(oleft + 6, otop + 15, 3, 10), "100");
+}
+
+TEST(Help, OverTheTrendViewThePageShowsNoneOfTheGraphics) {
+    // The view switch clears the graphics area; nothing of that may show through the page's
+    // rows later, not even on the pixel row just below the area.
+    KorvalRun run = runkorval("key Alt-G\nkey F1\nwait 0.1\nshot help.png\n");
+    ASSERT_EQ(run.status, 0) << run.out;
+    Shot s = readshot(run.dir + "/help.png");
+    for (int y = obottom - 1; y <= obottom + 1; ++y) EXPECT_EQ(s.count(24, y, 600, y, 7), 577) << y;
+}
