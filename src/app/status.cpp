@@ -10,13 +10,18 @@
 #include "toolkit/settings.h"
 #include "toolkit/windows.h"
 
+namespace {
+constexpr size_t kNameRoom = 43;  // columns 7 .. 49 of the first status row
+}
+
 void showmain() {
     w_putsat(mainwin, 1, 0, "File: ");
-    w_putsat(mainwin, 7, 0, "            ");
-    // A name longer than the field is written in full as far as the row reaches; the toolkit
-    // would refuse text running past the window's edge and write nothing at all.
+    // The name may be longer than its 12 columns (a path): everything up to the time labels
+    // at column 50 is cleared, so a shorter name never shows the tail of a longer one, and a
+    // name too long for those 43 columns shows its end (the file's own name) after "...".
+    w_putsat(mainwin, 7, 0, std::string(kNameRoom, ' ').c_str());
     std::string name(fname);
-    if (name.size() > 71) name.resize(71);
+    if (name.size() > kNameRoom) name = "..." + name.substr(name.size() - (kNameRoom - 3));
     w_putsat(mainwin, 7, 0, name.c_str());
     if (logdata == 1) {
         w_putsat(mainwin, 1, 1, "Logging: ");
