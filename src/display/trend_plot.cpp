@@ -63,7 +63,8 @@ void drawframe() {
 
     // The traces map 0 to the bottom row and the span to the top row, so the scales are
     // labelled the same way: span, half the span and 0. With a lower limit of 0 (every
-    // default range) these are the high limit, the middle and the low limit.
+    // default range) these are the high limit, the middle and the low limit; labelling the
+    // limits themselves would put wrong numbers beside the traces once the lower one is not 0.
     const int ym = ((obottom - 30) - (otop + 15)) / 2 + otop + 15;
     const double pvspan = loop.pvhi - loop.pvlo;
     const double pospan = loop.pohi - loop.polo;

@@ -1,0 +1,74 @@
+// The trend view's scale labels on a started program: they read the scale the traces are
+// drawn on, 0 at the bottom, whatever the lower range limits are.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "app/app.h"
+#include "display/gwin.h"
+#include "display/trend.h"
+#include "platform/fonts.h"
+#include "platform/video.h"
+#include "sim/globals.h"
+#include "sim/plant.h"
+
+namespace {
+int at(int x, int y) { return pc::video_framebuffer()[y * pc::video_width() + x]; }
+
+// Text of n characters in the 8x8 font at (x, y) in colour c; '?' for an unknown cell.
+std::string readtext(int x, int y, int n, int c) {
+    std::string text;
+    for (int i = 0; i < n; ++i) {
+        char found = '?';
+        for (int ch = 32; ch < 127 && found == '?'; ++ch) {
+            bool match = true;
+            for (int r = 0; r < 8 && match; ++r)
+                for (int b = 0; b < 8 && match; ++b)
+                    match = ((pc::kFont8x8[ch * 8 + r] & (0x80 >> b)) != 0) == (at(x + 8 * i + b, y + r) == c);
+            if (match) found = static_cast<char>(ch);
+        }
+        text += found;
+    }
+    return text;
+}
+
+void start() {
+    char tmpl[] = "/tmp/korval_scale_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    ASSERT_EQ(chdir(tmpl), 0);
+    setenv("KORVAL_VIDEO", "headless", 1);
+    unsetenv("KORVAL_SCRIPT");
+    char name[] = "korval";
+    char* argv[] = {name, nullptr};
+    ASSERT_EQ(startup(1, argv), -1);
+}
+}  // namespace
+
+TEST(Scales, LabelsReadTheSpanTheTracesAreDrawnOn) {
+    start();
+    struct Case { double pvlo, pvhi, polo, pohi; const char* pv[3]; const char* po[3]; } cases[] = {
+        {0, 200, 0, 100, {"200", "100", "  0"}, {"100", " 50", "  0"}},
+        {20, 80, 10, 90, {" 60", " 30", "  0"}, {" 80", " 40", "  0"}},
+        {0, 1500, 0, 100, {"1500", "750", "  0"}, {"100", " 50", "  0"}},
+    };
+    const int ym = ((obottom - 30) - (otop + 15)) / 2 + otop + 15;
+    for (const Case& c : cases) {
+        loopdef& l = plant.loop[0];
+        l.pvlo = c.pvlo, l.pvhi = c.pvhi, l.polo = c.polo, l.pohi = c.pohi;
+        rescale(&l);
+        curview = 0;
+        clrgwin();
+        showgraph();
+        const int rows[3] = {otop + 15, ym, obottom - 30};
+        for (int k = 0; k < 3; ++k) {
+            const int n = static_cast<int>(std::string(c.pv[k]).size());
+            EXPECT_EQ(readtext(oleft + 30 - 8 * n, rows[k], n, 10), c.pv[k]) << c.pvhi << " row " << k;
+            EXPECT_EQ(readtext(oright - 60, rows[k], 3, 9), c.po[k]) << c.pohi << " row " << k;
+        }
+        // A trace at the span lies on the row of the top label, one at 0 on the bottom one.
+        EXPECT_EQ(trendrow(l.pvscale, l.pvscale), otop + 15);
+        EXPECT_EQ(trendrow(0.0, l.pvscale), obottom - 30);
+    }
+}
