@@ -195,6 +195,9 @@ void host_wait() {
         return;
     }
     bool headless = H.backend->headless();
+    // A headless run has no other input, so the end of its script ends the program as Exit.
+    // In a window a script only leads the way (a demonstration, a test's first steps): when
+    // it is done the user carries on, and the program ends as the user ends it.
     if (headless && script_done()) {
         if (H.quit_calls >= kMaxQuitCalls) fail("the program did not end after its script");
         detail::host_request_quit();

@@ -18,6 +18,7 @@
 #include "platform/mouse.h"
 #include "platform/present.h"
 #include "platform/video.h"
+#include "platform/x11_guard.h"
 
 namespace pc::detail {
 namespace {
@@ -69,10 +70,13 @@ public:
         }
         SDL_ShowCursor(SDL_DISABLE);  // the driver's own pointer is drawn instead
         SDL_StartTextInput();
+        x11_guard_install(win_);
         return true;
     }
     ~SdlBackend() override {
         if (g_sdl == this) g_sdl = nullptr;
+        // Every SDL call would go to a dead connection, or ask about a window that is gone.
+        if (x11_display_lost() || x11_window_gone()) return;
         if (tex_) SDL_DestroyTexture(tex_);
         if (ren_) SDL_DestroyRenderer(ren_);
         if (win_) SDL_DestroyWindow(win_);
@@ -83,11 +87,14 @@ public:
     bool headless() const override { return false; }
 
     void pump() override {
+        if (x11_display_lost()) return;
         SDL_Event ev;
         while (SDL_PollEvent(&ev)) handle(ev);
+        check_gone();
     }
 
     void sleep_until(int64_t deadline) override {
+        if (x11_display_lost()) return;
         int64_t now = int64_t(usec_now64());
         int64_t until = deadline;
         if (dirty()) {
@@ -107,11 +114,12 @@ public:
             handle(ev);
             pump();
         }
+        check_gone();
         present(false);
     }
 
     void present(bool force) override {
-        if (!dirty()) return;
+        if (x11_window_gone() || x11_display_lost() || !dirty()) return;
         int64_t now = int64_t(usec_now64());
         if (!force && shown_ && now - last_present_ < kFrameUsec) return;
         // A touched screen whose pixels came out the same costs no presentation.
@@ -152,6 +160,13 @@ public:
     }
 
 private:
+    // A window destroyed by another client ends the program as closing it does.
+    void check_gone() {
+        if (!x11_window_gone() || gone_reported_) return;
+        gone_reported_ = true;
+        host_request_quit();
+    }
+
     bool create_window() {
         int w = 1280, h = 960;
         SDL_Rect usable;
@@ -430,7 +445,7 @@ private:
     uint64_t gen_ = 0;
     int ptr_x_ = -1, ptr_y_ = -1;
     bool ptr_vis_ = false, shown_ = false, full_ = true, pending_full_ = false;
-    bool show_pending_ = false, drop_text_ = false;
+    bool show_pending_ = false, drop_text_ = false, gone_reported_ = false;
     int64_t last_present_ = 0;
 };
 

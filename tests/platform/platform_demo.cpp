@@ -1,6 +1,9 @@
 // A small program on the platform layer alone, for the host tests: draws a picture, echoes
 // typed characters as cells, marks left presses with a dot, and ends on Esc or a quit.
+// With KORVAL_DEMO_LOG set it writes what it received to that file, one line each:
+// "ready", "key XXXX" (PC code in hex), "press B X Y" (button, screen pixel), "quit".
 #include <cstdio>
+#include <cstdlib>
 
 #include "platform/fonts.h"
 #include "platform/graphics.h"
@@ -11,10 +14,25 @@
 
 namespace {
 bool g_quit = false;
-void on_quit() { g_quit = true; }
+std::FILE* g_log = nullptr;
+
+// Flushed line by line: a test reads the file while the program still runs.
+void note(const char* what, int a = -1, int b = -1, int c = -1) {
+    if (!g_log) return;
+    if (a < 0) std::fprintf(g_log, "%s\n", what);
+    else if (b < 0) std::fprintf(g_log, "%s %04X\n", what, unsigned(a));
+    else std::fprintf(g_log, "%s %d %d %d\n", what, a, b, c);
+    std::fflush(g_log);
+}
+
+void on_quit() {
+    note("quit");
+    g_quit = true;
+}
 }  // namespace
 
 int main() {
+    if (const char* log = std::getenv("KORVAL_DEMO_LOG"); log && *log) g_log = std::fopen(log, "w");
     pc::host_set_quit_hook(on_quit);
     if (!pc::host_start() || pc::video_display_combination() != 8) {
         std::puts("This program requires a VGA display to operate");
@@ -40,22 +58,29 @@ int main() {
     const uint8_t* font = pc::rom_font(14);
     int col = 0;
     pc::mouse_show();
+    pc::host_present();
+    note("ready");
     while (!g_quit) {
         int count, x, y;
-        pc::mouse_press_info(0, &count, &x, &y);
-        if (count > 0) {
-            putpixel(x, y, 12);
-            pc::host_present();
+        for (int button = 0; button < 3; ++button) {
+            pc::mouse_press_info(button, &count, &x, &y);
+            if (count > 0) note("press", button, x, y);
+            if (count > 0 && button == 0) {
+                putpixel(x, y, 12);
+                pc::host_present();
+            }
         }
         int b;
         pc::mouse_get(&x, &y, &b);
         if (pc::kb_hit()) {
             int k = pc::kb_getch();
-            if (k == 27) break;
             if (k == 0) {
-                pc::kb_getch();
+                int scan = pc::kb_getch();
+                note("key", (scan & 0xFF) << 8);
                 continue;
             }
+            note("key", k);
+            if (k == 27) break;
             if (col < 80) {
                 pc::video_put_cell(col, 24, uint8_t(k), 0x1F, font + 14 * (k & 0xFF), 8, 14);
                 ++col;
@@ -66,5 +91,6 @@ int main() {
     }
     closegraph();
     pc::host_stop();
+    if (g_log) std::fclose(g_log);
     return 0;
 }

@@ -1,0 +1,67 @@
+#include "platform/x11_guard.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/backend.h"
+
+#if defined(KORVAL_HAVE_X11)
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#endif
+
+namespace pc::detail {
+namespace {
+bool g_gone = false;
+bool g_lost = false;
+
+#if defined(KORVAL_HAVE_X11) && defined(SDL_VIDEO_DRIVER_X11)
+unsigned long g_window = 0;
+int (*g_prev_error)(Display*, XErrorEvent*) = nullptr;
+
+// Errors naming our window once it may have gone are the sign that it has; anything else
+// goes to the handler that was there before.
+int on_error(Display* d, XErrorEvent* e) {
+    if (g_window && e->resourceid == g_window &&
+        (e->error_code == BadWindow || e->error_code == BadDrawable || g_gone)) {
+        g_gone = true;
+        return 0;
+    }
+    return g_prev_error ? g_prev_error(d, e) : 0;
+}
+
+// Xlib does not let the program carry on after this returns, so the quit hook runs here
+// (drawing and presenting are no-ops by now) and the program ends as Exit would.
+int on_io_error(Display*) {
+    if (!g_lost) {
+        g_lost = true;
+        host_request_quit();
+    }
+    std::fflush(stdout);
+    std::exit(0);
+}
+#endif
+}  // namespace
+
+void x11_guard_install(SDL_Window* window) {
+    g_gone = false;
+    g_lost = false;
+#if defined(KORVAL_HAVE_X11) && defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    g_window = info.info.x11.window;
+    int (*prev)(Display*, XErrorEvent*) = XSetErrorHandler(on_error);
+    if (prev != on_error) g_prev_error = prev;
+    XSetIOErrorHandler(on_io_error);
+#else
+    (void)window;
+#endif
+}
+
+bool x11_window_gone() { return g_gone; }
+bool x11_display_lost() { return g_lost; }
+
+}  // namespace pc::detail
