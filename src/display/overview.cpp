@@ -1,6 +1,7 @@
 // The plant overview: tank, pumps, valves, piping, live numbers and the click hot spots.
 #include "display/overview.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -25,9 +26,13 @@ int pixelrow(double y) {
     return static_cast<int>(y);
 }
 
+// The capacity label. Its place is cleared first: a new capacity drawn over the old text
+// would leave a mix of both ("1Q00 GAL"). Leaves the fill solid black, as both callers want.
 void capacity(const plantdef* p) {
     char text[48];
     std::snprintf(text, sizeof text, "%5.0f GAL", p->tankmaxvol);
+    setfillstyle(SOLID_FILL, 0);
+    bar(oleft + 240, otop + 1, oleft + 240 + textwidth(text) - 1, otop + textheight(text));
     outtextxy(oleft + 240, otop + 1, text);
 }
 
@@ -139,8 +144,14 @@ void updoview(plantdef* p) {
     const double span = level.pvhi - level.pvlo;
     double f = span != 0.0 ? level.pv / span : 0.0;
     if (!std::isfinite(f)) f = 0.0;
+    // A level beyond the span (a lower limit above 0, or a value typed past the range) shows
+    // a full or an empty tank; unclamped, the bars would paint over the pipes and the
+    // status rows outside the picture.
+    f = std::clamp(f, 0.0, 1.0);
     s_hidepointer();
-    bar(oleft + 201, obottom - 184, oleft + 349, pixelrow((obottom - 11) - 174 * f));
+    // At a full tank the row above the level is the tank's outline: the erase stays inside.
+    bar(oleft + 201, obottom - 184, oleft + 349,
+        std::max(pixelrow((obottom - 11) - 174 * f), obottom - 184));
     setfillstyle(SOLID_FILL, 2);
     int saved = getcolor();
     setcolor(level.loophi != 0 ? 4 : 0);

@@ -4,10 +4,12 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <vector>
 
 #include "app/app.h"
 #include "display/gwin.h"
 #include "display/overview.h"
+#include "platform/graphics.h"
 #include "platform/video.h"
 #include "sim/globals.h"
 #include "sim/plant.h"
@@ -74,4 +76,50 @@ TEST_F(Overview, ZeroLevelSpanShowsAnEmptyTank) {
         }
     EXPECT_EQ(green, 0);
     EXPECT_EQ(black, 149 * 174);
+}
+
+// Pixels of one row band, for comparing a drawing with another.
+std::vector<int> band(int left, int top, int right, int bottom) {
+    std::vector<int> px;
+    for (int y = top; y <= bottom; ++y)
+        for (int x = left; x <= right; ++x) px.push_back(at(x, y));
+    return px;
+}
+
+TEST_F(Overview, LevelsBeyondTheSpanStayInsideTheTank) {
+    const std::vector<int> outside_before = band(0, 0, 639, otop + 11);  // status rows, pipes
+    struct Case { double pvlo, pvhi, pv; int green_rows; } cases[] = {
+        {50.0, 200.0, 200.0, 174},  // a lower limit above 0: pv / span is 4/3
+        {0.0, 200.0, 500.0, 174},   // a value past the range
+        {0.0, 200.0, -50.0, 0},     // below nothing
+    };
+    for (const Case& c : cases) {
+        plant.loop[0].pvlo = c.pvlo;
+        plant.loop[0].pvhi = c.pvhi;
+        plant.loop[0].pv = c.pv;
+        updoview(&plant);
+        int green = 0;
+        for (int y = obottom - 184; y <= obottom - 11; ++y) green += at(oleft + 275, y) == 2;
+        EXPECT_EQ(green, c.green_rows) << c.pv;
+        const std::vector<int> outside = band(0, 0, 639, otop + 11);
+        for (size_t i = 0; i < outside.size(); ++i)
+            if (outside[i] != outside_before[i]) {
+                ADD_FAILURE() << c.pv << ": pixel " << i % 640 << "," << i / 640 << " was "
+                              << outside_before[i] << ", is " << outside[i];
+                break;
+            }
+        EXPECT_EQ(at(oleft + 275, obottom - 10), 15) << c.pv;  // the tank's bottom line
+    }
+}
+
+TEST_F(Overview, ANewCapacityReplacesTheOldLabel) {
+    const int l = oleft + 240, t = otop + 1, r = oleft + 240 + 8 * 8 - 1, b = otop + 8;
+    plant.tankmaxvol = 100.0;
+    updoview(&plant);
+    const std::vector<int> over_old = band(l, t, r, b);
+    // The same label drawn on a cleared place.
+    setfillstyle(SOLID_FILL, 0);
+    bar(l, t, r, b);
+    updoview(&plant);
+    EXPECT_EQ(over_old, band(l, t, r, b));
 }
