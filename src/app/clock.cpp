@@ -96,18 +96,7 @@ void idlefunc(long, long) {
             bufcnt = 0;
         }
         plantsim();
-        if (logdata == 1) {
-            if (ctrlogpts < numlogpts) {
-                writedata();
-                ctrlogpts += 1;
-                char count[16];
-                std::snprintf(count, sizeof count, "%4d", numlogpts - ctrlogpts);
-                w_putsat(mainwin, 10, 1, count);
-            } else {
-                writefooter();
-                logdata = 0;
-            }
-        }
+        logstep();  // one log row and the countdown, or the footer when all rows are written
         start_time = usec_clock();
     }
     showtimes(false);
