@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "started.h"
 #include "display/gwin.h"
 #include "display/trend.h"
 #include "platform/video.h"
@@ -17,16 +18,9 @@ namespace {
 class Clears : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/korval_clr_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        ASSERT_EQ(chdir(tmpl), 0);
-        setenv("KORVAL_VIDEO", "headless", 1);
-        unsetenv("KORVAL_SCRIPT");
-        char name[] = "korval";
-        char* argv[] = {name, nullptr};
-        ASSERT_EQ(startup(1, argv), -1);
+        apptest::start_program();
     }
-    static int at(int x, int y) { return pc::video_framebuffer()[y * pc::video_width() + x]; }
+    static int at(int x, int y) { return apptest::pixel(x, y); }
     // Pixels in the rectangle (inclusive) that are not colour c.
     static int other(int left, int top, int right, int bottom, int c) {
         int n = 0;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "started.h"
 #include "display/gwin.h"
 #include "display/overview.h"
 #include "platform/graphics.h"
@@ -15,19 +16,13 @@
 #include "sim/plant.h"
 
 namespace {
-int at(int x, int y) { return pc::video_framebuffer()[y * pc::video_width() + x]; }
+using apptest::pixel;
+int at(int x, int y) { return pixel(x, y); }
 
 class Overview : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/korval_spot_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        ASSERT_EQ(chdir(tmpl), 0);
-        setenv("KORVAL_VIDEO", "headless", 1);
-        unsetenv("KORVAL_SCRIPT");
-        char name[] = "korval";
-        char* argv[] = {name, nullptr};
-        ASSERT_EQ(startup(1, argv), -1);
+        apptest::start_program();
     }
 };
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/app.h"
+#include "started.h"
 #include "files/datalog.h"
 #include "platform/host.h"
 #include "sim/globals.h"
@@ -37,16 +38,8 @@ std::string cellsof(const std::string& row, int c, int n) {
 class Idle : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/korval_idle_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-        ASSERT_EQ(chdir(dir.c_str()), 0);
-        setenv("KORVAL_VIDEO", "headless", 1);
-        unsetenv("KORVAL_SCRIPT");
         setenv("KORVAL_SEED", "1", 1);
-        char name[] = "korval";
-        char* argv[] = {name, nullptr};
-        ASSERT_EQ(startup(1, argv), -1);
+        apptest::start_program(&dir);
         fake_now = 1000000;
         clocksource = fakeclock;
     }

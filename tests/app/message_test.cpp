@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "started.h"
 #include "display/trend.h"
 #include "platform/headless.h"
 #include "platform/video.h"
@@ -19,16 +20,7 @@ std::vector<uint8_t> screen() {
     return std::vector<uint8_t>(fb, fb + pc::video_width() * pc::video_height());
 }
 
-void start() {
-    char tmpl[] = "/tmp/korval_msg_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    ASSERT_EQ(chdir(tmpl), 0);
-    setenv("KORVAL_VIDEO", "headless", 1);
-    unsetenv("KORVAL_SCRIPT");
-    char name[] = "korval";
-    char* argv[] = {name, nullptr};
-    ASSERT_EQ(startup(1, argv), -1);
-}
+void start() { apptest::start_program(); }
 }  // namespace
 
 TEST(WaitMessage, RestoresTheGraphicsUnderTheBox) {

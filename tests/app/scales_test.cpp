@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/app.h"
+#include "started.h"
 #include "display/gwin.h"
 #include "display/trend.h"
 #include "platform/fonts.h"
@@ -15,7 +16,7 @@
 #include "sim/plant.h"
 
 namespace {
-int at(int x, int y) { return pc::video_framebuffer()[y * pc::video_width() + x]; }
+int at(int x, int y) { return apptest::pixel(x, y); }
 
 // Text of n characters in the 8x8 font at (x, y) in colour c; '?' for an unknown cell.
 std::string readtext(int x, int y, int n, int c) {
@@ -34,16 +35,7 @@ std::string readtext(int x, int y, int n, int c) {
     return text;
 }
 
-void start() {
-    char tmpl[] = "/tmp/korval_scale_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    ASSERT_EQ(chdir(tmpl), 0);
-    setenv("KORVAL_VIDEO", "headless", 1);
-    unsetenv("KORVAL_SCRIPT");
-    char name[] = "korval";
-    char* argv[] = {name, nullptr};
-    ASSERT_EQ(startup(1, argv), -1);
-}
+void start() { apptest::start_program(); }
 }  // namespace
 
 TEST(Scales, LabelsReadTheSpanTheTracesAreDrawnOn) {

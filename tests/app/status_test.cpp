@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/app.h"
+#include "started.h"
 #include "platform/host.h"
 #include "sim/globals.h"
 
@@ -15,15 +16,7 @@ namespace {
 class Status : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/korval_status_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-        ASSERT_EQ(chdir(tmpl), 0);
-        setenv("KORVAL_VIDEO", "headless", 1);
-        unsetenv("KORVAL_SCRIPT");
-        char name[] = "korval";
-        char* argv[] = {name, nullptr};
-        ASSERT_EQ(startup(1, argv), -1);
+        apptest::start_program(&dir);
     }
     // Interior columns c .. c + n - 1 of status row r (screen row r + 1, column c + 1);
     // the rows hold plain ASCII here.
