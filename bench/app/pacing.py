@@ -4,7 +4,8 @@
 Runs the program twice for DURATION real seconds: running in the trend view, and stopped.
 Reports simulation steps per real second (from the simulated time shown, 0.25 s a step with
 the defaults) and the CPU time the program used, as a share of one core: over the whole run
-(start-up included) and in the steady state (from 3 s after start to 1 s before the end).
+(start-up included) and in the steady state (from 3 s after start to 1 s before the end);
+and what the X server spent showing the picture meanwhile.
 
 usage: bench/app/pacing.py [path/to/korval] [duration-seconds]
 """
@@ -46,6 +47,7 @@ try:
             env = dict(os.environ, DISPLAY=display, KORVAL_VIDEO="sdl", KORVAL_SCRIPT="s.script",
                        KORVAL_SEED="1")
             start = time.monotonic()
+            x0 = cpu_ticks(xvfb.pid)
             p = subprocess.Popen([binary], cwd=d, env=env)
             steady = None
             if duration > 5:
@@ -57,14 +59,17 @@ try:
                     steady = 100.0 * (c1 - c0) / os.sysconf("SC_CLK_TCK") / (t1 - t0)
             _, status, usage = os.wait4(p.pid, 0)
             wall = time.monotonic() - start
+            x1 = cpu_ticks(xvfb.pid)
+            xcpu = (x1 - x0) / os.sysconf("SC_CLK_TCK") if x0 is not None and x1 is not None else 0.0
             rows = open(os.path.join(d, "end.txt"), encoding="utf-8").read().split("\n")
             real = seconds(rows[1][69:77])
             sim = seconds(rows[2][69:77])
             cpu = usage.ru_utime + usage.ru_stime
             print("%-20s real %3d s  simulated %4d s  steps/s %6.2f  cpu %.2f s of %.1f s wall = %.2f%% of a core"
-                  "  (steady %s)"
+                  "  (steady %s)  X server %.2f%%"
                   % (case, real, sim, (sim / 0.25) / duration if real else 0.0, cpu, wall,
-                     100.0 * cpu / wall, "%.2f%%" % steady if steady is not None else "n/a"))
+                     100.0 * cpu / wall, "%.2f%%" % steady if steady is not None else "n/a",
+                     100.0 * xcpu / wall))
 finally:
     xvfb.terminate()
     xvfb.wait()

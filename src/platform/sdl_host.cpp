@@ -51,6 +51,7 @@ public:
         path_ = want && std::strcmp(want, "gpu") == 0 ? Path::Renderer : Path::Surface;
         // Without this SDL would back the window surface with a GL texture of its own.
         if (path_ == Path::Surface) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        x11_guard_prepare();
         if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
         if (!create_window()) return false;
         if (path_ == Path::Surface) {
@@ -75,8 +76,8 @@ public:
     }
     ~SdlBackend() override {
         if (g_sdl == this) g_sdl = nullptr;
-        // Every SDL call would go to a dead connection, or ask about a window that is gone.
-        if (x11_display_lost() || x11_window_gone()) return;
+        if (x11_display_lost()) return;  // every SDL call would go to a dead connection
+        x11_guard_closing();
         if (tex_) SDL_DestroyTexture(tex_);
         if (ren_) SDL_DestroyRenderer(ren_);
         if (win_) SDL_DestroyWindow(win_);
@@ -304,14 +305,17 @@ private:
     void to_screen(int wx, int wy, int* x, int* y) const {
         int ww = 1, wh = 1, ow = 1, oh = 1;
         SDL_GetWindowSize(win_, &ww, &wh);
+        // The window's size now, not the surface's: a click can come in the same batch of
+        // events as the resize, before the surface has been fetched again.
         if (path_ == Path::Renderer) {
             SDL_GetRendererOutputSize(ren_, &ow, &oh);
-        } else if (surf_) {
-            ow = surf_w_;
-            oh = surf_h_;
         } else {
+#if SDL_VERSION_ATLEAST(2, 26, 0)
+            SDL_GetWindowSizeInPixels(win_, &ow, &oh);
+#else
             ow = ww;
             oh = wh;
+#endif
         }
         double ox = (wx + 0.5) * ow / std::max(ww, 1), oy = (wy + 0.5) * oh / std::max(wh, 1);
         output_to_source(letterbox(ow, oh), video_width(), video_height(), ox, oy, x, y);

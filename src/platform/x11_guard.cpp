@@ -16,6 +16,7 @@ namespace pc::detail {
 namespace {
 bool g_gone = false;
 bool g_lost = false;
+bool g_closing = false;
 
 #if defined(KORVAL_HAVE_X11) && defined(SDL_VIDEO_DRIVER_X11)
 unsigned long g_window = 0;
@@ -24,10 +25,12 @@ int (*g_prev_error)(Display*, XErrorEvent*) = nullptr;
 // Errors naming our window once it may have gone are the sign that it has; anything else
 // goes to the handler that was there before.
 int on_error(Display* d, XErrorEvent* e) {
-    if (g_window && e->resourceid == g_window &&
-        (e->error_code == BadWindow || e->error_code == BadDrawable || g_gone)) {
-        g_gone = true;
-        return 0;
+    if (g_window && e->resourceid == g_window) {
+        if (g_closing) return 0;
+        if (e->error_code == BadWindow || e->error_code == BadDrawable || g_gone) {
+            g_gone = true;
+            return 0;
+        }
     }
     return g_prev_error ? g_prev_error(d, e) : 0;
 }
@@ -45,21 +48,30 @@ int on_io_error(Display*) {
 #endif
 }  // namespace
 
-void x11_guard_install(SDL_Window* window) {
+void x11_guard_prepare() {
     g_gone = false;
     g_lost = false;
+    g_closing = false;
+#if defined(KORVAL_HAVE_X11) && defined(SDL_VIDEO_DRIVER_X11)
+    g_window = 0;
+    int (*prev)(Display*, XErrorEvent*) = XSetErrorHandler(on_error);
+    if (prev != on_error) g_prev_error = prev;
+#endif
+}
+
+void x11_guard_install(SDL_Window* window) {
 #if defined(KORVAL_HAVE_X11) && defined(SDL_VIDEO_DRIVER_X11)
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
     g_window = info.info.x11.window;
-    int (*prev)(Display*, XErrorEvent*) = XSetErrorHandler(on_error);
-    if (prev != on_error) g_prev_error = prev;
     XSetIOErrorHandler(on_io_error);
 #else
     (void)window;
 #endif
 }
+
+void x11_guard_closing() { g_closing = true; }
 
 bool x11_window_gone() { return g_gone; }
 bool x11_display_lost() { return g_lost; }

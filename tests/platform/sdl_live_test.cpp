@@ -36,10 +36,16 @@ bool run_live(const fs::path& dir, const std::string& body) {
         "for i in $(seq 100); do grep -q ready log.txt 2>/dev/null && break; sleep 0.05; done\n"
         "xdotool windowfocus --sync $wid\n"
         "XWIN='" XWIN "'\n"
+        // Waits (at most 5 s) for a line in the demo's log.
+        "waitlog() { for i in $(seq 100); do grep -q \"$1\" log.txt && return; sleep 0.05; done; }\n"
+        // Reads window pixels until they are the expected ones (at most 5 s), keeps the last.
+        "pixels() { want=\"$1\"; shift; for i in $(seq 100); do\n"
+        "  got=$(\"$XWIN\" pixel $wid \"$@\" | tr '\\n' ' '); [ \"$got\" = \"$want\" ] && break; sleep 0.05\n"
+        "done; echo \"$got\" >> pixels.txt; }\n"
         << body <<
         "\nwait $pid; echo $? > rc.txt\n";
     // Leak checking is off for the child: the desktop libraries SDL loads keep one-time
-    // allocations to the end, and a window taken away leaves SDL unstopped on purpose.
+    // allocations to the end, and a cut connection leaves SDL unstopped on purpose.
     std::string cmd = "cd '" + dir.string() +
                       "' && ASAN_OPTIONS=detect_leaks=0 xvfb-run -a -s '-screen 0 1600x1200x24' "
                       "sh drive.sh > out.txt 2>&1";
@@ -68,16 +74,15 @@ TEST(SdlLive, RealKeysClicksAndTheWindowPicture) {
     // black inside; after widening the bars and the same two, moved right by 60.
     ASSERT_TRUE(run_live(dir,
         "xdotool getwindowgeometry $wid | grep Geometry > geometry.txt\n"
-        "\"$XWIN\" pixel $wid 201 756 20 481 640 100 > pixels.txt\n"
+        "pixels '00AA00 55FFFF 000000 ' 201 756 20 481 640 100\n"
         "xdotool key --delay 30 a Return F1 alt+x shift+Tab Left\n"
         "xdotool mousemove --window $wid 100 200 click 1\n"
         "xdotool mousemove --window $wid 1279 959 click 3\n"
         "xdotool windowsize --sync $wid 1400 960\n"
-        "sleep 0.5\n"
         "xdotool mousemove --window $wid 30 480 click 1\n"
         "xdotool mousemove --window $wid 800 10 click 1\n"
-        "sleep 0.3\n"
-        "\"$XWIN\" pixel $wid 30 480 80 481 261 756 1399 959 >> pixels.txt\n"
+        "waitlog 'press 0 370 3'\n"
+        "pixels '000000 55FFFF 00AA00 000000 ' 30 480 80 481 261 756 1399 959\n"
         "\"$XWIN\" close $wid\n"))
         << read_file(dir / "out.txt");
     EXPECT_EQ(read_file(dir / "rc.txt"), "0\n") << read_file(dir / "out.txt");
@@ -90,8 +95,8 @@ TEST(SdlLive, RealKeysClicksAndTheWindowPicture) {
               "press 0 0 175\npress 0 370 3\n"
               "quit\n");
     EXPECT_EQ(read_file(dir / "pixels.txt"),
-              "00AA00\n55FFFF\n000000\n"   // 1280x960
-              "000000\n55FFFF\n00AA00\n000000\n");  // 1400x960: bar, frame, green, bar
+              "00AA00 55FFFF 000000 \n"            // 1280x960
+              "000000 55FFFF 00AA00 000000 \n");  // 1400x960: bar, frame, green, bar
     fs::remove_all(dir);
 }
 
