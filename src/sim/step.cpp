@@ -33,10 +33,10 @@ namespace {
 // Fraction dropped, taken as a 16-bit integer. Values beyond the 16-bit range
 // saturate and NaN gives 0, so no conversion is ever undefined.
 inline int trunc16(double x) {
+    if (x > -32768.0 && x < 32767.0) return static_cast<int>(x);
     if (x >= 32767.0) return 32767;
     if (x <= -32768.0) return -32768;
-    if (x != x) return 0;
-    return static_cast<int>(x);
+    return 0;
 }
 
 // ---- process models ----
@@ -45,42 +45,41 @@ double lastvol; // tank contents before this step's balance
 
 const double pi = 4 * std::atan(1.0);
 
-// sin(angle) / 14.125 of one loop's wave, for the whole counters 0..360 of one
-// angle step: the wave repeats them, and sin is by far the dearest part of a step.
-struct sinetable {
-    double x = 0.0;
-    double q[361];
-    bool have[361] = {};
-};
-sinetable sines[3];
-
 double sinequotient(double c, double x) {
     double s = std::sin(((pi * c) / 180) * x);
     if (!std::isfinite(s)) s = 0.0;
     return s / 14.125;
 }
 
+// sin(angle) / 14.125 of one loop's wave, for the whole counters 0..360 of one
+// angle step: the wave repeats them, and sin is by far the dearest part of a step.
+// A new angle step fills the table anew (361 sines, once per change of settings).
+struct sinetable {
+    bool filled = false;
+    double x = 0.0;
+    double q[361];
+
+    const double* of(double step) {
+        if (!filled || std::bit_cast<std::uint64_t>(step) != std::bit_cast<std::uint64_t>(x)) {
+            x = step;
+            for (int k = 0; k <= 360; ++k)
+                q[k] = sinequotient(k, step);
+            filled = true;
+        }
+        return q;
+    }
+};
+sinetable sines[3];
+
 // Per-step sine change of loop n; advances its counter c, which wraps to `wrapto`.
 // A period of 0 (or one that makes the angle step overflow) adds nothing.
 KORVAL_STAGE double sine(int n, const loopdef& l, double& c, double wrapto) {
     const double x = korval::round(plant.tloop * 360 / l.period);
-    sinetable& st = sines[n];
     double q;
-    if (c >= 0 && c <= 360 && c == static_cast<int>(c)) {
-        if (std::bit_cast<std::uint64_t>(x) != std::bit_cast<std::uint64_t>(st.x)) {
-            st.x = x;
-            for (bool& h : st.have)
-                h = false;
-        }
-        const int k = static_cast<int>(c);
-        if (!st.have[k]) {
-            st.q[k] = sinequotient(c, x);
-            st.have[k] = true;
-        }
-        q = st.q[k];
-    } else {
-        q = sinequotient(c, x);
-    }
+    if (c >= 0 && c <= 360 && c == static_cast<int>(c))
+        q = sines[n].of(x)[static_cast<int>(c)];
+    else
+        q = sinequotient(c, x); // a counter the wave itself never sets
     const double s = l.amplitude * q;
     c += 1;
     if (c > 360) c = wrapto;
@@ -160,11 +159,31 @@ KORVAL_STAGE double flow() {
 
 // ---- controller ----
 
-// Noise band of a loop in whole units; settings only, so plantsim works it out
-// for all loops before the first one runs, away from the chain of the step.
-inline int32_t noisewidth(const loopdef& l) {
-    if (!(l.wnoise > 0)) return 0;
-    return static_cast<int16_t>(trunc16((l.pvhi - l.pvlo) * (l.wnoise / 100) * 10));
+// What a loop's settings give, kept with the settings they came from. Settings
+// change only between steps, so each step finds them here instead of dividing
+// again: the divider is the scarcest unit a step uses.
+struct loopmemos {
+    korval::memo<3> noise;   // noise band in whole units: pvhi, pvlo, wnoise
+    korval::memo<3> drvgn;   // derivative factor: mode, d, tloop
+    korval::memo<3> intgn;   // integral factor: mode, tloop, i
+    korval::memo<1> inverse; // 1 / p for the proportional band
+};
+// One set per plant loop, and one for records outside the plant.
+loopmemos memos[4];
+loopmemos& spare = memos[3];
+
+// a / 100.0 for the alarm limits the dialog can give, divided once.
+struct percents {
+    double q[101];
+    constexpr percents() : q() {
+        for (int a = 0; a <= 100; ++a)
+            q[a] = a / 100.0;
+    }
+};
+constexpr percents percent;
+
+inline double fraction(int16_t a) {
+    return a >= 0 && a <= 100 ? percent.q[a] : a / 100.0;
 }
 
 KORVAL_STAGE void alarms(int16_t n) {
@@ -172,8 +191,8 @@ KORVAL_STAGE void alarms(int16_t n) {
     if (n >= 0 && n <= 2) {
         loopdef& l = plant.loop[n];
         const double span = l.pvhi - l.pvlo;
-        l.loophi = l.pv > l.hialm / 100.0 * span ? 1 : 0;
-        l.looplo = l.pv < l.loalm / 100.0 * span ? 1 : 0;
+        l.loophi = l.pv > fraction(l.hialm) * span ? 1 : 0;
+        l.looplo = l.pv < fraction(l.loalm) * span ? 1 : 0;
     }
     if (plant.loop[0].loophi == 1) plant.pump1 = 0;
     if (plant.loop[0].looplo == 1) plant.pump2 = 0;
@@ -183,7 +202,7 @@ KORVAL_STAGE void alarms(int16_t n) {
     }
 }
 
-KORVAL_STAGE void input(loopdef& l, int32_t noise) {
+KORVAL_STAGE void input(loopdef& l, loopmemos& m) {
     bool hold = false;
 
     if (l.status != 0) {
@@ -226,8 +245,13 @@ KORVAL_STAGE void input(loopdef& l, int32_t noise) {
     if (indb == 0) l.lastsp = l.sp;
 
     if (l.wnoise > 0) {
-        const int32_t r = korval::rand() * noise / 32768;
-        const int32_t h = noise / 2;
+        const int32_t w = static_cast<int32_t>(m.noise.get(
+            [](double hi, double lo, double wn) {
+                return static_cast<double>(static_cast<int16_t>(trunc16((hi - lo) * (wn / 100) * 10)));
+            },
+            l.pvhi, l.pvlo, l.wnoise));
+        const int32_t r = korval::rand() * w / 32768;
+        const int32_t h = w / 2;
         const int32_t dev = std::abs(r - h); // r - h when h < r, else h - r
         l.pv += 0.1 * dev;
     }
@@ -285,17 +309,29 @@ KORVAL_STAGE void output(loopdef& l) {
     if (l.po < l.polo) l.po = l.polo;
 }
 
-KORVAL_STAGE void calc(loopdef& l) {
+// A factor that overflowed (a controller rate of 0 or nearly) acts as no factor at all.
+inline double finite(double x) {
+    return std::isfinite(x) ? x : 0.0;
+}
+
+KORVAL_STAGE void calc(loopdef& l, loopmemos& m) {
     if (l.mode == 0 || l.mode == 1) {
         const double tloop = plant.tloop;
-        // These divisions depend on settings only, so they run beside the step's own
-        // chain of arithmetic rather than in it.
         // d = 0 (the usual case) gives exactly 0 without the division.
-        double drvgn = l.d == 0 ? 0.0 : l.mode == 0 ? l.d * 60 / tloop : l.d / tloop;
-        // A controller rate of 0 (or one so small the factor overflows) gives no derivative.
-        if (!std::isfinite(drvgn)) drvgn = 0.0;
-        double intgn = l.i == 0 ? 0.0 : l.mode == 0 ? tloop / (l.i * 60) : tloop / l.i;
-        if (!std::isfinite(intgn)) intgn = 0.0;
+        const double drvgn =
+            l.d == 0 ? 0.0
+                     : m.drvgn.get(
+                           [](double mode, double d, double t) {
+                               return finite(mode == 0 ? d * 60 / t : d / t);
+                           },
+                           l.mode, l.d, tloop);
+        const double intgn =
+            l.i == 0 ? 0.0
+                     : m.intgn.get(
+                           [](double mode, double t, double i) {
+                               return finite(mode == 0 ? t / (i * 60) : t / i);
+                           },
+                           l.mode, tloop, l.i);
 
         const double acterr = l.sp - l.pv;
         double err = acterr;
@@ -314,24 +350,21 @@ KORVAL_STAGE void calc(loopdef& l) {
         l.pdlast = pdnew;
 
         const double out2 = l.i == 0 ? err : intgn * err + out1;
-        if (l.p != 0) l.dout = l.mode == 0 ? (1 / l.p) * 100 * out2 : l.p * out2;
+        if (l.p != 0)
+            l.dout = l.mode == 0 ? m.inverse.get([](double p) { return 1 / p; }, l.p) * 100 * out2
+                                 : l.p * out2;
     }
     output(l);
-}
-
-KORVAL_STAGE void loopstep(loopdef& l, int32_t noise) {
-    input(l, noise);
-    if (l.status != 0) calc(l);
 }
 
 } // namespace
 
 void pidinput(loopdef* loop) {
-    input(*loop, noisewidth(*loop));
+    input(*loop, spare);
 }
 
 void pidcalc(loopdef* loop) {
-    calc(*loop);
+    calc(*loop, spare);
 }
 
 void pidoutput(loopdef* loop) {
@@ -354,13 +387,17 @@ double delta2() {
     return flow();
 }
 
+namespace {
+template <int n> KORVAL_STAGE void loopstep() {
+    loopdef& l = plant.loop[n];
+    input(l, memos[n]);
+    if (l.status != 0) calc(l, memos[n]);
+}
+} // namespace
+
 void plantsim() {
-    // Nothing in a step changes the settings the noise bands come from.
-    const int32_t noise0 = noisewidth(plant.loop[0]);
-    const int32_t noise1 = noisewidth(plant.loop[1]);
-    const int32_t noise2 = noisewidth(plant.loop[2]);
-    // Written out, so each loop's stages see their record at a fixed address.
-    loopstep(plant.loop[0], noise0);
-    loopstep(plant.loop[1], noise1);
-    loopstep(plant.loop[2], noise2);
+    // Written out, so each loop's stages see their record and memos at fixed addresses.
+    loopstep<0>();
+    loopstep<1>();
+    loopstep<2>();
 }
