@@ -132,10 +132,32 @@ KORVAL_STAGE double level() {
     return delta;
 }
 
+// Where a first-order loop's valve drives its process value: percent of range
+// times the span, from the loop's output and settings alone.
+inline double valvetarget(const loopdef& l) {
+    return cvinterp(l, l.po) / 100 * (l.pvhi - l.pvlo);
+}
+
+// plantsim works the pressure and flow targets out before any loop runs, so their
+// rounding, table look-up and division overlap the loops before them. Nothing in
+// a step changes a table or a range, so a target stays right while its loop's
+// output has the same bits; otherwise (loop numbers mixed up in a damaged record)
+// the model works it out again. Outside plantsim none is kept.
+struct earlytarget {
+    bool valid = false;
+    std::uint64_t po = 0;
+    double target = 0.0;
+};
+earlytarget early[3];
+
+inline double targetof(const loopdef& l, const earlytarget& e) {
+    if (e.valid && e.po == std::bit_cast<std::uint64_t>(l.po)) return e.target;
+    return valvetarget(l);
+}
+
 KORVAL_STAGE double pressure() {
     loopdef& P = plant.loop[1];
-    const double span = P.pvhi - P.pvlo;
-    const double target = cvinterp(P, P.po) / 100 * span;
+    const double target = targetof(P, early[1]);
     double delta = lag(target, P.pv, P.proctc);
     // The outlet pump loses suction on a nearly empty tank.
     if (plant.loop[0].pv < 0.1 * plant.loop[0].pvhi) delta = -5.0;
@@ -149,7 +171,7 @@ KORVAL_STAGE double flow() {
     loopdef& F = plant.loop[2];
     loopdef& P = plant.loop[1];
     const double span = F.pvhi - F.pvlo;
-    double target = cvinterp(F, F.po) / 100 * span;
+    double target = targetof(F, early[2]);
     target -= returnmemo.get([](double pct, double s) { return pct / 100 * s / 2; },
                              cvmirror(P, P.po), span);
     double delta = lag(target, F.pv, F.proctc);
@@ -396,8 +418,14 @@ template <int n> KORVAL_STAGE void loopstep() {
 } // namespace
 
 void plantsim() {
+    for (int n = 1; n <= 2; ++n) {
+        const loopdef& l = plant.loop[n];
+        early[n] = {true, std::bit_cast<std::uint64_t>(l.po), valvetarget(l)};
+    }
     // Written out, so each loop's stages see their record and memos at fixed addresses.
     loopstep<0>();
     loopstep<1>();
     loopstep<2>();
+    early[1].valid = false;
+    early[2].valid = false;
 }

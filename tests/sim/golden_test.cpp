@@ -199,6 +199,23 @@ const golden cases[] = {
          plant.loop[2].id = 5;
      },
      nullptr},
+    // Records whose loop numbers run other loops' models: a model then sees outputs
+    // that its own loop's controller has already moved in this step.
+    {"LoopNumbersSwapped", 0xd9d062f3d2e35c13,
+     [] {
+         initsim(2);
+         plant.loop[0].id = 2;
+         plant.loop[2].id = 0;
+         imperfections(1.0, 0.5, 0.5, 1.0, 1.0, 20.0);
+     },
+     setpointsteps},
+    {"PressureModelTwice", 0xf13c967b5bbb7f7e,
+     [] {
+         initsim(2);
+         plant.loop[2].id = 1;
+         plant.loop[0].id = 1;
+     },
+     setpointsteps},
     {"GarbageImage", 0xab00cc14b0f4bcc0, [] { garbage(0x5eed, false); }, nullptr},
     {"GarbageImageAllAuto", 0xb50f5ef41f22c329, [] { garbage(0xbadf00d, true); }, nullptr},
     {"GarbageImageAllAutoAgain", 0x3064e0c035031010, [] { garbage(20240611, true); }, nullptr},
