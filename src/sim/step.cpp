@@ -12,8 +12,8 @@
 #include "sim/process.h"
 #include "sim/random.h"
 
-// Everything below runs tens of millions of times a minute when the program is
-// paced flat out; the stages are forced inline so plantsim has no calls inside.
+// The stages are forced inline so that plantsim runs without calls and each
+// loop's stages see its record at a fixed address.
 #define KORVAL_STAGE [[gnu::always_inline]] inline
 
 int16_t indb;
@@ -182,8 +182,7 @@ KORVAL_STAGE double flow() {
 // ---- controller ----
 
 // What a loop's settings give, kept with the settings they came from. Settings
-// change only between steps, so each step finds them here instead of dividing
-// again: the divider is the scarcest unit a step uses.
+// change only between steps, so a step finds these here instead of dividing again.
 struct loopmemos {
     korval::memo<3> noise;   // noise band in whole units: pvhi, pvlo, wnoise
     korval::memo<3> drvgn;   // derivative factor: mode, d, tloop
