@@ -75,7 +75,7 @@ TEST(SdlLive, RealKeysClicksAndTheWindowPicture) {
     ASSERT_TRUE(run_live(dir,
         "xdotool getwindowgeometry $wid | grep Geometry > geometry.txt\n"
         "pixels '00AA00 55FFFF 000000 ' 201 756 20 481 640 100\n"
-        "xdotool key --delay 30 a Return F1 alt+x shift+Tab Left\n"
+        "xdotool key --delay 30 a Return F1 alt+x shift+Tab Left Print\n"
         "xdotool mousemove --window $wid 100 200 click 1\n"
         "xdotool mousemove --window $wid 1279 959 click 3\n"
         "xdotool windowsize --sync $wid 1400 960\n"
@@ -87,7 +87,8 @@ TEST(SdlLive, RealKeysClicksAndTheWindowPicture) {
         << read_file(dir / "out.txt");
     EXPECT_EQ(read_file(dir / "rc.txt"), "0\n") << read_file(dir / "out.txt");
     EXPECT_EQ(read_file(dir / "geometry.txt"), "  Geometry: 1280x960\n");
-    // Each key exactly once (no text event doubling a key-down), in order.
+    // Each key exactly once (no text event doubling a key-down), in order; PrtSc is the
+    // host's own and writes a screenshot into the current directory instead.
     EXPECT_EQ(read_file(dir / "log.txt"),
               "ready\n"
               "key 0061\nkey 000D\nkey 3B00\nkey 2D00\nkey 0F00\nkey 4B00\n"
@@ -97,6 +98,11 @@ TEST(SdlLive, RealKeysClicksAndTheWindowPicture) {
     EXPECT_EQ(read_file(dir / "pixels.txt"),
               "00AA00 55FFFF 000000 \n"            // 1280x960
               "000000 55FFFF 00AA00 000000 \n");  // 1400x960: bar, frame, green, bar
+    std::string png = read_file(dir / "korval001.png");
+    ASSERT_GT(png.size(), 24u);
+    EXPECT_EQ(png.substr(1, 3), "PNG");
+    EXPECT_EQ(uint8_t(png[18]) << 8 | uint8_t(png[19]), 640);
+    EXPECT_EQ(uint8_t(png[22]) << 8 | uint8_t(png[23]), 350);
     fs::remove_all(dir);
 }
 
