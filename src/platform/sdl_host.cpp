@@ -151,7 +151,6 @@ public:
         return painted;
     }
 
-    SDL_Renderer* renderer() const { return ren_; }
     const char* path_name() const {
         static std::string name;
         SDL_RendererInfo info;
