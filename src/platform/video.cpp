@@ -299,7 +299,8 @@ void video_put_cell(int col, int row, uint8_t ch, uint8_t attr, const uint8_t* g
     if (cell_w != A.cell_w || cell_h != A.cell_h) reset_cells(cell_w, cell_h);
     if (col < 0 || row < 0 || col >= A.cell_cols || row >= A.cell_rows) return;
     A.cells[size_t(row) * A.cell_cols + col] = uint16_t(attr << 8 | ch);
-    uint8_t fg = attr & 15, bg = A.blink ? (attr >> 4) & 7 : attr >> 4;
+    // Graphics modes have no blinking: bit 7 is always part of the background.
+    uint8_t fg = attr & 15, bg = attr >> 4;
     for (int y = 0; y < cell_h; ++y) {
         uint8_t* px = &A.fb[size_t(row * cell_h + y) * A.width + size_t(col) * cell_w];
         // Glyphs are 8 wide; a wider cell repeats the last column as VGA's 9th dot does.

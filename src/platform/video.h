@@ -51,8 +51,8 @@ void video_touch();
 uint64_t video_generation();  // increments on every touch; hosts present when it changed
 
 // Cells in graphics modes: draws the glyph (height bytes, bit 7 leftmost) at cell (col, row)
-// of cell_w x cell_h pixels, foreground attr & 15, background attr >> 4 (bit 7 is blink when
-// blink is on), and remembers the character and attribute for video_get_cell.
+// of cell_w x cell_h pixels, foreground attr & 15, background attr >> 4 (all four bits: no
+// blinking in graphics modes), and remembers the character and attribute for video_get_cell.
 void video_put_cell(int col, int row, uint8_t ch, uint8_t attr, const uint8_t* glyph,
                     int cell_w, int cell_h);
 // The character and attribute last written to a cell; a space in attribute 7 when none.

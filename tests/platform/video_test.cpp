@@ -6,6 +6,7 @@
 #include "platform/fonts.h"
 #include "platform/graphics.h"
 #include "platform/headless.h"
+#include "platform/internal.h"
 #include "platform/video.h"
 
 namespace {
@@ -159,16 +160,25 @@ TEST(Video, CellsDrawGlyphsAndReadBack) {
         }
 }
 
+// Text modes: bit 7 blinks (background cut to 3 bits) or brightens. Graphics modes have no
+// blinking: the whole high nibble is the background either way.
 TEST(Video, BlinkBitIsBlinkOrBrightBackground) {
     pc::headless_start();
+    std::vector<uint8_t> px;
+    int w = 0, h = 0;
+    pc::video_text_memory()[0] = 0xC020;
+    for (bool blink : {false, true}) {
+        pc::video_set_blink(blink);
+        pc::detail::render_screen(&px, &w, &h);
+        EXPECT_EQ(px[0], blink ? 4 : 12);
+    }
     pc::video_set_mode(0x10);
     const uint8_t* f = pc::rom_font(14);
-    pc::video_set_blink(false);
-    pc::video_put_cell(0, 0, ' ', 0xC0, f + 32 * 14, 8, 14);
-    EXPECT_EQ(pc::video_framebuffer()[0], 12);
-    pc::video_set_blink(true);
-    pc::video_put_cell(0, 0, ' ', 0xC0, f + 32 * 14, 8, 14);
-    EXPECT_EQ(pc::video_framebuffer()[0], 4);
+    for (bool blink : {false, true}) {
+        pc::video_set_blink(blink);
+        pc::video_put_cell(0, 0, ' ', 0xC0, f + 32 * 14, 8, 14);
+        EXPECT_EQ(pc::video_framebuffer()[0], 12);
+    }
 }
 
 TEST(Video, StateSaveAndRestoreBringsBackModeMemoryAndCursor) {

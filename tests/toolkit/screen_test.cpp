@@ -299,9 +299,8 @@ TEST_F(ScreenTest, GraphicsCursorIsDrawnInItsOwnersCell) {
 }
 
 // Graphics cells take their background from the whole high nibble, whatever the blink
-// setting: there is no blinking in graphics modes. Disabled until the virtual adapter stops
-// cutting the background to three bits while blink is on (video_put_cell).
-TEST_F(ScreenTest, DISABLED_GraphicsBackgroundUsesTheWholeHighNibble) {
+// setting: there is no blinking in graphics modes.
+TEST_F(ScreenTest, GraphicsBackgroundUsesTheWholeHighNibble) {
     korval_setup();
     d_setblink(1);
     d_change(20, 0xC0);  // light red background, black text
