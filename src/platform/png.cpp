@@ -1,4 +1,4 @@
-// PNG screenshots: 8-bit palette images with the 16 VGA colours.
+// PNG screenshots: 8-bit palette images with the adapter's 16 colours as they are set now.
 #include <png.h>
 
 #include <cstdio>
@@ -27,7 +27,7 @@ bool write_png(const std::string& path, const std::vector<uint8_t>& indices, int
     png_color pal[16];
     for (int i = 0; i < 16; ++i) {
         // The 2-colour mode shows any set pixel white.
-        uint32_t rgb = two_colour ? (i ? kPalette[15] : kPalette[0]) : kPalette[i];
+        uint32_t rgb = video_palette_rgb(two_colour ? (i ? 15 : 0) : i);
         pal[i] = {png_byte(rgb >> 16), png_byte(rgb >> 8), png_byte(rgb)};
     }
     png_set_PLTE(png, info, pal, 16);

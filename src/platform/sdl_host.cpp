@@ -140,7 +140,8 @@ public:
 
         uint32_t rgb[16];
         bool two = video_get_mode() == 0x11;
-        for (int i = 0; i < 16; ++i) rgb[i] = two ? (i ? kPalette[15] : 0) : kPalette[i];
+        // From the adapter's colour registers: a changed register repaints the whole screen.
+        for (int i = 0; i < 16; ++i) rgb[i] = video_palette_rgb(two ? (i ? 15 : 0) : i);
         if (w != prev_w_ || h != prev_h_ || std::memcmp(rgb, rgb_, sizeof rgb) != 0) full_ = true;
         std::memcpy(rgb_, rgb, sizeof rgb);
         prev_w_ = w;

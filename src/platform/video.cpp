@@ -54,6 +54,7 @@ struct Adapter {
     // Cells remembered in graphics modes.
     int cell_w = 8, cell_h = 14, cell_cols = 80, cell_rows = 25;
     std::vector<uint16_t> cells;
+    uint8_t dac[16][3] = {};
     uint64_t generation = 1;
 };
 
@@ -85,6 +86,11 @@ void relayout_text() {
     A.cur_row = std::min(A.cur_row, rows - 1);
 }
 
+void reset_dac() {
+    for (int i = 0; i < 16; ++i)
+        for (int k = 0; k < 3; ++k) A.dac[i][k] = uint8_t((kPalette[i] >> (16 - 8 * k)) >> 2 & 0x3F);
+}
+
 void put(std::vector<uint8_t>& v, uint32_t x, int bytes) {
     for (int i = 0; i < bytes; ++i) v.push_back(uint8_t(x >> (8 * i)));
 }
@@ -111,6 +117,7 @@ void video_reset() {
     A.fb.clear();
     reset_cells(8, 14);
     relayout_text();
+    reset_dac();
 }
 
 void screen_cells(std::vector<uint16_t>* cells, int* columns, int* rows) {
@@ -163,6 +170,7 @@ bool video_set_mode(int mode) {
     if (!m) return false;
     A.mode = m->mode;
     A.cur_col = A.cur_row = 0;
+    reset_dac();
     if (m->graphics) {
         A.width = m->width;
         A.height = m->height;
@@ -274,6 +282,7 @@ void video_restore_state(const std::vector<uint8_t>& v) {
     if (!m || !rom_font(s.font_height)) return;
     if (m->graphics && s.fb.size() != size_t(s.width) * s.height) return;
     s.generation = A.generation;
+    std::memcpy(s.dac, A.dac, sizeof s.dac);  // colour registers are not part of the state
     A = std::move(s);
     detail::mouse_on_mode_change();
     video_touch();
@@ -286,8 +295,33 @@ int video_height() { return A.height; }
 void video_touch() { ++A.generation; }
 uint64_t video_generation() { return A.generation; }
 
+void video_get_dac(int index, uint8_t* r, uint8_t* g, uint8_t* b) {
+    const bool in = index >= 0 && index < 16;
+    if (r) *r = in ? A.dac[index][0] : 0;
+    if (g) *g = in ? A.dac[index][1] : 0;
+    if (b) *b = in ? A.dac[index][2] : 0;
+}
+
+void video_set_dac(int index, uint8_t r, uint8_t g, uint8_t b) {
+    if (index < 0 || index >= 16) return;
+    A.dac[index][0] = r & 0x3F;
+    A.dac[index][1] = g & 0x3F;
+    A.dac[index][2] = b & 0x3F;
+    video_touch();
+}
+
+uint32_t video_palette_rgb(int index) {
+    if (index < 0 || index >= 16) return 0;
+    uint32_t rgb = 0;
+    for (int k = 0; k < 3; ++k) {
+        const uint32_t v = A.dac[index][k];
+        rgb = rgb << 8 | (v << 2 | v >> 4);  // 6 bits to 8: 0x2A gives 0xAA, 0x3F gives 0xFF
+    }
+    return rgb;
+}
+
 void video_put_cell(int col, int row, uint8_t ch, uint8_t attr, const uint8_t* glyph,
-                    int cell_w, int cell_h) {
+                    int cell_w, int cell_h, uint8_t fg_mask) {
     if (!video_is_graphics()) {
         if (col >= 0 && row >= 0 && col < A.text_cols && row < A.text_rows) {
             A.text[size_t(row) * A.text_cols + col] = uint16_t(attr << 8 | ch);
@@ -300,7 +334,7 @@ void video_put_cell(int col, int row, uint8_t ch, uint8_t attr, const uint8_t* g
     if (col < 0 || row < 0 || col >= A.cell_cols || row >= A.cell_rows) return;
     A.cells[size_t(row) * A.cell_cols + col] = uint16_t(attr << 8 | ch);
     // Graphics modes have no blinking: bit 7 is always part of the background.
-    uint8_t fg = attr & 15, bg = attr >> 4;
+    uint8_t fg = attr & fg_mask & 15, bg = attr >> 4;
     for (int y = 0; y < cell_h; ++y) {
         uint8_t* px = &A.fb[size_t(row * cell_h + y) * A.width + size_t(col) * cell_w];
         // Glyphs are 8 wide; a wider cell repeats the last column as VGA's 9th dot does.

@@ -8,6 +8,13 @@ namespace pc {
 // Standard 16-colour palette (VGA DAC defaults), 0xRRGGBB.
 extern const uint32_t kPalette[16];
 
+// The adapter's colour registers (DAC) for colour indices 0..15: red, green, blue of 6 bits
+// each. They start as the standard palette and go back to it on every mode set.
+void video_get_dac(int index, uint8_t* r, uint8_t* g, uint8_t* b);  // index outside: zeros
+void video_set_dac(int index, uint8_t r, uint8_t g, uint8_t b);     // bits above 5 ignored
+// The colour an index shows as now, 0xRRGGBB (6-bit values widened as the DAC does).
+uint32_t video_palette_rgb(int index);
+
 // BIOS video modes the adapter knows: text 0, 1 (40x25), 2, 3, 7 (80 columns);
 // graphics 0x0D (320x200), 0x0E (640x200), 0x10 (640x350), 0x11 (640x480, 2 colours),
 // 0x12 (640x480). The adapter starts in mode 3, 80x25 text.
@@ -53,8 +60,9 @@ uint64_t video_generation();  // increments on every touch; hosts present when i
 // Cells in graphics modes: draws the glyph (height bytes, bit 7 leftmost) at cell (col, row)
 // of cell_w x cell_h pixels, foreground attr & 15, background attr >> 4 (all four bits: no
 // blinking in graphics modes), and remembers the character and attribute for video_get_cell.
+// fg_mask keeps the foreground bits (7 when attribute bit 3 picks a second font instead).
 void video_put_cell(int col, int row, uint8_t ch, uint8_t attr, const uint8_t* glyph,
-                    int cell_w, int cell_h);
+                    int cell_w, int cell_h, uint8_t fg_mask = 0x0F);
 // The character and attribute last written to a cell; a space in attribute 7 when none.
 void video_get_cell(int col, int row, uint8_t* ch, uint8_t* attr);
 int  video_cell_columns();  // cell grid of the last video_put_cell geometry (or text mode)

@@ -13,6 +13,7 @@
 #include "platform/files.h"
 #include "platform/fonts.h"
 #include "platform/graphics.h"
+#include "platform/keyboard.h"
 #include "toolkit/events.h"
 #include "platform/video.h"
 #include "toolkit/internal/display.h"
@@ -80,18 +81,34 @@ struct GCursor {
     uint64_t next_toggle = 0;
 } gc;
 
+// Glyphs loaded with d_softfont: a copy of the active font with the user's glyphs in it
+// (the ROM tables stay as they are). ex_font->table points here while it is in use.
+std::vector<uint8_t> g_soft;
+// The second font of d_twofonts, empty when one font is in use.
+std::vector<uint8_t> g_second;
+int g_second_height = 0;
+
+// Two fonts are in use only while the second is as high as the active one.
+bool second_font_active() {
+    return !g_second.empty() && ex_font && g_second_height == ex_font->height;
+}
+
 void put_display_cell(int col, int row, uint16_t cell, bool cursor_bar = false) {
     uint8_t ch = cell & 0xFF, attr = cell >> 8;
     if (ex_gmode && ex_font) {
-        const uint8_t* glyph = ex_font->table + size_t(ch) * ex_font->height;
+        const bool second = (attr & 0x08) && second_font_active();
+        const uint8_t* table = second ? g_second.data() : ex_font->table;
+        const uint8_t* glyph = table + size_t(ch) * ex_font->height;
+        const uint8_t fg_mask = second_font_active() ? 0x07 : 0x0F;
         if (cursor_bar) {
             uint8_t g[32];
             int h = std::min<int>(ex_font->height, 32);
             for (int y = 0; y < h; ++y) g[y] = glyph[y];
             for (int y = gc.first; y <= gc.last && y < h; ++y) g[y] = 0xFF;
-            pc::video_put_cell(col, row, ch, attr, g, ex_font->width, ex_font->height);
+            pc::video_put_cell(col, row, ch, attr, g, ex_font->width, ex_font->height, fg_mask);
         } else {
-            pc::video_put_cell(col, row, ch, attr, glyph, ex_font->width, ex_font->height);
+            pc::video_put_cell(col, row, ch, attr, glyph, ex_font->width, ex_font->height,
+                               fg_mask);
         }
     } else {
         pc::video_put_cell(col, row, ch, attr, nullptr, 8, 8);
@@ -584,4 +601,115 @@ int16_t g_info(Window window, int16_t kind) {
     default: return -1;
     }
     return int16_t(r);
+}
+
+// ---------------------------------------------------------------- fonts, BIOS data, colours
+
+namespace {
+// Shows changed glyphs or colours on what is already on the screen.
+void redraw_display() {
+    if (!tk_setup_done || !ex_display_on) return;
+    tk_invalidate_shadow();
+    tk_flush_all(true);
+}
+
+// Glyph heights the cell code can draw (the cursor bar copies at most 32 rows).
+bool valid_height(int h) { return h >= 1 && h <= 32; }
+}  // namespace
+
+int16_t d_softfont(const uint8_t* glyphs, int16_t height, int16_t first, int16_t count) {
+    TkOp op(OP_D_SOFTFONT);
+    if (!ex_font) return tk_fail(25);
+    if (!glyphs || height != ex_font->height || first < 0 || count < 1 || first + count > 256)
+        return tk_fail(31);
+    const size_t h = ex_font->height;
+    if (ex_font->table != g_soft.data()) {
+        try {
+            g_soft.assign(ex_font->table, ex_font->table + 256 * h);
+        } catch (const std::bad_alloc&) {
+            return tk_fail(6);
+        }
+        ex_font->table = g_soft.data();
+    }
+    std::copy(glyphs, glyphs + size_t(count) * h, g_soft.begin() + long(size_t(first) * h));
+    redraw_display();
+    return 0;
+}
+
+int16_t d_twofonts(const uint8_t* glyphs, int16_t height) {
+    TkOp op(OP_D_TWOFONTS);
+    if (!glyphs) {
+        std::vector<uint8_t>().swap(g_second);
+        g_second_height = 0;
+        redraw_display();
+        return 0;
+    }
+    if (!valid_height(height)) return tk_fail(31);
+    try {
+        g_second.assign(glyphs, glyphs + 256 * size_t(height));
+    } catch (const std::bad_alloc&) {
+        return tk_fail(6);
+    }
+    g_second_height = height;
+    redraw_display();
+    return 0;
+}
+
+// The bytes of segment 0x40 the virtual adapter keeps: video mode (0x49), columns (0x4A),
+// cursor of page 0 (0x50 column, 0x51 row), cursor shape (0x60 last line, 0x61 first line),
+// tick count (0x6C-0x6F), rows - 1 (0x84), character height (0x85). Every other byte is 0.
+Uword d_biosvalue(Uword offset, int16_t word) {
+    TkOp op(OP_D_BIOSVALUE);
+    auto byte = [](unsigned at) -> unsigned {
+        int col = 0, row = 0, first = 0, last = 0;
+        pc::video_get_cursor_pos(&col, &row);
+        pc::video_get_cursor_shape(&first, &last);
+        const unsigned rows = unsigned(pc::video_rows_byte()) + 1;
+        const unsigned cols = unsigned(pc::video_columns());
+        const unsigned height = pc::video_is_graphics()
+                                    ? unsigned(pc::video_height()) / std::max(rows, 1u)
+                                    : unsigned(pc::video_height()) /
+                                          unsigned(std::max(pc::video_text_rows(), 1));
+        switch (at) {
+        case 0x49: return unsigned(pc::video_get_mode()) & 0xFF;
+        case 0x4A: return cols & 0xFF;
+        case 0x4B: return cols >> 8 & 0xFF;
+        case 0x50: return unsigned(col) & 0xFF;
+        case 0x51: return unsigned(row) & 0xFF;
+        case 0x60: return unsigned(last) & 0xFF;
+        case 0x61: return unsigned(first) & 0xFF;
+        case 0x6C: case 0x6D: case 0x6E: case 0x6F:
+            return pc::kb_ticks() >> (8 * (at - 0x6C)) & 0xFF;
+        case 0x84: return (rows - 1) & 0xFF;
+        case 0x85: return height & 0xFF;
+        case 0x86: return height >> 8 & 0xFF;
+        default: return 0;
+        }
+    };
+    // The data area is 256 bytes long; a word at its last byte reads 0 beyond it.
+    if (offset > 0xFF) return 0;
+    unsigned v = byte(offset);
+    if (word) v |= (offset < 0xFF ? byte(offset + 1u) : 0u) << 8;
+    return Uword(v);
+}
+
+int16_t d_read_vgacolor(int16_t reg, int16_t* red, int16_t* green, int16_t* blue) {
+    TkOp op(OP_D_READ_VGACOLOR);
+    if (reg < 0 || reg > 15) return tk_fail(31);
+    uint8_t r, g, b;
+    pc::video_get_dac(reg, &r, &g, &b);
+    if (red) *red = r;
+    if (green) *green = g;
+    if (blue) *blue = b;
+    return 0;
+}
+
+int16_t d_set_vgacolor(int16_t reg, int16_t red, int16_t green, int16_t blue) {
+    TkOp op(OP_D_SET_VGACOLOR);
+    if (reg < 0 || reg > 15) return tk_fail(31);
+    for (int16_t v : {red, green, blue})
+        if (v < 0 || v > 63) return tk_fail(31);
+    // The framebuffer keeps colour indices, so the host repaints with the new colour.
+    pc::video_set_dac(reg, uint8_t(red), uint8_t(green), uint8_t(blue));
+    return 0;
 }

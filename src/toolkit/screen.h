@@ -45,6 +45,20 @@ int16_t g_init(int16_t mode);
 // Pixel geometry of a window (kinds 1..9); -1 on failure.
 int16_t g_info(Window window, int16_t kind);
 
+// Loads `count` glyphs of `height` bytes (the active font's height) for characters from
+// `first` into the graphics-mode cell font; cells are drawn with them from now on. 0, or -1.
+int16_t d_softfont(const uint8_t* glyphs, int16_t height, int16_t first, int16_t count);
+// Second cell font (256 glyphs of `height` bytes, copied; null: one font again). While it is
+// as high as the active font, attribute bit 3 picks it and bits 0-2 are the foreground. 0, or -1.
+int16_t d_twofonts(const uint8_t* glyphs, int16_t height);
+// A byte (word 0) or little-endian word (word 1) of the BIOS data area at `offset`; 0 where
+// the virtual adapter keeps nothing.
+Uword d_biosvalue(Uword offset, int16_t word);
+// Red, green and blue (0..63) of colour register 0..15. 0, or -1.
+int16_t d_read_vgacolor(int16_t reg, int16_t* red, int16_t* green, int16_t* blue);
+// Sets colour register 0..15 to red, green, blue (0..63 each); the screen shows it at once.
+int16_t d_set_vgacolor(int16_t reg, int16_t red, int16_t green, int16_t blue);
+
 // Graphics cursor (drawn by the toolkit in graphics modes; the adapter's cursor in text modes).
 // Shape: first and last scan line, clamped to the cell height - 1; bit 5 of first = hidden.
 int16_t d_gcursor_shape(int16_t first, int16_t last);

@@ -2,8 +2,16 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
 
+#include "platform/clock.h"
 #include "platform/fonts.h"
+#include "platform/headless.h"
+#include "platform/host.h"
+#include "platform/keyboard.h"
 #include "windows_test_util.h"
 
 namespace {
@@ -308,6 +316,160 @@ TEST_F(ScreenTest, GraphicsBackgroundUsesTheWholeHighNibble) {
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(pixel(10 * 8, 5 * 14), 12);
     EXPECT_EQ(pixel(13 * 8 + 7, 6 * 14 + 13), 12);
+}
+
+// The 8 x 14 pixels of screen cell (col, row): a row of 8 colour indices per scan line.
+std::vector<int> cell_pixels(int col, int row) {
+    std::vector<int> px;
+    for (int y = 0; y < 14; ++y)
+        for (int x = 0; x < 8; ++x) px.push_back(pixel(col * 8 + x, row * 14 + y));
+    return px;
+}
+// What a glyph of the 14-line ROM font looks like in the given colours.
+std::vector<int> glyph_pixels(const uint8_t* glyph, int fg, int bg) {
+    std::vector<int> px;
+    for (int y = 0; y < 14; ++y)
+        for (int x = 0; x < 8; ++x) px.push_back((glyph[y] & (0x80 >> x)) ? fg : bg);
+    return px;
+}
+
+TEST_F(ScreenTest, SoftFontReplacesOnlyTheGivenGlyphsOnTheScreen) {
+    uint8_t glyphs[2 * 14];
+    for (int y = 0; y < 14; ++y) {
+        glyphs[y] = 0xFF;              // 'A': a solid block
+        glyphs[14 + y] = y & 1 ? 0x0F : 0xF0;  // 'B': a chequer of half cells
+    }
+    EXPECT_EQ(d_softfont(glyphs, 14, 'A', 2), -1);  // no font yet
+    EXPECT_EQ(ex_werrno, 25);
+    korval_setup();
+    d_change(20, 0x1E);  // yellow on blue
+    Window w = w_open(10, 5, 6, 1);
+    ASSERT_EQ(w_putsat(w, 0, 0, "ABC"), 0);
+    const uint8_t* rom = pc::rom_font(14);
+    std::vector<uint8_t> rom_before(rom, rom + 256 * 14);
+    ASSERT_EQ(d_softfont(glyphs, 14, 'A', 2), 0);
+    // Already drawn cells show the new glyphs at once; 'C' keeps its ROM glyph.
+    EXPECT_EQ(cell_pixels(10, 5), std::vector<int>(8 * 14, 14));
+    EXPECT_EQ(cell_pixels(11, 5), glyph_pixels(glyphs + 14, 14, 1));
+    EXPECT_EQ(cell_pixels(12, 5), glyph_pixels(rom + 'C' * 14, 14, 1));
+    ASSERT_EQ(w_putsat(w, 3, 0, "A"), 0);  // and so do cells drawn afterwards
+    EXPECT_EQ(cell_pixels(13, 5), std::vector<int>(8 * 14, 14));
+    EXPECT_EQ(cell(13, 5).ch, 'A');  // the cell is still an 'A'
+    EXPECT_EQ(std::memcmp(rom, rom_before.data(), rom_before.size()), 0);
+    // A second load keeps the first one's glyphs; the last character can be loaded.
+    ASSERT_EQ(d_softfont(glyphs, 14, 255, 1), 0);
+    EXPECT_EQ(ex_font->table[255 * 14 + 3], 0xFF);
+    EXPECT_EQ(ex_font->table['A' * 14 + 3], 0xFF);
+    struct Bad { const uint8_t* data; int16_t height, first, count; };
+    for (Bad b : {Bad{nullptr, 14, 'A', 1}, Bad{glyphs, 16, 'A', 1}, Bad{glyphs, 14, -1, 1},
+                  Bad{glyphs, 14, 255, 2}, Bad{glyphs, 14, 'A', 0}}) {
+        SCOPED_TRACE(testing::Message() << b.height << " " << b.first << " " << b.count);
+        ex_werrno = 0;
+        EXPECT_EQ(d_softfont(b.data, b.height, b.first, b.count), -1);
+        EXPECT_EQ(ex_werrno, 31);
+    }
+    // A ROM font chosen again brings back the ROM glyphs.
+    ASSERT_NE(d_biosfont(14), nullptr);
+    EXPECT_EQ(ex_font->table, rom);
+}
+
+// Two fonts: a cell whose attribute has bit 3 set is drawn with the second font in the
+// foreground of bits 0-2; other cells keep the first font.
+TEST_F(ScreenTest, SecondFontServesAttributesWithBit3) {
+    std::vector<uint8_t> solid(256 * 14, 0xFF), short_font(256 * 8, 0xFF);
+    korval_setup();
+    d_change(20, 0x1E);  // yellow (bit 3 set) on blue
+    Window bright = w_open(10, 5, 4, 1);
+    d_change(20, 0x16);  // brown (bit 3 clear) on blue
+    Window dark = w_open(10, 7, 4, 1);
+    ASSERT_EQ(w_putsat(bright, 0, 0, "x"), 0);
+    ASSERT_EQ(w_putsat(dark, 0, 0, "x"), 0);
+    const uint8_t* rom = pc::rom_font(14);
+    ASSERT_EQ(d_twofonts(solid.data(), 14), 0);
+    EXPECT_EQ(cell_pixels(10, 5), std::vector<int>(8 * 14, 6));  // 0x1E & 7, solid glyph
+    EXPECT_EQ(cell_pixels(11, 5), std::vector<int>(8 * 14, 6));  // even a space
+    EXPECT_EQ(cell_pixels(10, 7), glyph_pixels(rom + 'x' * 14, 6, 1));
+    EXPECT_EQ(cell(10, 5).attr, 0x1E);  // the cell keeps its attribute
+    // A second font of another height is not used: one font, four foreground bits.
+    ASSERT_EQ(d_twofonts(short_font.data(), 8), 0);
+    EXPECT_EQ(cell_pixels(10, 5), glyph_pixels(rom + 'x' * 14, 14, 1));
+    ASSERT_EQ(d_twofonts(solid.data(), 14), 0);
+    ASSERT_EQ(d_twofonts(nullptr, 0), 0);  // back to one font
+    EXPECT_EQ(cell_pixels(10, 5), glyph_pixels(rom + 'x' * 14, 14, 1));
+    EXPECT_EQ(d_twofonts(solid.data(), 0), -1);
+    EXPECT_EQ(ex_werrno, 31);
+    EXPECT_EQ(d_twofonts(solid.data(), 33), -1);
+}
+
+TEST_F(ScreenTest, BiosValuesAnswerTheAdapterState) {
+    // Before any set-up the adapter is in 80 x 25 text with the 16-line font.
+    EXPECT_EQ(d_biosvalue(0x49, 0), 3);
+    EXPECT_EQ(d_biosvalue(0x85, 1), 16);
+    korval_setup();
+    Window w = w_open(1, 1, 78, 23);
+    ASSERT_NE(w, nullptr);
+    pc::video_set_cursor_pos(5, 7);
+    pc::video_set_cursor_shape(6, 7);
+    pc::headless_advance(10'000'000);  // ten seconds: 182 ticks
+    struct Case { Uword offset; int16_t word; Uword value; };
+    const uint32_t ticks = pc::kb_ticks();
+    for (Case c : {Case{0x49, 0, 0x10}, Case{0x4A, 1, 80}, Case{0x4A, 0, 80}, Case{0x4B, 0, 0},
+                   Case{0x84, 0, 24}, Case{0x85, 1, 14}, Case{0x50, 1, 0x0705},
+                   Case{0x51, 0, 7}, Case{0x60, 1, 0x0607}, Case{0x6C, 1, Uword(ticks)},
+                   Case{0x6E, 1, Uword(ticks >> 16)}, Case{0x10, 1, 0}, Case{0x62, 0, 0},
+                   Case{0xFF, 1, 0}, Case{0x100, 0, 0}, Case{0xFFFF, 1, 0}}) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.offset << " word " << c.word);
+        EXPECT_EQ(d_biosvalue(c.offset, c.word), c.value);
+    }
+    EXPECT_GE(ticks, 182u);
+}
+
+// The colour of palette entry `index` in a PNG file written by the host.
+uint32_t png_palette_entry(const std::string& path, int index) {
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    size_t at = bytes.find("PLTE");
+    if (at == std::string::npos || at + 4 + 3 * (index + 1) > bytes.size()) return 0xFFFFFFFF;
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data() + at + 4 + 3 * index);
+    return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+}
+
+TEST_F(ScreenTest, ColourRegistersAreReadSetAndShownInScreenshots) {
+    korval_setup();
+    Window w = w_open(1, 1, 20, 3);
+    ASSERT_NE(w, nullptr);
+    int16_t r = -1, g = -1, b = -1;
+    ASSERT_EQ(d_read_vgacolor(6, &r, &g, &b), 0);  // brown: the standard 0xAA5500
+    EXPECT_EQ(r, 42);
+    EXPECT_EQ(g, 21);
+    EXPECT_EQ(b, 0);
+    ASSERT_EQ(d_set_vgacolor(6, 63, 32, 1), 0);
+    ASSERT_EQ(d_read_vgacolor(6, &r, &g, &b), 0);
+    EXPECT_EQ(r, 63);
+    EXPECT_EQ(g, 32);
+    EXPECT_EQ(b, 1);
+    EXPECT_EQ(pc::video_palette_rgb(6), 0xFF8204u);
+    const std::string path = testing::TempDir() + "korval_dac.png";
+    ASSERT_TRUE(pc::host_write_png(path));
+    EXPECT_EQ(png_palette_entry(path, 6), 0xFF8204u);
+    EXPECT_EQ(png_palette_entry(path, 4), 0xAA0000u);
+    std::remove(path.c_str());
+    struct Bad { int16_t reg, r, g, b; };
+    for (Bad x : {Bad{16, 0, 0, 0}, Bad{-1, 0, 0, 0}, Bad{6, 64, 0, 0}, Bad{6, 0, -1, 0},
+                  Bad{6, 0, 0, 64}}) {
+        SCOPED_TRACE(testing::Message() << x.reg << " " << x.r << " " << x.g << " " << x.b);
+        ex_werrno = 0;
+        EXPECT_EQ(d_set_vgacolor(x.reg, x.r, x.g, x.b), -1);
+        EXPECT_EQ(ex_werrno, 31);
+    }
+    EXPECT_EQ(d_read_vgacolor(16, &r, &g, &b), -1);
+    ASSERT_EQ(d_read_vgacolor(6, &r, &g, &b), 0);  // refused changes left it as set
+    EXPECT_EQ(r, 63);
+    // The last window closing sets the start-up mode, which brings back the standard colours.
+    ASSERT_EQ(w_close(w), 0);
+    ASSERT_EQ(d_read_vgacolor(6, &r, &g, &b), 0);
+    EXPECT_EQ(r, 42);
+    EXPECT_EQ(g, 21);
 }
 
 TEST_F(ScreenTest, TextModeCursorFollowsItsOwnerAndHidesWhenCovered) {
