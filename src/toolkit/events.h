@@ -98,6 +98,8 @@ int16_t s_getstate(Mouse_State* state);
 int16_t s_setpos(int16_t col, int16_t row);      // screen cell
 int16_t s_wmove(Mouse_State* press);             // drags the press's window while held
 int16_t s_wsize(Mouse_State* press);             // resizes its view while held
+// While held with the pointer outside the press's window view, scrolls it a line towards the pointer.
+int16_t s_outside_scroll(Mouse_State* press);
 
 // Scroll bars: a one-cell sub-window on the right (vertical 1) or bottom (0) border.
 Window s_scrollbar(Window window, int16_t vertical, S_Handler handler);

@@ -16,7 +16,7 @@ enum : int16_t {
 };
 enum : int16_t {
     OP_S_SCROLLBAR = 124,
-    OP_S_WMOVE = 330, OP_S_WSIZE, OP_S_BUTTON, OP_S_THUMB,
+    OP_S_WMOVE = 330, OP_S_WSIZE, OP_S_BUTTON, OP_S_THUMB, OP_S_OUTSIDE_SCROLL,
 };
 
 // ---------------------------------------------------------------- scroll bars
@@ -371,4 +371,47 @@ int16_t s_wsize(Mouse_State* press) {
     }
     ex_libfunc = OP_S_WSIZE;
     return changed ? 0 : -1;
+}
+
+// Scrolls one line (column) towards the pointer on each axis where it lies beyond the view,
+// at most once every sbarspeed milliseconds and at once when it leaves the view (no longer
+// first delay as on a scroll-bar arrow: a drag out of the window means "more, now"). Inside
+// the view it only waits for input. Ends when the buttons change; 0 when it scrolled.
+int16_t s_outside_scroll(Mouse_State* press) {
+    TkOp op(OP_S_OUTSIDE_SCROLL);
+    if (!press || !ex_mouse.on) return -1;
+    Window w = press->window;
+    if (!tk_valid(w) || !w->view->shown) return -1;
+    const int want = press->buttons & 7;
+    if (want == 0) return -1;
+    const int cw = tk_cellw(), ch = tk_cellh();
+    const uint64_t period = uint64_t(std::max<Uword>(ex_defaults.sbarspeed, 1)) * 1000;
+    uint64_t due = 0;  // earliest time of the next step
+    bool scrolled = false;
+    for (;;) {
+        int x = 0, y = 0, b = 0;
+        tk_pointer(&x, &y, &b);
+        if (b != want || !tk_valid(w) || !w->view->shown) break;
+        const ViewRec* v = w->view;
+        const int c = x / cw, r = y / ch;
+        const int dx = c < v->column ? -1 : c >= v->column + v->vwidth ? 1 : 0;
+        const int dy = r < v->row ? -1 : r >= v->row + v->vheight ? 1 : 0;
+        if (dx == 0 && dy == 0) {
+            tk_wait(-1);
+            continue;
+        }
+        uint64_t now = pc::usec_now64();
+        if (now >= due) {
+            const int h = std::clamp(v->hscroll + dx, 0, std::max(0, v->bwidth - v->vwidth));
+            const int s = std::clamp(v->vscroll + dy, 0, std::max(0, v->bheight - v->vheight));
+            if ((h != v->hscroll || s != v->vscroll) && w_viewscroll(w, int16_t(h), int16_t(s)) == 0)
+                scrolled = true;
+            due = now + period;
+            now = pc::usec_now64();
+        }
+        // At the end of the range this still sleeps a period at a time, never spins.
+        tk_wait(int64_t(due > now ? due - now : 0));
+    }
+    ex_libfunc = OP_S_OUTSIDE_SCROLL;
+    return scrolled ? 0 : -1;
 }

@@ -485,6 +485,39 @@ TEST_F(EventsTest, PointerCountFollowsTheDriverThroughScreenWrites) {
     EXPECT_FALSE(pc::mouse_visible());
 }
 
+// Dragging out of a window's view scrolls it one line towards the pointer every sbarspeed
+// milliseconds (the first step at once), on each axis the pointer has left; back inside, or
+// at the end of the range, it stays where it is.
+TEST_F(EventsTest, DraggingOutsideTheViewScrollsTowardsThePointer) {
+    Window w = w_open(10, 5, 20, 6);  // view cells 10..29 x 5..10
+    ASSERT_EQ(w_size(w, 24, 12), 0);  // ranges: 4 columns, 6 lines
+    ASSERT_EQ(s_activate(w, 0, 0, 23, 11, s_outside_scroll, 0xF011), 0);
+    auto at = [](int col, int row) { return std::to_string(cx(col)) + " " + std::to_string(cy(row)); };
+    // Each drag presses inside, moves, holds for a while and releases; the view's scroll
+    // position afterwards, carried on to the next drag.
+    struct Drag { std::string steps; int hscroll, vscroll; };
+    const Drag drags[] = {
+        {"move " + at(15, 14) + "\nwait 0.35\n", 0, 4},  // below: now, +100, +200, +300 ms
+        {"move " + at(15, 8) + "\nwait 0.5\n", 0, 4},    // inside: nothing
+        {"move " + at(15, 14) + "\nwait 1\n", 0, 6},     // held at the end of the range
+        {"move " + at(5, 2) + "\nwait 0.15\n", 0, 4},    // above and left: two lines up, no
+                                                         // columns to the left of 0
+        {"move " + at(35, 7) + "\nwait 0.25\n", 3, 4},   // right, on a row of the view
+    };
+    for (const Drag& d : drags) {
+        SCOPED_TRACE(d.steps);
+        std::string script = "press " + at(15, 8) + "\n" + d.steps + "release " + at(15, 8) + "\n";
+        ASSERT_TRUE(pc::headless_load_script(script, nullptr));
+        Mouse_State m{};
+        while (s_getkey(&m) != 0xF021) {
+        }
+        EXPECT_EQ(w_info(w, 0), d.hscroll) << "columns";
+        EXPECT_EQ(w_info(w, 1), d.vscroll) << "lines";
+    }
+    Mouse_State none{};
+    EXPECT_EQ(s_outside_scroll(&none), -1);  // no window, no button
+}
+
 TEST_F(EventsTest, DraggingTheTopBorderMovesTheWindowWithinTheScreen) {
     Window w = w_open(10, 5, 20, 6);
     ASSERT_EQ(s_activate(w, -1, -1, 0x7FFF, -1, s_wmove, 0xF011), 0);
