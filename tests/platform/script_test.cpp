@@ -293,7 +293,8 @@ TEST(SdlHost, SmokeUnderXvfb) {
     // The desktop bus and GL libraries SDL loads keep one-time allocations to the end; in a
     // sanitizer build those would fail the run, so leak checking is off for this child only.
     int rc = run_demo(dir, "type Hi\nclick 320 100\nwait 0.2\nshot sdl.png\nkey Esc\n", "sdl",
-                      "ASAN_OPTIONS=detect_leaks=0 xvfb-run -a -s '-screen 0 1600x1200x24'");
+                      "ASAN_OPTIONS=detect_leaks=0 xvfb-run -a -n " +
+                          std::to_string(100 + getpid() % 800) + " -s '-screen 0 1600x1200x24'");
     ASSERT_EQ(rc, 0) << read_file(dir / "out.txt");
     std::string png = read_file(dir / "sdl.png");
     ASSERT_GT(png.size(), 24u);

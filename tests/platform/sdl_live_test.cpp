@@ -24,6 +24,10 @@ bool have(const char* tool) {
     return std::system((std::string("command -v ") + tool + " > /dev/null 2>&1").c_str()) == 0;
 }
 
+// Where xvfb-run starts looking for a free display. Tests run in parallel, and two runs that
+// start looking at the same number can both pick it; starting from the process id spreads them.
+std::string xvfb_first_display() { return std::to_string(100 + getpid() % 800); }
+
 // Runs `body` (shell, with $wid the demo's window and $pid its process) under a fresh Xvfb,
 // after the demo has started and shown its window. Writes the demo's exit status to rc.txt.
 // Returns false when the run itself could not be set up (the reason is in out.txt).
@@ -47,7 +51,8 @@ bool run_live(const fs::path& dir, const std::string& body) {
     // Leak checking is off for the child: the desktop libraries SDL loads keep one-time
     // allocations to the end, and a cut connection leaves SDL unstopped on purpose.
     std::string cmd = "cd '" + dir.string() +
-                      "' && ASAN_OPTIONS=detect_leaks=0 xvfb-run -a -s '-screen 0 1600x1200x24' "
+                      "' && ASAN_OPTIONS=detect_leaks=0 xvfb-run -a -n " + xvfb_first_display() +
+                      " -s '-screen 0 1600x1200x24' "
                       "sh drive.sh > out.txt 2>&1";
     return std::system(cmd.c_str()) == 0 && fs::exists(dir / "rc.txt");
 }
