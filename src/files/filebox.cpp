@@ -435,7 +435,10 @@ unsigned file_box(char* directory, char* filename, int col, int row) {
         char* p = fbx_filepart(dirname);
         if (*p == kSep) p[1] = '\0';
         else dirname[0] = '\0';
-        copy(filename, std::string(dirname) + filname);
+        // A path too long to hand back whole is handed back as no name at all: cut short, it
+        // could name another file.
+        const std::string path = std::string(dirname) + filname;
+        copy(filename, path.size() < size_t(kFbxLen) ? path : std::string());
     }
 done:
     s_setfocus(oldfocus);

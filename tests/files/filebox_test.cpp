@@ -206,6 +206,19 @@ TEST_F(FileBox, OkReturnsTheFieldTextAfterTheDirectoryPart) {
     EXPECT_STREQ(filename, "MYFILE.DAT");
 }
 
+TEST_F(FileBox, APathTooLongToHandBackWholeIsNoName) {
+    const std::string deep = "/" + std::string(240, 'a') + "/";  // 242 characters
+    type("AB.DAT");
+    keys({ENTER, TAB, TAB, TAB, ENTER});
+    EXPECT_EQ(run(deep + "*.dat"), 0xE002u);
+    EXPECT_EQ(std::string(filename), deep + "AB.DAT");
+    // 242 + 20 characters do not fit the 255 a name can hold: cut, it would name another file.
+    type("ABCDEFGHIJKLMNOP.DAT");
+    keys({ENTER, TAB, TAB, TAB, ENTER});
+    EXPECT_EQ(run(deep + "*.dat"), 0xE002u);
+    EXPECT_STREQ(filename, "");
+}
+
 TEST_F(FileBox, EnterOnAFileEntryFillsTheFieldAndKeepsTheBoxOpen) {
     touch("A.dat");
     touch("B.dat");
