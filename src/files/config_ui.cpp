@@ -18,6 +18,9 @@ void altreadfile() {
     std::string dir = pc::current_dir();
     if (dir != std::string(1, pc::kPathSep)) dir += pc::kPathSep;
     dir += "*.dat";
+    // A current directory too deep for the box's pattern is searched by the relative pattern:
+    // cut short, the pattern would name a parent directory instead.
+    if (dir.size() >= size_t(kFbxLen)) dir = "*.dat";
     std::strncpy(pattern, dir.c_str(), kFbxLen - 1);
     pattern[kFbxLen - 1] = '\0';
     if (file_box(pattern, name, 20, 5) != 0xE002) return;

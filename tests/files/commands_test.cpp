@@ -137,3 +137,19 @@ TEST_F(Commands, ReadOfAFileThatCannotBeReadSaysSoAndChangesNothing) {
     EXPECT_EQ(resets, 0);
 }
 }  // namespace
+
+TEST_F(Commands, ReadWorksInADirectoryTooDeepForTheBoxPattern) {
+    fs::path deep = dir.path() / std::string(100, 'a') / std::string(100, 'b') / std::string(100, 'c');
+    fs::create_directories(deep);
+    ASSERT_EQ(chdir(deep.c_str()), 0);
+    plant.tanknowvol = 321.0;
+    const std::string saved = image_now();
+    ASSERT_EQ(saveconfig("R.dat"), CONFIG_OK);
+    initsim(1);
+    keys({TAB, TAB, ENTER, TAB, TAB, ENTER});  // the files list's only entry, then OK
+    altreadfile();
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(image_now(), saved);
+    EXPECT_STREQ(fname, "R.dat");
+    ASSERT_EQ(chdir(dir.path().c_str()), 0);
+}
