@@ -308,13 +308,21 @@ int16_t s_button(Window window, int16_t position, int16_t character, int16_t col
     return 0;
 }
 
+// The shown window a drag starts on and the buttons held for it (null when mouse input is
+// off, the window is gone or hidden, or no button was held at the press).
+static Window drag_window(const Mouse_State* press, int* want) {
+    if (!press || !ex_mouse.on) return nullptr;
+    Window w = press->window;
+    if (!tk_valid(w) || !w->view->shown) return nullptr;
+    *want = press->buttons & 7;
+    return *want != 0 ? w : nullptr;
+}
+
 int16_t s_wmove(Mouse_State* press) {
     TkOp op(OP_S_WMOVE);
-    if (!press || !ex_mouse.on) return -1;
-    Window w = press->window;
-    if (!tk_valid(w) || !w->view->shown) return -1;
-    const int want = press->buttons & 7;
-    if (want == 0) return -1;
+    int want = 0;
+    Window w = drag_window(press, &want);
+    if (!w) return -1;
     const int cw = tk_cellw(), ch = tk_cellh();
     const int pc0 = press->x / cw, pr0 = press->y / ch;
     const int col0 = w->view->column, row0 = w->view->row;
@@ -347,11 +355,9 @@ int16_t s_wmove(Mouse_State* press) {
 
 int16_t s_wsize(Mouse_State* press) {
     TkOp op(OP_S_WSIZE);
-    if (!press || !ex_mouse.on) return -1;
-    Window w = press->window;
-    if (!tk_valid(w) || !w->view->shown) return -1;
-    const int want = press->buttons & 7;
-    if (want == 0) return -1;
+    int want = 0;
+    Window w = drag_window(press, &want);
+    if (!w) return -1;
     const int cw = tk_cellw(), ch = tk_cellh();
     const int pc0 = press->x / cw, pr0 = press->y / ch;
     const int w0 = w->view->vwidth, h0 = w->view->vheight;
@@ -379,11 +385,9 @@ int16_t s_wsize(Mouse_State* press) {
 // the view it only waits for input. Ends when the buttons change; 0 when it scrolled.
 int16_t s_outside_scroll(Mouse_State* press) {
     TkOp op(OP_S_OUTSIDE_SCROLL);
-    if (!press || !ex_mouse.on) return -1;
-    Window w = press->window;
-    if (!tk_valid(w) || !w->view->shown) return -1;
-    const int want = press->buttons & 7;
-    if (want == 0) return -1;
+    int want = 0;
+    Window w = drag_window(press, &want);
+    if (!w) return -1;
     const int cw = tk_cellw(), ch = tk_cellh();
     const uint64_t period = uint64_t(std::max<Uword>(ex_defaults.sbarspeed, 1)) * 1000;
     uint64_t due = 0;  // earliest time of the next step
