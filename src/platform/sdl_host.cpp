@@ -53,6 +53,13 @@ public:
         if (path_ == Path::Surface) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         x11_guard_prepare();
         if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
+        // With no desktop to show on, SDL falls back to drivers that draw nowhere; that is no
+        // display, and the program must say so instead of running unseen.
+        const char* driver = SDL_GetCurrentVideoDriver();
+        if (!driver || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) {
+            SDL_Quit();
+            return false;
+        }
         if (!create_window()) return false;
         if (path_ == Path::Surface) {
             SDL_Surface* s = SDL_GetWindowSurface(win_);

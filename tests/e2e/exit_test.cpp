@@ -94,6 +94,10 @@ TEST(Startup, WithoutMouseOrDisplayItSaysSoAndEndsWithStatusOne) {
         {{"KORVAL_MOUSE=none"}, "This program requires a Mouse to operate"},
         // The window host with no X display to open.
         {{"KORVAL_VIDEO=sdl", "SDL_VIDEODRIVER=x11", "DISPLAY="}, "This program requires a VGA display to operate"},
+        // No desktop at all: SDL's own fallbacks draw nowhere and count as no display.
+        {{"KORVAL_VIDEO=sdl", "DISPLAY=", "WAYLAND_DISPLAY=", "XDG_RUNTIME_DIR=/tmp"},
+         "This program requires a VGA display to operate"},
+        {{"KORVAL_VIDEO=sdl", "SDL_VIDEODRIVER=offscreen"}, "This program requires a VGA display to operate"},
     };
     for (const Case& c : cases) {
         KorvalRun run = runkorval("text a.txt\n", {}, {}, c.env);

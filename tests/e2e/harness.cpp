@@ -57,8 +57,10 @@ KorvalRun runkorval(const std::string& script, const std::vector<std::string>& a
     run.dir = tmpl;
     put(run.dir + "/script.txt", script);
     for (const auto& [name, data] : files) put(run.dir + "/" + name, data);
+    // A run that hangs is stopped and fails on its status (124) instead of holding the suite.
     std::string cmd = "cd " + quoted(run.dir) +
-                      " && env KORVAL_VIDEO=headless KORVAL_SCRIPT=script.txt KORVAL_SEED=1";
+                      " && timeout -k 5 300 env KORVAL_VIDEO=headless KORVAL_SCRIPT=script.txt"
+                      " KORVAL_SEED=1";
     for (const std::string& e : env) cmd += " " + quoted(e);
     cmd += " " + quoted(KORVAL_BINARY);
     for (const std::string& a : args) cmd += " " + quoted(a);
