@@ -4,30 +4,15 @@
 #include "app/app.h"
 #include "display/curve.h"
 #include "display/gwin.h"
+#include "dialogs/autotune.h"
+#include "dialogs/loop.h"
+#include "dialogs/setup.h"
+#include "dialogs/tuning.h"
 #include "display/trend.h"
 #include "files/config.h"
 #include "sim/globals.h"
 #include "sim/plant.h"
 #include "toolkit/controls.h"
-
-// The dialogs come from their own library; until a dialog is there its command is kept in
-// the table and does nothing.
-#if __has_include("dialogs/loop.h")
-#include "dialogs/loop.h"
-#define KORVAL_HAVE_LOOP 1
-#endif
-#if __has_include("dialogs/tuning.h")
-#include "dialogs/tuning.h"
-#define KORVAL_HAVE_TUNING 1
-#endif
-#if __has_include("dialogs/setup.h")
-#include "dialogs/setup.h"
-#define KORVAL_HAVE_SETUP 1
-#endif
-#if __has_include("dialogs/autotune.h")
-#include "dialogs/autotune.h"
-#define KORVAL_HAVE_AUTOTUNE 1
-#endif
 
 namespace {
 enum Button {
@@ -58,7 +43,7 @@ Control ctl[B_COUNT] = {};
 // Gray state last given to each button (-1: not yet), so an unchanged button is not redrawn.
 int grayed[B_COUNT] = {};
 
-[[maybe_unused]] loopdef* selected() { return &plant.loop[(curloop >= 0 && curloop <= 2) ? curloop : 0]; }
+loopdef* selected() { return &plant.loop[(curloop >= 0 && curloop <= 2) ? curloop : 0]; }
 
 void setgray(Button b, bool gray) {
     if (ctl[b] == nullptr || grayed[b] == (gray ? 1 : 0)) return;
@@ -66,36 +51,14 @@ void setgray(Button b, bool gray) {
     grayed[b] = gray ? 1 : 0;
 }
 
-void cmd_loop() {
-#ifdef KORVAL_HAVE_LOOP
-    altprocess(selected());
-#endif
-}
-void cmd_tuning() {
-#ifdef KORVAL_HAVE_TUNING
-    alttuning(selected());
-#endif
-}
-void cmd_limits() {
-#ifdef KORVAL_HAVE_LOOP
-    altlimits(selected());
-#endif
-}
+void cmd_loop() { altprocess(selected()); }
+void cmd_tuning() { alttuning(selected()); }
+void cmd_limits() { altlimits(selected()); }
 void cmd_setup() {
-#ifdef KORVAL_HAVE_SETUP
     if (altsimulation(&plant) != 0 && altvalvecurve(selected()) != 0) loadcv(selected());
-#endif
 }
-void cmd_reset() {
-#ifdef KORVAL_HAVE_SETUP
-    altdefault(&plant);
-#endif
-}
-void cmd_autotune() {
-#ifdef KORVAL_HAVE_AUTOTUNE
-    calctuning();
-#endif
-}
+void cmd_reset() { altdefault(&plant); }
+void cmd_autotune() { calctuning(); }
 void cmd_read() { altreadfile(); }
 void cmd_save() { altwritefile(); }
 void cmd_overview() { curview = 1; clrgwin(); }

@@ -2,16 +2,8 @@
 #pragma once
 #include <cstdint>
 
-#if __has_include("toolkit/windows.h")
 #include "toolkit/windows.h"
-#else
-typedef struct WindowRec* Window;
-#endif
-#if __has_include("toolkit/settings.h")
 #include "toolkit/settings.h"
-#else
-struct Defaults;
-#endif
 
 extern Window mainwin, gwindow;
 // Settings saved while the borderless graphics area is opened.

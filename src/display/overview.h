@@ -1,16 +1,8 @@
 // The plant overview picture and the mouse handler of the graphics area.
 #pragma once
 
-#if __has_include("sim/plant.h")
 #include "sim/plant.h"
-#else
-struct plantdef;
-#endif
-#if __has_include("toolkit/events.h")
 #include "toolkit/events.h"
-#else
-struct Mouse_State;
-#endif
 
 void setoview(plantdef* plant);
 void updoview(plantdef* plant);

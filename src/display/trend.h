@@ -2,12 +2,7 @@
 #pragma once
 #include <cstdint>
 
-#if __has_include("sim/plant.h")
 #include "sim/plant.h"
-#else
-struct plantdef;
-struct loopdef;
-#endif
 
 constexpr int kTrendEntries = 1800;  // three blocks of 600, one per loop
 constexpr int kTrendBlock = 600;
