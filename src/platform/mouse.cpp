@@ -130,36 +130,35 @@ void mouse_set_pos(int x, int y) {
     clamp_pos();
 }
 
-int mouse_press_info(int button, int* count, int* x, int* y) {
+namespace {
+// Press or release information of one button: the count since last asked (then reset) and the
+// position of the latest one; the present position for a button the mouse does not have.
+int button_info(int button, int ButtonLog::*n, int ButtonLog::*bx, int ButtonLog::*by, int* count,
+                int* x, int* y) {
     read();
     int c = 0, px = M.x, py = M.y;
     if (button >= 0 && button <= 2) {
         ButtonLog& b = M.log[button];
-        c = b.presses;
-        px = b.press_x;
-        py = b.press_y;
-        b.presses = 0;
+        c = b.*n;
+        px = b.*bx;
+        py = b.*by;
+        b.*n = 0;
     }
     if (count) *count = c;
     if (x) *x = px;
     if (y) *y = py;
     return M.buttons;
 }
+}  // namespace
+
+int mouse_press_info(int button, int* count, int* x, int* y) {
+    return button_info(button, &ButtonLog::presses, &ButtonLog::press_x, &ButtonLog::press_y,
+                       count, x, y);
+}
 
 int mouse_release_info(int button, int* count, int* x, int* y) {
-    read();
-    int c = 0, px = M.x, py = M.y;
-    if (button >= 0 && button <= 2) {
-        ButtonLog& b = M.log[button];
-        c = b.releases;
-        px = b.release_x;
-        py = b.release_y;
-        b.releases = 0;
-    }
-    if (count) *count = c;
-    if (x) *x = px;
-    if (y) *y = py;
-    return M.buttons;
+    return button_info(button, &ButtonLog::releases, &ButtonLog::release_x,
+                       &ButtonLog::release_y, count, x, y);
 }
 
 void mouse_set_xrange(int min, int max) {
