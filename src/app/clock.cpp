@@ -11,6 +11,7 @@
 #include "files/datalog.h"
 #include "platform/host.h"
 #include "sim/globals.h"
+#include "sim/history.h"
 #include "sim/plant.h"
 #include "sim/process.h"
 #include "toolkit/windows.h"
@@ -96,6 +97,7 @@ void idlefunc(long, long) {
             bufcnt = 0;
         }
         plantsim();
+        korval::recordhistory(clkcnt * plant.tloop);
         logstep();  // one log row and the countdown, or the footer when all rows are written
         start_time = usec_clock();
     }
@@ -115,6 +117,7 @@ void resetsimtime() {
     sim_time = 0;
     relapsed = 0.0;
     clrgbuff();
+    korval::clearhistory();
     clrplot();
     showmain();
 }

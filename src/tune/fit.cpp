@@ -1,0 +1,194 @@
+#include "tune/fit.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace korval {
+
+namespace {
+
+struct linfit {
+    double y0 = 0.0, slope = 0.0, gain = 0.0;
+    double sse = INFINITY;
+};
+
+// Least squares of y = y0 + gain * x (+ slope * t when `drift`); y is taken relative to its
+// first sample so that the sums do not lose digits to a large level.
+linfit regress(const std::vector<double>& y, const std::vector<double>& x,
+               const std::vector<double>& t, bool drift) {
+    linfit f;
+    const std::size_t n = y.size();
+    if (n < 3) return f;
+    const double base = y[0];
+    if (!drift) {
+        double sx = 0, sy = 0, sxx = 0, sxy = 0, syy = 0;
+        for (std::size_t j = 0; j < n; ++j) {
+            const double yy = y[j] - base, xx = x[j];
+            sx += xx; sy += yy; sxx += xx * xx; sxy += xx * yy; syy += yy * yy;
+        }
+        const double den = n * sxx - sx * sx;
+        if (!(std::fabs(den) > 1e-300)) return f;
+        f.gain = (n * sxy - sx * sy) / den;
+        const double c = (sy - f.gain * sx) / n;
+        double sse = 0;
+        for (std::size_t j = 0; j < n; ++j) {
+            const double r = y[j] - base - c - f.gain * x[j];
+            sse += r * r;
+        }
+        f.y0 = base + c;
+        f.sse = sse;
+        return f;
+    }
+    // Normal equations of (1, t, x), solved by Cramer's rule on centred columns.
+    double mt = 0, mx = 0, my = 0;
+    for (std::size_t j = 0; j < n; ++j) { mt += t[j]; mx += x[j]; my += y[j] - base; }
+    mt /= n; mx /= n; my /= n;
+    double stt = 0, sxx = 0, stx = 0, sty = 0, sxy = 0;
+    for (std::size_t j = 0; j < n; ++j) {
+        const double tt = t[j] - mt, xx = x[j] - mx, yy = y[j] - base - my;
+        stt += tt * tt; sxx += xx * xx; stx += tt * xx; sty += tt * yy; sxy += xx * yy;
+    }
+    const double den = stt * sxx - stx * stx;
+    if (!(std::fabs(den) > 1e-300 * (1 + stt * sxx))) return f;
+    f.slope = (sty * sxx - sxy * stx) / den;
+    f.gain = (sxy * stt - sty * stx) / den;
+    const double c = my - f.slope * mt - f.gain * mx;
+    double sse = 0;
+    for (std::size_t j = 0; j < n; ++j) {
+        const double r = y[j] - base - c - f.slope * t[j] - f.gain * x[j];
+        sse += r * r;
+    }
+    f.y0 = base + c;
+    f.sse = sse;
+    return f;
+}
+
+// The unit-gain model response to the output's deviation u from its first value, delayed by
+// d samples: a first-order lag covering `a` of its distance per sample, or (a = 0) the
+// integral of the input over time.
+void response(const std::vector<double>& u, std::size_t d, double a, double dt,
+              std::vector<double>& x) {
+    const std::size_t n = u.size();
+    x.assign(n, 0.0);
+    double v = 0.0;
+    for (std::size_t j = 1; j < n; ++j) {
+        const double in = j >= d ? u[j - d] : 0.0;
+        if (a > 0.0) v += a * (in - v);
+        else v += dt * in;
+        x[j] = v;
+    }
+}
+
+struct candidate {
+    linfit f;
+    std::size_t d = 0;
+    double a = 0.0;
+};
+
+}  // namespace
+
+fitresult fitmodel(const fitdata& data, modelkind kind, double dt, double pvrange) {
+    fitresult r;
+    r.model.kind = kind;
+    const std::size_t n = data.pv.size();
+    if (n < 3 || data.step == 0 || data.step >= n || data.po.size() != n || data.t.size() != n ||
+        !(dt > 0.0) || !std::isfinite(dt)) {
+        r.status = fitstatus::nostep;
+        return r;
+    }
+    const double range = std::fabs(pvrange) > 0.0 ? std::fabs(pvrange) : 1.0;
+
+    // Size of the response against the spread before the step.
+    double pre = 0.0, prevar = 0.0;
+    for (std::size_t j = 0; j < data.step; ++j) pre += data.pv[j];
+    pre /= data.step;
+    for (std::size_t j = 0; j < data.step; ++j) prevar += (data.pv[j] - pre) * (data.pv[j] - pre);
+    const double prestd = data.step >= 5 ? std::sqrt(prevar / (data.step - 1)) : 0.0;
+    double span = 0.0;
+    for (std::size_t j = data.step; j < n; ++j) span = std::max(span, std::fabs(data.pv[j] - pre));
+    if (span < 0.005 * range || span < 4.0 * prestd) {
+        r.status = fitstatus::toosmall;
+        return r;
+    }
+    if (n - data.step < 10) {
+        r.status = fitstatus::tooshort;
+        return r;
+    }
+
+    // The dead time ends before the response has made 30 % of its largest excursion.
+    std::size_t dmax = data.step;
+    while (dmax + 1 < n && std::fabs(data.pv[dmax] - pre) < 0.3 * span) ++dmax;
+    dmax = dmax - data.step + 2;
+
+    std::vector<double> u(n), t(n), x;
+    for (std::size_t j = 0; j < n; ++j) {
+        u[j] = data.po[j] - data.po[0];
+        t[j] = data.t[j] - data.t[0];
+    }
+    const bool drift = kind == modelkind::integrating && data.step >= 10;
+    const double length = t[n - 1] > dt ? t[n - 1] : dt;
+
+    candidate best;
+    for (std::size_t d = 0; d <= dmax && data.step + d < n; ++d) {
+        if (kind == modelkind::integrating) {
+            response(u, d, 0.0, dt, x);
+            const linfit f = regress(data.pv, x, t, drift);
+            if (f.sse < best.f.sse) best = {f, d, 0.0};
+            continue;
+        }
+        // Golden-section search over the logarithm of the time constant, one sample to
+        // twenty windows long.
+        auto cost = [&](double s, linfit& f) {
+            const double a = std::min(1.0, stepoftau(std::exp(s), dt));
+            response(u, d, a, dt, x);
+            f = regress(data.pv, x, t, false);
+            return f.sse;
+        };
+        double lo = std::log(dt), hi = std::log(20.0 * length);
+        const double g = (std::sqrt(5.0) - 1.0) / 2.0;
+        double s1 = hi - g * (hi - lo), s2 = lo + g * (hi - lo);
+        linfit f1, f2;
+        double c1 = cost(s1, f1), c2 = cost(s2, f2);
+        for (int it = 0; it < 60 && hi - lo > 1e-9; ++it) {
+            if (c1 < c2) {
+                hi = s2; s2 = s1; c2 = c1; f2 = f1;
+                s1 = hi - g * (hi - lo);
+                c1 = cost(s1, f1);
+            } else {
+                lo = s1; s1 = s2; c1 = c2; f1 = f2;
+                s2 = lo + g * (hi - lo);
+                c2 = cost(s2, f2);
+            }
+        }
+        const bool first = c1 < c2;
+        const linfit& f = first ? f1 : f2;
+        const double s = first ? s1 : s2;
+        if (f.sse < best.f.sse) best = {f, d, std::min(1.0, stepoftau(std::exp(s), dt))};
+    }
+    if (!std::isfinite(best.f.sse)) {
+        r.status = fitstatus::toosmall;
+        return r;
+    }
+
+    r.model.gain = best.f.gain;
+    r.model.theta = best.d * dt;
+    r.model.tau = kind == modelkind::firstorder ? tauofstep(best.a, dt) : 0.0;
+    const double after = t[n - 1] - t[data.step - 1] - r.model.theta;
+    const bool developed = kind == modelkind::firstorder
+                               ? after >= 1.5 * r.model.tau && r.model.tau < 10.0 * length
+                               : n - data.step > best.d + 10;
+    if (!developed) {
+        r.status = fitstatus::tooshort;
+        return r;
+    }
+    response(u, best.d, best.a, dt, x);
+    r.response.resize(n);
+    for (std::size_t j = 0; j < n; ++j)
+        r.response[j] = best.f.y0 + best.f.slope * t[j] + best.f.gain * x[j];
+    r.rmspct = std::sqrt(best.f.sse / n) / range * 100.0;
+    r.samples = n;
+    r.status = fitstatus::ok;
+    return r;
+}
+
+}  // namespace korval
