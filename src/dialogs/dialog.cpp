@@ -85,7 +85,11 @@ Uword Dialog::run(int16_t highest, int16_t helppage) {
             shell.showhelp(helppage);
             // The help page lifts the confinement when it closes; this dialog is still open.
             if (confine_) s_wlimit(win_);
+            if (afterhelp_) afterhelp_();
         }
+        const bool own = key == DK_F1 || key == DK_SPACE || key == DK_UP || key == DK_DOWN ||
+                         key == DK_TAB || key == DK_BACKTAB;
+        if (!own && onkey_) onkey_(key);
         if (key == DK_SPACE) c_change(ctl_[focus_], 7, 1, 1);
         if (key == DK_UP || key == DK_DOWN || key == DK_TAB || key == DK_BACKTAB) {
             c_change(ctl_[focus_], 8, 0, 1);

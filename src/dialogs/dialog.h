@@ -3,6 +3,7 @@
 // focused control, F1 or HELP showing the dialog's help page, Enter/OK or Esc/CANCEL ending it.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "toolkit/controls.h"
@@ -42,6 +43,11 @@ public:
     // `helppage` 0 means F1 and HELP do nothing.
     Uword run(int16_t highest, int16_t helppage);
 
+    // Called with every code the loop itself does not act on (a dialog's own buttons and keys).
+    void onkey(std::function<void(Uword)> f) { onkey_ = std::move(f); }
+    // Called after the help page closed, for a dialog that draws what cells do not restore.
+    void afterhelp(std::function<void()> f) { afterhelp_ = std::move(f); }
+
     // Marked state of a check box or radio button (item 9).
     bool marked(Control c) const;
     void mark(Control c, bool on);
@@ -59,6 +65,8 @@ private:
     std::vector<Control> ctl_;
     int16_t focus_ = 0;
     Mouse_State mstate_{};
+    std::function<void(Uword)> onkey_;
+    std::function<void()> afterhelp_;
 };
 
 // A field's text with its trailing blanks removed (the fill of an 'X' picture is a blank).

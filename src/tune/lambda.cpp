@@ -4,6 +4,9 @@
 #include <cstdio>
 
 #include "sim/globals.h"
+#include "sim/model.h"
+
+bool useidentified = true;
 
 double lambda, tau, kp, settle, newp, newi, newd, spcutoff, ldcutoff, npm, ngm, pcf, gcf,
     agglambda, suglambda, alv, umax, overflw, underflw;
@@ -11,7 +14,9 @@ double lambda, tau, kp, settle, newp, newi, newd, spcutoff, ldcutoff, npm, ngm, 
 namespace {
 const double pi = 4.0 * std::atan(1.0);
 
-loopdef& selected() { return plant.loop[curloop >= 0 && curloop <= 2 ? curloop : 0]; }
+int selectedindex() { return curloop >= 0 && curloop <= 2 ? curloop : 0; }
+loopdef& selected() { return plant.loop[selectedindex()]; }
+const korval::processmodel& identifiedmodel() { return korval::identified[selectedindex()].model; }
 
 // The result windows are 70 cells wide; a line may not run into the next line on its row,
 // nor past the window, nor beyond 39 characters (its 40-character buffer with the end mark).
@@ -55,8 +60,12 @@ std::string tunefmt(const char* label, double value, int width, int prec, const 
     return out;
 }
 
+bool usingidentified() { return useidentified && korval::identified[selectedindex()].valid; }
+
+double tunedeadtime() { return usingidentified() ? identifiedmodel().theta : selected().procdb; }
+
 void othertuning() {
-    const double t = selected().proctc;
+    const double t = usingidentified() ? identifiedmodel().tau : selected().proctc;
     tau = t;
     lambda = 3.0 * t;
     suglambda = 3.0 * t;
@@ -66,10 +75,11 @@ void othertuning() {
 
 void otherpid() {
     const loopdef& l = selected();
-    const double theta = l.procdb;
+    const double theta = tunedeadtime();
     const double theta1 = theta == 0.0 ? 1.0 : theta;
     settle = 4.0 * lambda;
     kp = (l.cv[75] - l.cv[25]) / 50.0;
+    if (usingidentified()) kp = identifiedmodel().gain;
     newi = tau;
     newp = std::fabs(tau / ((theta + lambda) * kp));
     newd = 0.0;
@@ -90,6 +100,7 @@ void leveltuning() {
     kp = (l.cv[60] - f.cv[50]) / 100.0 * sf;
     kp = kp / (60.0 * plant.tloop);
     kp = kp / 10.0 / plant.tloop;
+    if (usingidentified()) kp = identifiedmodel().gain;
     lambda = alv / (0.5 * kp * umax);
     agglambda = lambda;
     levelpid();
@@ -98,9 +109,8 @@ void leveltuning() {
 void levelsuggest() { agglambda = alv / (0.5 * kp * umax); }
 
 void levelpid() {
-    const loopdef& l = selected();
     const loopdef& f = plant.loop[2];
-    const double theta = l.procdb;
+    const double theta = tunedeadtime();
     settle = 6.0 * lambda;
     tau = theta + 2.0 * lambda;
     spcutoff = 2.0 * pi * lambda;
