@@ -46,7 +46,8 @@ int messagewidth(int length);
 // Help pages and About.
 void showhelp(int helpid);
 void showabout();
-// Line `row` (1..15) of help page `helpid` (1..7), padded to its width; empty otherwise.
+// Line `row` (1..15) of help page `helpid` (1..7, and 11 Identify and 12 Compare tunings of
+// the TOOLS menu), padded to its width; empty otherwise.
 std::string helpline(int helpid, int row);
 const char* helptitle(int helpid);
 // Line `row` (1..5) of the About box, 38 characters.

@@ -46,6 +46,8 @@ void Dialog::setfloat(Field f, double value) {
         break;
     }
     f_setfloat(f, value, 1, 0);
+    for (const auto& [field, control] : placed_)
+        if (field == f) c_draw(control);
 }
 
 Control Dialog::add(Control c) {
@@ -54,7 +56,9 @@ Control Dialog::add(Control c) {
 }
 
 Control Dialog::addfield(Field f, int16_t col, int16_t row) {
-    return add(c_add_field(win_, f, col, row, 0));
+    Control c = add(c_add_field(win_, f, col, row, 0));
+    if (c != nullptr) placed_.emplace_back(f, c);
+    return c;
 }
 
 Control Dialog::addradio(const char* label, int16_t col, int16_t row, int16_t group) {

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "toolkit/controls.h"
@@ -31,7 +32,8 @@ public:
     Field field(const char* label, const char* mask, const char* picture, int16_t cls);
     // Shows a real value in a field of this dialog (f_setfloat, blank-padded, no sign). A value
     // wider than the mask's places shows as the largest value they hold: the field would
-    // otherwise keep only the trailing digits (99.999 in "__.__" would read 00.00).
+    // otherwise keep only the trailing digits (99.999 in "__.__" would read 00.00). A field
+    // already placed is redrawn with its new value.
     void setfloat(Field f, double value);
     // Controls, added in focus order; each returns the new control (null if the toolkit refused).
     Control addfield(Field f, int16_t col, int16_t row);
@@ -63,6 +65,7 @@ private:
     std::vector<Field> fd_;
     std::vector<const char*> mask_;  // mask of each field in fd_
     std::vector<Control> ctl_;
+    std::vector<std::pair<Field, Control>> placed_;  // field controls by their field
     int16_t focus_ = 0;
     Mouse_State mstate_{};
     std::function<void(Uword)> onkey_;

@@ -1,0 +1,78 @@
+#include "dialogs/fitplot.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/graphics.h"
+#include "toolkit/events.h"
+#include "toolkit/screen.h"
+
+namespace {
+
+struct box {
+    int left, top, right, bottom;
+};
+
+// One trace scaled to the box; samples beyond the scale are held at its edges.
+void trace(const box& b, const std::vector<double>& t, const std::vector<double>& y, double lo,
+           double hi, int color) {
+    const std::size_t n = std::min(t.size(), y.size());
+    if (n < 2 || !(t[n - 1] > t[0]) || !(hi > lo)) return;
+    std::vector<int> pts;
+    pts.reserve(2 * n);
+    const double w = b.right - b.left, h = b.bottom - b.top;
+    for (std::size_t j = 0; j < n; ++j) {
+        if (!std::isfinite(y[j])) continue;
+        const double fx = (t[j] - t[0]) / (t[n - 1] - t[0]);
+        const double fy = std::clamp((y[j] - lo) / (hi - lo), 0.0, 1.0);
+        pts.push_back(b.left + static_cast<int>(std::lround(fx * w)));
+        pts.push_back(b.bottom - static_cast<int>(std::lround(fy * h)));
+    }
+    setcolor(color);
+    drawpoly(static_cast<int>(pts.size() / 2), pts.data());
+}
+
+}  // namespace
+
+void drawfitplot(Window w, int16_t col, int16_t row, int16_t cols, int16_t rows,
+                 const fitplotdata& d) {
+    if (w == nullptr) return;
+    const int cw = 8, ch = textheight("0") > 8 ? textheight("0") : 14;
+    const int left = g_info(w, 7) + col * cw, top = g_info(w, 8) + row * ch;
+    const box area{left, top, left + cols * cw - 1, top + rows * ch - 1};
+    s_hidepointer();
+    const int saved = getcolor();
+    setfillstyle(SOLID_FILL, 0);
+    bar(area.left, area.top, area.right, area.bottom);
+    setcolor(11);
+    rectangle(area.left, area.top, area.right, area.bottom - 12);
+    const box plot{area.left + 2, area.top + 2, area.right - 2, area.bottom - 14};
+
+    // The PV scale spans the recorded and model values with a margin, so a small bump fills
+    // the plot; the output keeps its own range.
+    double lo = INFINITY, hi = -INFINITY;
+    for (double v : d.pv) if (std::isfinite(v)) { lo = std::min(lo, v); hi = std::max(hi, v); }
+    for (double v : d.model) if (std::isfinite(v)) { lo = std::min(lo, v); hi = std::max(hi, v); }
+    if (!(hi > lo)) { lo = d.pvlo; hi = d.pvhi; }
+    const double margin = 0.08 * (hi - lo);
+    lo -= margin;
+    hi += margin;
+    double plo = INFINITY, phi = -INFINITY;
+    for (double v : d.po) if (std::isfinite(v)) { plo = std::min(plo, v); phi = std::max(phi, v); }
+    if (!(phi > plo)) { plo = d.polo; phi = d.pohi; }
+    const double pm = 0.25 * (phi - plo);
+
+    trace(plot, d.t, d.po, plo - pm, phi + pm, 9);
+    trace(plot, d.t, d.pv, lo, hi, 2);
+    trace(plot, d.t, d.model, lo, hi, 13);
+
+    const int ly = area.bottom - 9;
+    setcolor(2);
+    outtextxy(area.left + 4, ly, "PV");
+    setcolor(13);
+    outtextxy(area.left + 4 + 4 * cw, ly, "Model");
+    setcolor(9);
+    outtextxy(area.left + 4 + 11 * cw, ly, "PO");
+    setcolor(saved);
+    s_showpointer();
+}
