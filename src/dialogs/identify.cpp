@@ -57,7 +57,7 @@ void show(session& s, Dialog* dlg) {
     }
     std::string step = "Step: none";
     if (s.w.found) {
-        const double a = s.data.po[s.data.step - 1], b = s.data.po[s.data.step];
+        const double a = s.data.po.front(), b = s.data.po[s.data.step];
         step = "Step: PO " + format("%.1f", a) + " -> " + format("%.1f", b) + " % at " +
                hms(s.data.t[s.data.step - 1]);
     }
