@@ -144,13 +144,14 @@ TEST(Help, F1ShowsTheGeneralPageAndEscClosesIt) {
     EXPECT_EQ(run.text("after.txt"), run.text("before.txt"));
 }
 
-TEST(Help, TypedAheadKeysDoNotCloseItAndClicksOutsideAreConfined) {
-    // A key that reaches the program while the page opens is flushed (the script hands it
-    // over at the page's first poll), and a click on the Exit button is held inside the page.
-    KorvalRun run = runkorval("key F1\nkey Esc\nwait 0.1\ntext help.txt\n" + clickbutton(63, 20) +
-                              "wait 0.1\ntext still.txt\nkey Esc\ntext after.txt\n");
+TEST(Help, KeysAfterF1ReachThePageAndClicksOutsideAreConfined) {
+    // Each line reaches the program once it waits again: the first Esc is the page's, the
+    // click on the Exit button is held inside the next page, the last Esc closes that one.
+    KorvalRun run = runkorval("key F1\ntext help.txt\nkey Esc\ntext closed.txt\nkey F1\n" +
+                              clickbutton(63, 20) + "text still.txt\nkey Esc\ntext after.txt\n");
     ASSERT_EQ(run.status, 0) << run.out;
     EXPECT_NE(run.text("help.txt")[1].find("[ GENERAL HELP ]"), std::string::npos);
+    EXPECT_EQ(run.text("closed.txt")[1].find("[ GENERAL HELP ]"), std::string::npos);
     EXPECT_NE(run.text("still.txt")[1].find("[ GENERAL HELP ]"), std::string::npos);
     EXPECT_EQ(run.text("after.txt")[1].find("[ GENERAL HELP ]"), std::string::npos);
 }
@@ -348,11 +349,12 @@ TEST(Commands, EscAndUnknownCodesDoNothing) {
     ASSERT_EQ(run.status, 0) << run.out;
     EXPECT_EQ(run.text("b.txt"), run.text("a.txt"));
     EXPECT_EQ(run.file("b.png"), run.file("a.png"));
-    // Before the first event only OVERVIEW is grayed; after any event the highlight rule
-    // grays the selected loop's button too. Normal buttons are blue, grayed ones light grey.
+    // A script's first line comes when the program first waits, after the pointer's first
+    // report: an event, so the highlight rule has grayed the selected loop's button as well
+    // as OVERVIEW. Normal buttons are blue, grayed ones light grey.
     Shot first = readshot(run.dir + "/first.png"), after = readshot(run.dir + "/a.png");
     const int licx = 27 * 8, licy = 19 * 14, ovx = 39 * 8 + 2, grx = 39 * 8 + 2, gry = 21 * 14;
-    EXPECT_EQ(first.at(licx, licy), 1);
+    EXPECT_EQ(first.at(licx, licy), 7);
     EXPECT_EQ(after.at(licx, licy), 7);
     EXPECT_EQ(first.at(ovx, licy), 7);
     EXPECT_EQ(after.at(ovx, licy), 7);
