@@ -131,7 +131,7 @@ TEST(CommandLine, HelpSwitchPrintsTheOptionsAndEndsWithStatusOne) {
 }
 
 TEST(Help, F1ShowsTheGeneralPageAndEscClosesIt) {
-    KorvalRun run = runkorval("text before.txt\nkey F1\nwait 0.1\ntext help.txt\nkey Esc\ntext after.txt\n");
+    KorvalRun run = runkorval("text before.txt\nkey F1\ntext help.txt\nkey Esc\ntext after.txt\n");
     ASSERT_EQ(run.status, 0) << run.out;
     auto h = run.text("help.txt");
     EXPECT_NE(h[1].find("[ GENERAL HELP ]"), std::string::npos) << h[1];
@@ -157,7 +157,7 @@ TEST(Help, KeysAfterF1ReachThePageAndClicksOutsideAreConfined) {
 }
 
 TEST(About, ShowsTheBoxUntilEnter) {
-    KorvalRun run = runkorval(clickbutton(51, 22) + "wait 0.1\ntext about.txt\nkey Enter\ntext after.txt\n");
+    KorvalRun run = runkorval(clickbutton(51, 22) + "text about.txt\nkey Enter\ntext after.txt\n");
     ASSERT_EQ(run.status, 0) << run.out;
     auto a = run.text("about.txt");
     EXPECT_NE(a[9].find("[ ABOUT ]"), std::string::npos) << a[9];
@@ -336,7 +336,7 @@ TEST(Running, CommandsRefusedWhileRunning) {
 }
 
 TEST(Commands, LoopButtonOpensItsDialogWhenStopped) {
-    KorvalRun run = runkorval(clickbutton(2, 18) + "wait 0.1\ntext loop.txt\nkey Esc\nwait 0.1\ntext after.txt\n");
+    KorvalRun run = runkorval(clickbutton(2, 18) + "text loop.txt\nkey Esc\ntext after.txt\n");
     ASSERT_EQ(run.status, 0) << run.out;
     bool shown = false;
     for (const std::string& row : run.text("loop.txt")) shown = shown || row.find("[ LOOP ]") != std::string::npos;
@@ -365,7 +365,7 @@ TEST(TrendView, SwitchingLoopsLeavesNothingOfTheOtherLoopsTraces) {
     // The level loop's output sits at 100 of 100, on the plot's top row, for most of the
     // run; the pressure loop's traces stay well inside the plot.
     KorvalRun run = runkorval("key Alt-G\nkey Space\nwait 15\nkey Space\nshot level.png\n"
-                              "key F3\nwait 0.1\nshot pressure.png\n");
+                              "key F3\nshot pressure.png\n");
     ASSERT_EQ(run.status, 0) << run.out;
     Shot level = readshot(run.dir + "/level.png"), pressure = readshot(run.dir + "/pressure.png");
     const int width = oright - 61 - (oleft + 31) + 1;
@@ -378,7 +378,7 @@ TEST(TrendView, SwitchingLoopsLeavesNothingOfTheOtherLoopsTraces) {
 TEST(Help, OverTheTrendViewThePageShowsNoneOfTheGraphics) {
     // The view switch clears the graphics area; nothing of that may show through the page's
     // rows later, not even on the pixel row just below the area.
-    KorvalRun run = runkorval("key Alt-G\nkey F1\nwait 0.1\nshot help.png\n");
+    KorvalRun run = runkorval("key Alt-G\nkey F1\nshot help.png\n");
     ASSERT_EQ(run.status, 0) << run.out;
     Shot s = readshot(run.dir + "/help.png");
     for (int y = obottom - 1; y <= obottom + 1; ++y) EXPECT_EQ(s.count(24, y, 600, y, 7), 577) << y;
