@@ -44,3 +44,19 @@ TEST(Scripts, ABusyProgramTakesItsNextLineAfterEachPassOfItsLoop) {
     EXPECT_GE(sim, "00:04:00") << sim;  // 0.25 s per step
     EXPECT_LE(sim, "00:04:20") << sim;
 }
+
+TEST(Scripts, TwoHeadlessRunsOfOneScriptWriteTheSameLog) {
+    // A log of 40 rows started in the SIMULATION dialog (log box index 15, points 16), run
+    // to its end: the header's date and time come from the headless calendar.
+    std::string script = "click 124 273\n";
+    for (int k = 0; k < 15; ++k) script += "key Down\n";
+    script += "key Space\nkey Down\nkey Space\nkey Ctrl-Home\ntype 0040\nkey Enter\nkey Enter\n"
+              "key Space\nwait 2\nkey Space\n";
+    KorvalRun one = runkorval(script), two = runkorval(script);
+    ASSERT_EQ(one.status, 0) << one.out;
+    ASSERT_EQ(two.status, 0) << two.out;
+    const std::string log = one.file("korval.log");
+    EXPECT_EQ(log.substr(0, 30), "Date=01/01/00\r\nTime=00:00:00\r\n");
+    EXPECT_NE(log.find("NoPts=40\r\n"), std::string::npos);
+    EXPECT_EQ(log, two.file("korval.log"));
+}
