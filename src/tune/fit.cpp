@@ -79,6 +79,31 @@ void response(const std::vector<double>& u, std::size_t d, double a, double dt,
     }
 }
 
+// Whether the level was already moving before the step: the slope of the samples before it
+// is more than three standard errors from zero (and there are ten of them at least). A fit
+// that took a drift it does not need would trade the gain for it against the noise.
+bool drifting(const fitdata& d) {
+    const std::size_t n = d.step;
+    if (n < 10) return false;
+    double mt = 0, my = 0;
+    for (std::size_t j = 0; j < n; ++j) { mt += d.t[j]; my += d.pv[j]; }
+    mt /= n; my /= n;
+    double stt = 0, sty = 0;
+    for (std::size_t j = 0; j < n; ++j) {
+        stt += (d.t[j] - mt) * (d.t[j] - mt);
+        sty += (d.t[j] - mt) * (d.pv[j] - my);
+    }
+    if (!(stt > 0)) return false;
+    const double b = sty / stt;
+    double sse = 0;
+    for (std::size_t j = 0; j < n; ++j) {
+        const double r = d.pv[j] - my - b * (d.t[j] - mt);
+        sse += r * r;
+    }
+    const double se = std::sqrt(sse / (n - 2) / stt);
+    return std::fabs(b) > 3.0 * se;
+}
+
 struct candidate {
     linfit f;
     std::size_t d = 0;
@@ -125,7 +150,7 @@ fitresult fitmodel(const fitdata& data, modelkind kind, double dt, double pvrang
         u[j] = data.po[j] - data.po[0];
         t[j] = data.t[j] - data.t[0];
     }
-    const bool drift = kind == modelkind::integrating && data.step >= 10;
+    const bool drift = kind == modelkind::integrating && drifting(data);
     const double length = t[n - 1] > dt ? t[n - 1] : dt;
 
     candidate best;

@@ -57,7 +57,9 @@ TEST_P(Bump, FitMatchesTheProcessSettings) {
     initsim(1);
     loopdef& l = plant.loop[c.loop];
     l.procdb = c.deadtime;
-    steps(2400);  // 600 s in AUTO: every loop at its setpoint
+    // 3,000 s in AUTO: every loop at rest at its setpoint (the level's default tuning swings
+    // for about 2,200 s before it settles).
+    steps(12000);
     clearhistory();
     const double before = l.po;
     manualoutput(l, before);
