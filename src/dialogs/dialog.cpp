@@ -86,6 +86,7 @@ Uword Dialog::run(int16_t highest, int16_t helppage) {
         const Uword key = s_getkey(&mstate_);
         if (key == DK_ESC || key == DK_ENTER) return key;
         if (key == DK_F1 && helppage != 0) {
+            if (beforehelp_) beforehelp_();
             shell.showhelp(helppage);
             // The help page lifts the confinement when it closes; this dialog is still open.
             if (confine_) s_wlimit(win_);

@@ -47,8 +47,13 @@ public:
 
     // Called with every code the loop itself does not act on (a dialog's own buttons and keys).
     void onkey(std::function<void(Uword)> f) { onkey_ = std::move(f); }
-    // Called after the help page closed, for a dialog that draws what cells do not restore.
-    void afterhelp(std::function<void()> f) { afterhelp_ = std::move(f); }
+    // Called before the help page opens and after it closed, for a dialog that draws
+    // pixels its cells do not hold (the page would show them through, and would not bring
+    // them back).
+    void aroundhelp(std::function<void()> before, std::function<void()> after) {
+        beforehelp_ = std::move(before);
+        afterhelp_ = std::move(after);
+    }
 
     // Marked state of a check box or radio button (item 9).
     bool marked(Control c) const;
@@ -69,7 +74,7 @@ private:
     int16_t focus_ = 0;
     Mouse_State mstate_{};
     std::function<void(Uword)> onkey_;
-    std::function<void()> afterhelp_;
+    std::function<void()> beforehelp_, afterhelp_;
 };
 
 // A field's text with its trailing blanks removed (the fill of an 'X' picture is a blank).

@@ -13,6 +13,29 @@ struct box {
     int left, top, right, bottom;
 };
 
+constexpr int kCellW = 8, kCellH = 14;
+
+box blockof(Window w, int16_t col, int16_t row, int16_t cols, int16_t rows) {
+    const int left = g_info(w, 7) + col * kCellW, top = g_info(w, 8) + row * kCellH;
+    return {left, top, left + cols * kCellW - 1, top + rows * kCellH - 1};
+}
+
+// A trace scaled to the box as dots every third pixel column, so a trace drawn under it
+// shows between them; samples beyond the scale are held at its edges.
+void dots(const box& b, const std::vector<double>& t, const std::vector<double>& y, double lo,
+          double hi, int color) {
+    const std::size_t n = std::min(t.size(), y.size());
+    if (n < 2 || !(t[n - 1] > t[0]) || !(hi > lo)) return;
+    std::size_t j = 0;
+    for (int x = b.left; x <= b.right; x += 3) {
+        const double tx = t[0] + (t[n - 1] - t[0]) * (x - b.left) / (b.right - b.left);
+        while (j + 1 < n && t[j + 1] < tx) ++j;
+        if (!std::isfinite(y[j])) continue;
+        const double fy = std::clamp((y[j] - lo) / (hi - lo), 0.0, 1.0);
+        putpixel(x, b.bottom - static_cast<int>(std::lround(fy * (b.bottom - b.top))), color);
+    }
+}
+
 // One trace scaled to the box; samples beyond the scale are held at its edges.
 void trace(const box& b, const std::vector<double>& t, const std::vector<double>& y, double lo,
            double hi, int color) {
@@ -37,9 +60,8 @@ void trace(const box& b, const std::vector<double>& t, const std::vector<double>
 void drawfitplot(Window w, int16_t col, int16_t row, int16_t cols, int16_t rows,
                  const fitplotdata& d) {
     if (w == nullptr) return;
-    const int cw = 8, ch = textheight("0") > 8 ? textheight("0") : 14;
-    const int left = g_info(w, 7) + col * cw, top = g_info(w, 8) + row * ch;
-    const box area{left, top, left + cols * cw - 1, top + rows * ch - 1};
+    const int cw = kCellW;
+    const box area = blockof(w, col, row, cols, rows);
     s_hidepointer();
     const int saved = getcolor();
     setfillstyle(SOLID_FILL, 0);
@@ -64,7 +86,7 @@ void drawfitplot(Window w, int16_t col, int16_t row, int16_t cols, int16_t rows,
 
     trace(plot, d.t, d.po, plo - pm, phi + pm, 9);
     trace(plot, d.t, d.pv, lo, hi, 2);
-    trace(plot, d.t, d.model, lo, hi, 13);
+    dots(plot, d.t, d.model, lo, hi, 13);
 
     const int ly = area.bottom - 9;
     setcolor(2);
@@ -74,5 +96,15 @@ void drawfitplot(Window w, int16_t col, int16_t row, int16_t cols, int16_t rows,
     setcolor(9);
     outtextxy(area.left + 4 + 11 * cw, ly, "PO");
     setcolor(saved);
+    s_showpointer();
+}
+
+void clearfitplot(Window w, int16_t col, int16_t row, int16_t cols, int16_t rows) {
+    if (w == nullptr || col < 1) return;
+    const box area = blockof(w, col, row, cols, rows);
+    s_hidepointer();
+    const int bg = getpixel(area.left - kCellW / 2, area.top + kCellH / 2);
+    setfillstyle(SOLID_FILL, bg);
+    bar(area.left, area.top, area.right, area.bottom);
     s_showpointer();
 }

@@ -16,3 +16,6 @@ struct fitplotdata {
 // program's colours: PV green, model light magenta, output light blue, legend below).
 void drawfitplot(Window w, int16_t col, int16_t row, int16_t cols, int16_t rows,
                  const fitplotdata& d);
+// Paints the plot's block in the colour of the window's empty cell left of it, so that what
+// the cells show again (a page opened over them, the window closing) is not the plot.
+void clearfitplot(Window w, int16_t col, int16_t row, int16_t cols, int16_t rows);

@@ -57,7 +57,9 @@ void show(session& s, Dialog* dlg) {
     }
     std::string step = "Step: none";
     if (s.w.found) {
-        const double a = s.data.po.front(), b = s.data.po[s.data.step];
+        // A typed window tells from where its output moved; the last step from its own start.
+        const double a = s.typed ? s.data.po.front() : s.data.po[s.data.step - 1];
+        const double b = s.data.po[s.data.step];
         step = "Step: PO " + format("%.1f", a) + " -> " + format("%.1f", b) + " % at " +
                hms(s.data.t[s.data.step - 1]);
     }
@@ -147,7 +149,8 @@ void altidentify() {
     fit(s);
     current = &s;
     show(s, &dlg);
-    dlg.afterhelp([&] { show(s, nullptr); });
+    auto clear = [&] { clearfitplot(s.win, kPlotCol, kPlotRow, kPlotCols, kPlotRows); };
+    dlg.aroundhelp(clear, [&] { show(s, nullptr); });
     dlg.onkey([&](Uword key) {
         if (key != kLastStep) return;
         s.typed = false;
@@ -155,6 +158,7 @@ void altidentify() {
         show(s, &dlg);
     });
     const Uword end = dlg.run(6, kHelpIdentify);
+    clear();
     current = nullptr;
     if (end == DK_ENTER && s.r.status == fitstatus::ok) {
         identified[s.n] = {true, s.r.model, clkcnt * plant.tloop};

@@ -18,9 +18,9 @@ struct stepwindow {
 };
 
 // The last change of at least 1 % of `porange` between two samples, made with the loop in
-// MANL. The window starts with the steady samples before it (output within half that step
-// size of its old value, at most a quarter of the samples after it and never more than 400)
-// and ends before the loop went back to AUTO, or with the newest sample.
+// MANL. The window starts with the samples before it (at most a quarter of the samples
+// after it and never more than 400, back to an earlier change of that size) and ends before
+// the loop went back to AUTO, or with the newest sample.
 stepwindow laststep(const loophistory& h, double porange);
 
 // The samples from time t0 to t1 (either order); its step is the first sample whose output

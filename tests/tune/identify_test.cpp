@@ -214,6 +214,21 @@ TEST(StepWindow, EndsWhenTheLoopGoesBackToAuto) {
     EXPECT_EQ(w.step, 20u);
     EXPECT_EQ(w.last, 59u);
     EXPECT_EQ(w.first, 10u);  // a quarter of the 40 samples after it
+
+    // Before the step: an output that wandered in AUTO is taken, an earlier step is not.
+    loophistory g;
+    for (int j = 0; j < 200; ++j) {
+        const double po = j < 20 ? 30.0 : j < 100 ? 40.0 + 0.3 * std::sin(j) : 55.0;
+        g.add({j * 0.25, 0.0, 0.0, po, static_cast<int16_t>(j < 100 ? 1 : 0)});
+    }
+    const stepwindow v = laststep(g, 100.0);
+    ASSERT_TRUE(v.found);
+    EXPECT_EQ(v.step, 100u);
+    EXPECT_EQ(v.first, 75u);  // a quarter of the 100 samples after it, all of them in AUTO
+    loophistory e;
+    for (int j = 0; j < 200; ++j)
+        e.add({j * 0.25, 0.0, 0.0, j < 90 ? 30.0 : j < 100 ? 40.0 : 55.0, 0});
+    EXPECT_EQ(laststep(e, 100.0).first, 90u);  // back to the earlier step, not beyond
 }
 
 TEST(StepWindow, TypedWindowTakesItsOwnSamples) {
