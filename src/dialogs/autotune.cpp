@@ -35,7 +35,11 @@ void writemodel() {
     w_putsat(form, 2, 8, t.c_str());
 }
 
-void addmodelbutton(Dialog& dlg) { dlg.addbutton(" Model ", 58, 13, kModelKey); }
+// Grayed while the loop has no identified model to switch to.
+void addmodelbutton(Dialog& dlg) {
+    Control c = dlg.addbutton(" Model ", 58, 13, kModelKey);
+    if (!korval::identified[curloop >= 0 && curloop <= 2 ? curloop : 0].valid) c_change(c, 10, 1, 1);
+}
 
 bool switchmodel(Uword key) {
     if (key != kModelKey || !korval::identified[curloop >= 0 && curloop <= 2 ? curloop : 0].valid)

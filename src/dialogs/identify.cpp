@@ -65,7 +65,7 @@ void show(session& s, Dialog* dlg) {
     }
     step.resize(kTextRoom, ' ');
     w_putsat(s.win, 2, 2, step.c_str());
-    const auto lines = identifylines(s.n, s.r);
+    const auto lines = identifylines(s.n, s.r, s.typed);
     for (int16_t k = 0; k < 8; ++k) {
         std::string t = k < static_cast<int16_t>(lines.size()) ? lines[k] : "";
         t.resize(kTextRoom, ' ');
@@ -94,9 +94,12 @@ int16_t windowedited(Field) {
 
 }  // namespace
 
-std::vector<std::string> identifylines(int n, const fitresult& r) {
+std::vector<std::string> identifylines(int n, const fitresult& r, bool typed) {
     switch (r.status) {
     case fitstatus::nostep:
+        if (typed)
+            return {"No output step of 1 % or more", "in this window: nothing to fit.", "",
+                    "Type times that hold a step, or", "choose Last Step."};
         return {"No output step of 1 % or more", "made in MANL: nothing to fit.", "",
                 "Put the loop in MANL, step its", "output, run, then try again."};
     case fitstatus::toosmall:

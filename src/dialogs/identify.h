@@ -13,5 +13,6 @@ constexpr int kHelpIdentify = 11;
 
 void altidentify();
 
-// What the dialog shows for a fit of loop n: its figure lines, or the reason it has none.
-std::vector<std::string> identifylines(int n, const korval::fitresult& r);
+// What the dialog shows for a fit of loop n: its figure lines, or the reason it has none
+// (`typed`: the window was typed, not found).
+std::vector<std::string> identifylines(int n, const korval::fitresult& r, bool typed = false);
