@@ -5,6 +5,7 @@
 
 #include "app/app.h"
 #include "display/gwin.h"
+#include "files/datalog.h"
 #include "sim/globals.h"
 #include "toolkit/events.h"
 #include "toolkit/settings.h"
@@ -30,6 +31,8 @@ void showmain() {
         w_putsat(mainwin, 10, 1, count);
     } else {
         w_putsat(mainwin, 1, 1, "                    ");
+        // A log that a failed write ended early says so where its countdown was.
+        if (logstopped == 1) w_putsat(mainwin, 1, 1, "Logging: stopped");
     }
     w_putsat(mainwin, 50, 0, "      Real Time:");
     w_putsat(mainwin, 50, 1, "Simulation Time:");
