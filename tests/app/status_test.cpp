@@ -10,6 +10,7 @@
 #include "app/app.h"
 #include "started.h"
 #include "platform/host.h"
+#include "files/datalog.h"
 #include "sim/globals.h"
 
 namespace {
@@ -63,6 +64,23 @@ TEST_F(Status, LoggingLabelAndCountOnlyWhileALogIsOpen) {
     ctrlogpts = 17;
     showmain();
     EXPECT_EQ(cellsat(1, 1, 13), "Logging:  383");
+    logdata = 0;
+    showmain();
+    EXPECT_EQ(cellsat(1, 1, 20), std::string(20, ' '));
+}
+
+TEST_F(Status, ALogThatStoppedEarlySaysSoUntilTheNextLogStarts) {
+    logstopped = 1;
+    logdata = 0;
+    showmain();
+    EXPECT_EQ(cellsat(1, 1, 20), "Logging: stopped    ");
+    // A new log counts down in the same place.
+    logstopped = 0;
+    logdata = 1;
+    numlogpts = 10;
+    ctrlogpts = 3;
+    showmain();
+    EXPECT_EQ(cellsat(1, 1, 20), "Logging:    7       ");
     logdata = 0;
     showmain();
     EXPECT_EQ(cellsat(1, 1, 20), std::string(20, ' '));

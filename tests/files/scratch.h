@@ -2,7 +2,10 @@
 // current one, and (as root) small tmpfs mounts for full and read-only file systems.
 #pragma once
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <filesystem>
@@ -68,6 +71,33 @@ public:
 
 private:
     fs::path path_;
+    bool ok_ = false;
+};
+
+// A limit on the size of any file this process writes, with SIGXFSZ ignored as the program
+// ignores it, so a write past the limit fails instead of ending the process. Both are put
+// back when the object goes. ok() is false when the limit cannot be set.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        if (::getrlimit(RLIMIT_FSIZE, &old_) != 0) return;
+        rlimit lim = old_;
+        lim.rlim_cur = bytes;
+        if (old_.rlim_max != RLIM_INFINITY && old_.rlim_max < bytes) return;
+        oldsig_ = std::signal(SIGXFSZ, SIG_IGN);
+        ok_ = ::setrlimit(RLIMIT_FSIZE, &lim) == 0;
+        if (!ok_) std::signal(SIGXFSZ, oldsig_);
+    }
+    ~FileSizeLimit() {
+        if (!ok_) return;
+        ::setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, oldsig_);
+    }
+    bool ok() const { return ok_; }
+
+private:
+    rlimit old_{};
+    void (*oldsig_)(int) = SIG_DFL;
     bool ok_ = false;
 };
 }  // namespace scratch
