@@ -4,7 +4,6 @@
 // to replace it.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,7 +12,6 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
-#include <map>
 #include <thread>
 
 #include "display/shell.h"
@@ -33,35 +31,7 @@ std::string image_now() {
     return s;
 }
 
-// Everything under `root` without following links: kind, mode, link text, contents.
-void snapshot(const std::string& root, const std::string& rel, std::map<std::string, std::string>& all) {
-    DIR* d = ::opendir((root + "/" + rel).c_str());
-    if (!d) return;
-    while (dirent* e = ::readdir(d)) {
-        const std::string name = e->d_name;
-        if (name == "." || name == "..") continue;
-        const std::string r = rel.empty() ? name : rel + "/" + name;
-        const std::string p = root + "/" + r;
-        struct stat st{};
-        if (::lstat(p.c_str(), &st) != 0) continue;
-        std::string what = std::to_string(st.st_mode);
-        if (S_ISLNK(st.st_mode)) what += " -> " + fs::read_symlink(p).string();
-        // Contents by size and hash, so a difference reads short.
-        if (S_ISREG(st.st_mode)) {
-            const std::string bytes = scratch::slurp(p);
-            what += " " + std::to_string(bytes.size()) + " bytes #" +
-                    std::to_string(std::hash<std::string>{}(bytes));
-        }
-        all[r] = what;
-        if (S_ISDIR(st.st_mode)) snapshot(root, r, all);
-    }
-    ::closedir(d);
-}
-std::map<std::string, std::string> snapshot(const fs::path& root) {
-    std::map<std::string, std::string> all;
-    snapshot(root.string(), "", all);
-    return all;
-}
+using scratch::snapshot;
 
 // Makes everything under `root` writable again so the scratch directory can be removed.
 void unprotect(const fs::path& root) {
