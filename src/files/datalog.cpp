@@ -10,6 +10,7 @@
 #include "display/gwin.h"
 #include "display/shell.h"
 #include "files/names.h"
+#include "platform/clock.h"
 #include "platform/files.h"
 #include "sim/globals.h"
 #include "sim/plant.h"
@@ -18,7 +19,7 @@
 using files_detail::cstr;
 
 std::FILE* lfp = nullptr;
-std::time_t (*logclock)() = [] { return std::time(nullptr); };
+std::time_t (*logclock)() = nullptr;
 int16_t logstopped = 0;
 
 namespace {
@@ -88,9 +89,18 @@ void stoplog() {
 }
 }  // namespace
 
-std::string logheader(const plantdef& p, std::time_t when, int points) {
-    std::tm tmv{};
-    localtime_r(&when, &tmv);
+std::tm logtime() {
+    // The host's calendar: the local time, or in a headless run its own fixed calendar, so two
+    // headless runs of one script write the same log.
+    std::tm tmv = pc::local_time_now();
+    if (logclock) {
+        const std::time_t now = logclock();
+        localtime_r(&now, &tmv);
+    }
+    return tmv;
+}
+
+std::string logheader(const plantdef& p, const std::tm& tmv, int points) {
     char date[16], clock[16];
     std::strftime(date, sizeof date, "%m/%d/%y", &tmv);
     std::strftime(clock, sizeof clock, "%H:%M:%S", &tmv);
@@ -164,7 +174,7 @@ void writeheader() {
     }
     ctrlogpts = 0;
     logend = 0;
-    if (!writelog(logheader(plant, logclock(), numlogpts))) stoplog();
+    if (!writelog(logheader(plant, logtime(), numlogpts))) stoplog();
 }
 
 void writedata() {

@@ -9,7 +9,7 @@ struct plantdef;
 
 // The open log file; null when no log is open. Everything reaches it through `writelog`.
 extern std::FILE* lfp;
-// Where the header's date and time come from; tests and the headless host may replace it.
+// Where the header's date and time come from when set (tests); null: the host's calendar.
 extern std::time_t (*logclock)();
 // 1 once a log has stopped early because a write failed, until the next log starts: the
 // status row then shows that the log stopped.
@@ -30,8 +30,10 @@ void writefooter();
 // countdown on the main window's status line while rows remain, else the footer.
 void logstep();
 
-// The header text, line ends included.
-std::string logheader(const plantdef& p, std::time_t when, int points);
+// The date and time a header written now carries.
+std::tm logtime();
+// The header text for a log of `points` rows started at `when`, line ends included.
+std::string logheader(const plantdef& p, const std::tm& when, int points);
 // One data row of the plant's nine signals, line end included.
 std::string logrow(const plantdef& p);
 // Appends `text` to the open log with one write: true when all of it got there; otherwise the

@@ -192,7 +192,7 @@ TEST_F(Idle, ALogRowThatCannotBeWrittenStopsTheLogAndTheStatusRowSaysSo) {
     togglesim();
     {
         // Room for the header and two and a half rows.
-        const size_t header = logheader(plant, logclock(), 50).size();
+        const size_t header = logheader(plant, logtime(), 50).size();
         scratch::FileSizeLimit limit(header + logrow(plant).size() * 5 / 2);
         if (!limit.ok()) GTEST_SKIP() << "no file-size limit can be set here";
         writeheader();

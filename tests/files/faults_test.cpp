@@ -304,8 +304,8 @@ TEST_F(Faults, ALogMeetingAFileSizeLimitKeepsWholeRowsAndSaysItStopped) {
         SCOPED_TRACE(bytes);
         messages.clear();
         rows123();
-        const std::string header = logheader(plant, 1709820309, 500);
         logclock = [] { return std::time_t{1709820309}; };
+        const std::string header = logheader(plant, logtime(), 500);
         int steps = 0;
         {
             scratch::FileSizeLimit limit(bytes);
@@ -316,7 +316,7 @@ TEST_F(Faults, ALogMeetingAFileSizeLimitKeepsWholeRowsAndSaysItStopped) {
                 ++steps;
             }
         }
-        logclock = [] { return std::time(nullptr); };
+        logclock = nullptr;
         EXPECT_EQ(logdata, 0);
         EXPECT_EQ(lfp, nullptr);
         EXPECT_EQ(logstopped, 1);
