@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -164,28 +164,29 @@ std::string someplant() {
     return s;
 }
 
-// A FIFO reader that drains what reaches it until the case ends.
+// A FIFO reader that reads nothing and goes away once bytes have waited in the FIFO for a
+// while without more coming: a writer that took the FIFO is then stuck in a write (the FIFO
+// holds one page), and that write meets no reader any more.
 struct Reader {
     std::atomic<bool> stop{false};
-    std::atomic<long> got{0};
+    std::atomic<long> got{0};  // bytes that were waiting when it went away
     std::thread t;
     void start(const std::string& path) {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
+        // Not inherited by the program, which would otherwise be a reader itself.
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0) ::fcntl(fd, F_SETPIPE_SZ, 4096);
         t = std::thread([this, fd] {
-            char buf[4096];
-            // The reader goes away as soon as anything arrives: any later write into the FIFO
-            // would meet no reader.
+            int last = 0, still = 0;
             while (!stop && fd >= 0) {
-                pollfd p{fd, POLLIN, 0};
-                if (::poll(&p, 1, 20) > 0) {
-                    const ssize_t n = ::read(fd, buf, sizeof buf);
-                    if (n > 0) {
-                        got += n;
-                        break;
-                    }
-                    // No writer yet (end of file): look again shortly.
-                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                int waiting = 0;
+                if (::ioctl(fd, FIONREAD, &waiting) != 0) break;
+                still = waiting > 0 && waiting == last ? still + 1 : 0;
+                last = waiting;
+                if (still >= 20) {  // 200 ms without a change
+                    got = waiting;
+                    break;
                 }
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
             }
             if (fd >= 0) ::close(fd);
         });
@@ -239,7 +240,7 @@ TEST(FileFaults, LogsThatMayNotBeWrittenEndWithoutHarmAndSaySoWhenTheyStopEarly)
              ASSERT_EQ(::mkfifo((w / "korval.log").c_str(), 0644), 0);
              reader->start((w / "korval.log").string());
          },
-         startlog() + "key Space\nwait 2\nkey Space\n", {}, {},
+         startlog() + "key Space\nwait 4\nkey Space\n", {}, {},
          [reader](const fs::path& w, const KorvalRun&, auto before) {
              reader->stop = true;
              reader->t.join();
