@@ -319,6 +319,15 @@ TEST(FileFaults, SavesAndReadsOfFilesThatCannotTakeThemLeaveFilesAndPlantAlone) 
              EXPECT_EQ(cells(run.text("end.txt")[1], 2, 14), "File: Default ");
              EXPECT_EQ(scratch::snapshot(w), before);
          }},
+        {"file-size limit below one configuration",
+         [](const fs::path& w) { scratch::spit(w / "keep.dat", kOld); },
+         save("keep", "msg.txt"), {}, {3200, false},
+         [](const fs::path& w, const KorvalRun& run, auto before) {
+             // Not ended by the limit's signal, the old file whole, no temporary file.
+             EXPECT_TRUE(shows(run.text("msg.txt"), "Error Writing File!"));
+             EXPECT_EQ(cells(run.text("end.txt")[1], 2, 14), "File: Default ");
+             EXPECT_EQ(scratch::snapshot(w), before);
+         }},
         {"symlink target",
          [](const fs::path& w) {
              fs::create_directory(w / "sub");
