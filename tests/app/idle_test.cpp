@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -59,6 +60,13 @@ protected:
         std::string line;
         for (int r = 0; r <= row; ++r) std::getline(in, line);
         return line;
+    }
+    // The started program's directory goes with the test, with the files written into it.
+    void TearDown() override {
+        if (lfp) writefooter();
+        std::error_code ec;
+        std::filesystem::current_path("/", ec);
+        if (!dir.empty()) std::filesystem::remove_all(dir, ec);
     }
     std::string dir;
 };

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -29,6 +30,13 @@ protected:
         for (int k = 0; k <= r + 1; ++k) std::getline(in, line);
         // Skip the border character (three bytes of UTF-8) that starts the row.
         return line.substr(3 + c, n);
+    }
+    // The started program's directory goes with the test, with the files written into it.
+    void TearDown() override {
+        if (lfp) writefooter();
+        std::error_code ec;
+        std::filesystem::current_path("/", ec);
+        if (!dir.empty()) std::filesystem::remove_all(dir, ec);
     }
     std::string dir;
 };
