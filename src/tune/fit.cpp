@@ -104,6 +104,32 @@ bool drifting(const fitdata& d) {
     return std::fabs(b) > 3.0 * se;
 }
 
+// The least-squares fit of y = y0 + gain * x for the unit-gain first-order response x to
+// the input u delayed by d, worked out in one pass without storing x: the search calls it
+// some fifty times per dead time. `ys` holds y less its first sample, with its sum and sum
+// of squares.
+struct series {
+    std::vector<double> y;
+    double sy = 0, syy = 0;
+};
+linfit lagfit(const series& ys, double base, const std::vector<double>& u, std::size_t d, double a) {
+    linfit f;
+    const std::size_t n = ys.y.size();
+    double v = 0.0, sx = 0, sxx = 0, sxy = 0;
+    for (std::size_t j = 1; j < n; ++j) {
+        v += a * ((j >= d ? u[j - d] : 0.0) - v);
+        sx += v;
+        sxx += v * v;
+        sxy += v * ys.y[j];
+    }
+    const double cxx = sxx - sx * sx / n, cxy = sxy - sx * ys.sy / n, cyy = ys.syy - ys.sy * ys.sy / n;
+    if (!(cxx > 1e-300)) return f;
+    f.gain = cxy / cxx;
+    f.y0 = base + (ys.sy - f.gain * sx) / n;
+    f.sse = std::max(0.0, cyy - f.gain * cxy);
+    return f;
+}
+
 struct candidate {
     linfit f;
     std::size_t d = 0;
@@ -153,6 +179,13 @@ fitresult fitmodel(const fitdata& data, modelkind kind, double dt, double pvrang
     const bool drift = kind == modelkind::integrating && drifting(data);
     const double length = t[n - 1] > dt ? t[n - 1] : dt;
 
+    series ys;
+    for (std::size_t j = 0; j < n; ++j) {
+        ys.y.push_back(data.pv[j] - data.pv[0]);
+        ys.sy += ys.y.back();
+        ys.syy += ys.y.back() * ys.y.back();
+    }
+
     candidate best;
     for (std::size_t d = 0; d <= dmax && data.step + d < n; ++d) {
         if (kind == modelkind::integrating) {
@@ -164,9 +197,7 @@ fitresult fitmodel(const fitdata& data, modelkind kind, double dt, double pvrang
         // Golden-section search over the logarithm of the time constant, one sample to
         // twenty windows long.
         auto cost = [&](double s, linfit& f) {
-            const double a = std::min(1.0, stepoftau(std::exp(s), dt));
-            response(u, d, a, dt, x);
-            f = regress(data.pv, x, t, false);
+            f = lagfit(ys, data.pv[0], u, d, std::min(1.0, stepoftau(std::exp(s), dt)));
             return f.sse;
         };
         double lo = std::log(dt), hi = std::log(20.0 * length);
@@ -174,7 +205,7 @@ fitresult fitmodel(const fitdata& data, modelkind kind, double dt, double pvrang
         double s1 = hi - g * (hi - lo), s2 = lo + g * (hi - lo);
         linfit f1, f2;
         double c1 = cost(s1, f1), c2 = cost(s2, f2);
-        for (int it = 0; it < 60 && hi - lo > 1e-9; ++it) {
+        for (int it = 0; it < 60 && hi - lo > 1e-7; ++it) {
             if (c1 < c2) {
                 hi = s2; s2 = s1; c2 = c1; f2 = f1;
                 s1 = hi - g * (hi - lo);
@@ -210,7 +241,9 @@ fitresult fitmodel(const fitdata& data, modelkind kind, double dt, double pvrang
     r.response.resize(n);
     for (std::size_t j = 0; j < n; ++j)
         r.response[j] = best.f.y0 + best.f.slope * t[j] + best.f.gain * x[j];
-    r.rmspct = std::sqrt(best.f.sse / n) / range * 100.0;
+    double sse = 0.0;  // from the residuals themselves: the search's sums lose the last digits
+    for (std::size_t j = 0; j < n; ++j) sse += (data.pv[j] - r.response[j]) * (data.pv[j] - r.response[j]);
+    r.rmspct = std::sqrt(sse / n) / range * 100.0;
     r.samples = n;
     r.status = fitstatus::ok;
     return r;
