@@ -87,3 +87,20 @@ void BM_PreviewTableLevel(benchmark::State& state) {
 BENCHMARK(BM_PreviewTableLevel)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+namespace {
+// The worst case: a model ten times too weak, so every row drives the loop into a limit
+// cycle, and a lambda so long that each part of each run may go on to the step limit.
+void BM_PreviewTableWorstCase(benchmark::State& state) {
+    initsim(1);
+    for (loopdef& l : plant.loop) l.procdb = 1.0;
+    for (int k = 0; k < 2400; ++k) plantsim();
+    const korval::processmodel m{korval::modelkind::firstorder, 0.5, 8.0, 1.0};
+    const auto rows = korval::tuningrules(m, 2000.0);
+    for (auto _ : state) {
+        auto f = korval::previewrules(2, rows, 8.0 + 1.0 + 2000.0);
+        benchmark::DoNotOptimize(f.data());
+    }
+}
+BENCHMARK(BM_PreviewTableWorstCase)->Unit(benchmark::kMillisecond);
+}  // namespace

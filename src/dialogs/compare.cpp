@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "dialogs/dialog.h"
@@ -32,6 +33,18 @@ std::string fmt(const char* f, double v) {
     char text[64];
     std::snprintf(text, sizeof text, f, v);
     return text;
+}
+
+// v right-aligned in `width` columns with at least one blank before it: fewer decimals for a
+// larger value, and past that the largest the column holds with a '>' in front.
+std::string col(double v, int width, int prec) {
+    char text[64];
+    for (int p = prec; p >= 0; --p) {
+        std::snprintf(text, sizeof text, "%*.*f", width, p, v);
+        if (static_cast<int>(std::strlen(text)) <= width && text[0] == ' ') return text;
+    }
+    std::string big(static_cast<std::size_t>(width - 2), '9');
+    return std::string(width - static_cast<int>(big.size()) - 1, ' ') + (v < 0 ? "<" : ">") + big;
 }
 
 // Time scale of the responses: how long the preview waits at rest.
@@ -111,10 +124,10 @@ std::string comparerow(const rulerow& r, const previewfigures& f, int16_t mode) 
     std::string out = head;
     if (!r.valid) return out + "    n/a";
     const pidsettings u = inunits(r.s, mode);
-    out += fmt("%7.3f", u.kc) + fmt("%7.2f", u.ti) + fmt("%6.2f", u.td) + "|";
+    out += col(u.kc, 7, 3) + col(u.ti, 7, 2) + col(u.td, 6, 2) + "|";
     if (!f.valid) return out;
-    out += fmt("%6.1f%%", f.overshoot) + (f.settled ? fmt("%7.1f", f.settle) : std::string("   ----")) +
-           fmt("%7.1f", f.iae) + "|" + fmt("%6.2f", f.peak) + fmt("%7.1f", f.loadiae);
+    out += col(f.overshoot, 6, 1) + "%" + (f.settled ? col(f.settle, 7, 1) : std::string("   ----")) +
+           col(f.iae, 7, 1) + "|" + col(f.peak, 6, 2) + col(f.loadiae, 7, 1);
     return out;
 }
 

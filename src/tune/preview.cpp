@@ -23,13 +23,16 @@ struct restorer {
 bool rununtil(int n, double band, double hold, responsemeter* m) {
     const loopdef& l = plant.loop[n];
     const double dt = plant.tloop;
+    // Six times the rest it has to show, within the bounds of a step count.
+    const double want = std::ceil(6.0 * hold / dt);
+    const int most = static_cast<int>(std::clamp(want, double(kPreviewMinSteps), double(kPreviewMaxSteps)));
     double t = 0.0, lastout = 0.0;
-    for (int k = 0; k < kPreviewMaxSteps; ++k) {
+    for (int k = 0; k < most; ++k) {
         plantsim();
         t += dt;
         if (m) m->add(t, l.sp, l.pv, l.po);
         if (!(std::fabs(l.sp - l.pv) <= band)) lastout = t;
-        if (t - lastout >= std::max(hold, lastout) && k >= 10) return true;
+        if (t - lastout >= std::max(hold, 0.5 * lastout) && k >= 10) return true;
     }
     return false;
 }
