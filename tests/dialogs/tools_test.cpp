@@ -261,4 +261,30 @@ TEST_F(Headless, ToolsMenuOpensTheChosenTool) {
     }
 }
 
+TEST(CompareRow, ColumnsStayApartAndUnitsFollowTheLoop) {
+    using korval::previewfigures;
+    using korval::rulerow;
+    const rulerow zn{"Z-N", true, true, {3.0, 4.0, 1.0}};
+    previewfigures f;
+    f.valid = true;
+    f.overshoot = 12.34;
+    f.settled = true;
+    f.settle = 30.0;
+    f.iae = 45.6;
+    f.peak = 1.5;
+    f.loadiae = 7.26;
+    EXPECT_EQ(comparerow(zn, f, 1), "Z-N        PID  3.000   4.00  1.00|  12.3%   30.0   45.6|  1.50    7.3");
+    // Band and minutes: 100 / Kc, Ti / 60, Td / 60.
+    EXPECT_EQ(comparerow(zn, f, 0).substr(0, 35), "Z-N        PID 33.333   0.07  0.02|");
+    EXPECT_EQ(comparerow({"AMIGO", false, false, {}}, f, 1), "AMIGO      PI     n/a");
+    // Not settled, and figures too large for their columns.
+    f.settled = false;
+    f.peak = 32.47;
+    f.loadiae = 39532.9;
+    f.iae = 123456789.0;
+    const std::string big = comparerow(zn, f, 1);
+    EXPECT_EQ(big.substr(35), "  12.3%   ---- >99999| 32.47  39533");
+    EXPECT_EQ(big.size(), compareheading(1, 1).size());
+}
+
 }  // namespace
