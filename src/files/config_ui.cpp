@@ -43,8 +43,9 @@ void altwritefile() {
     constexpr int highest = 2;
     int focus = 0;
     if (ctl[focus]) c_change(ctl[focus], 8, 1, 1);
-    // Opens with the name field already in editing.
-    k_addkey(32);
+    // Opens with the name field already in editing: the Space goes in front of the keys
+    // typed ahead, so they reach the field in the order they were typed.
+    k_ungetkey(32);
     Mouse_State ms{};
     Uword code;
     for (;;) {
