@@ -31,12 +31,27 @@ void altreadfile() {
     }
 }
 
+namespace {
+// The name field's edit goes on through Home and End (the field control would end it there).
+// The control installed its list just before this call and puts the one before it back.
+const Uword kNameTerm[] = {27, 9, 0x0F00, 0x4800, 0x5000, 0x4900, 0x5100, 13, 0};
+int16_t beginname(Field) {
+    f_termkeys(kNameTerm);
+    return 0;
+}
+}  // namespace
+
 void altwritefile() {
     Window w = w_open(25, 15, 35, 5);
     if (!w) return;
     s_wlimit(w);
     w_umessage(w, "[ WRITE FILE ]");
     Field f = f_create("Filename: ", "________");
+    if (f) {
+        // A typed name replaces the old content; editing keys edit it in place.
+        f_startclear(f, 1);
+        f_calls(f, beginname, nullptr);
+    }
     Control ctl[3] = {f ? c_add_field(w, f, 5, 1, 0) : nullptr,
                       c_add_button(w, "  OK  ", 9, 3, 13, 0),
                       c_add_button(w, "CANCEL", 19, 3, 27, 0)};

@@ -300,6 +300,8 @@ unsigned file_box(char* directory, char* filename, int col, int row) {
     cancel = c_add_button(box, " CANCEL ", 16, 15, 0xE003, 0x200);
     f_termkeys(kFieldTerm);
     ff = f_create("File: ", "______________________");
+    // A name typed into the field replaces the one shown; editing keys edit it in place.
+    if (ff) f_startclear(ff, 1);
     std::memset(newname, '_', kFbxLen - 1);
     newname[kFbxLen - 1] = '\0';
     dfield = f_create("", newname);
