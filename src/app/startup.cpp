@@ -52,26 +52,31 @@ void quithook() {
     std::exit(0);
 }
 
-// Returns false when /H ended the run.
-bool commandline(int argc, char* argv[]) {
+// The letter of a command-line switch in upper case, or 0 for a file name.
+int switchletter(const char* arg) {
+    return arg[0] == '/' ? std::toupper(static_cast<unsigned char>(arg[1])) : 0;
+}
+
+// /H anywhere on the line: the help text, and the run ends there, before any display is
+// looked for, so it works on a text console too.
+bool askedforhelp(int argc, char* argv[]) {
+    for (int a = 1; a < argc; ++a)
+        if (switchletter(argv[a]) == 'H') return true;
+    return false;
+}
+
+void printhelp() {
+    for (const char* line : kHelpText) std::fputs(line, stdout);
+    std::fflush(stdout);
+}
+
+// File names are loaded in order; /L hides Setup and AutoTune; other switches are ignored.
+void commandline(int argc, char* argv[]) {
     for (int a = 1; a < argc; ++a) {
-        const char* arg = argv[a];
-        if (arg[0] == '/') {
-            const int c = std::toupper(static_cast<unsigned char>(arg[1]));
-            if (c == 'L') {
-                lockout = 1;
-            } else if (c == 'H') {
-                s_close();
-                w_closeall();
-                for (const char* line : kHelpText) std::fputs(line, stdout);
-                std::fflush(stdout);
-                return false;
-            }
-        } else {
-            loadcmdfile(arg);
-        }
+        const int letter = switchletter(argv[a]);
+        if (letter == 'L') lockout = 1;
+        else if (letter == 0) loadcmdfile(argv[a]);
     }
-    return true;
 }
 }  // namespace
 
@@ -108,11 +113,16 @@ void initgwin() {
 }
 
 int startup(int argc, char* argv[]) {
+    if (askedforhelp(argc, argv)) {
+        printhelp();
+        return 0;
+    }
     installshell();
     pc::host_start();
     pc::host_set_quit_hook(quithook);
+    // Each message is a whole line, so the shell's prompt does not follow it on the same line.
     if (d_vidtype() != 5) {
-        std::fputs("This program requires a VGA display to operate", stdout);
+        std::fputs("This program requires a VGA display to operate\n", stdout);
         std::fflush(stdout);
         pc::host_stop();
         return 1;
@@ -122,7 +132,7 @@ int startup(int argc, char* argv[]) {
     d_biosfont(14);
     d_textmode(80, 50);
     if (s_open() == -1) {
-        std::fputs("This program requires a Mouse to operate", stdout);
+        std::fputs("This program requires a Mouse to operate\n", stdout);
         std::fflush(stdout);
         pc::host_stop();
         return 1;
@@ -135,10 +145,7 @@ int startup(int argc, char* argv[]) {
     gwindow = w_open(1, 4, 78, 14);
     d_put(tmpdef);
     loadcmdfile("default.dat");
-    if (!commandline(argc, argv)) {
-        pc::host_stop();
-        return 1;
-    }
+    commandline(argc, argv);
     initgwin();
     showgraph();
     w_umessage(mainwin, "[ KORVAL v2.2 ]");

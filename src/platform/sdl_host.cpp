@@ -1,5 +1,7 @@
 // The desktop window: the adapter's screen at 4:3, keys and mouse from SDL.
 #include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -35,6 +37,29 @@ constexpr const char* kArrow[] = {
 class SdlBackend;
 SdlBackend* g_sdl = nullptr;
 
+// Sends what is written to standard error to /dev/null while it lives.
+class QuietStderr {
+public:
+    QuietStderr() {
+        std::fflush(stderr);
+        saved_ = dup(STDERR_FILENO);
+        const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (saved_ >= 0 && null >= 0) dup2(null, STDERR_FILENO);
+        if (null >= 0) close(null);
+    }
+    ~QuietStderr() {
+        std::fflush(stderr);
+        if (saved_ < 0) return;
+        dup2(saved_, STDERR_FILENO);
+        close(saved_);
+    }
+    QuietStderr(const QuietStderr&) = delete;
+    QuietStderr& operator=(const QuietStderr&) = delete;
+
+private:
+    int saved_ = -1;
+};
+
 // How the picture reaches the window. The window surface is the default: SDL hands over the
 // window system's own image (shared memory on X11), we scale into it and send only the
 // changed rectangles. On a desktop without a GPU an accelerated renderer runs on software
@@ -52,7 +77,14 @@ public:
         // Without this SDL would back the window surface with a GL texture of its own.
         if (path_ == Path::Surface) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         x11_guard_prepare();
-        if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
+        bool started;
+        {
+            // The libraries SDL tries in turn print their own complaints (no Wayland runtime
+            // directory, X authorisation); a failed start is the program's to report.
+            QuietStderr quiet;
+            started = SDL_Init(SDL_INIT_VIDEO) == 0;
+        }
+        if (!started) return false;
         // With no desktop to show on, SDL falls back to drivers that draw nowhere; that is no
         // display, and the program must say so instead of running unseen.
         const char* driver = SDL_GetCurrentVideoDriver();

@@ -117,16 +117,23 @@ TEST(CommandLine, OtherSwitchesAndMissingFilesAreIgnored) {
     EXPECT_EQ(at(t, 15, 19, 7), " Setup ");
 }
 
-TEST(CommandLine, HelpSwitchPrintsTheOptionsAndEndsWithStatusOne) {
+TEST(CommandLine, HelpSwitchPrintsTheOptionsAndEndsWithStatusZeroWithoutADisplay) {
     const std::string text =
         "Korval Command Line Options\n\nkorval <filename> /L /H\n\nwhere: \n\n"
         "       <filename> is a previously saved configuration file to be loaded\n"
         "       /L will remove the setup and autotune buttons from korval\n"
         "       /H will display this message\n";
+    // Headless, and in a window host with no display to open at all: the text is all there
+    // is, and the script never runs.
     for (auto args : {std::vector<std::string>{"/H"}, {"/h"}, {"nosuch.dat", "/H", "/L"}}) {
-        KorvalRun run = runkorval("text a.txt\n", args);
-        EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(run.out, text);
+        for (std::vector<std::string> env : {std::vector<std::string>{},
+                                             {"KORVAL_VIDEO=sdl", "DISPLAY=", "WAYLAND_DISPLAY=",
+                                              "XDG_RUNTIME_DIR=", "SDL_VIDEODRIVER=x11"}}) {
+            KorvalRun run = runkorval("text a.txt\n", args, {}, env);
+            EXPECT_EQ(run.status, 0);
+            EXPECT_EQ(run.out, text);
+            EXPECT_EQ(run.file("a.txt"), "");
+        }
     }
 }
 
