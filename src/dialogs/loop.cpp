@@ -77,11 +77,12 @@ void altlimits(loopdef* loop) {
     for (int n = 0; n < 6; ++n) dlg.addfield(fr[n], 2, static_cast<int16_t>(n));
     dlg.addfield(hi, 2, 6);
     dlg.addfield(lo, 2, 7);
-    // A framed, shadowed button starts two columns left of its column, so column 2 is the
-    // leftmost place OK fits, one column right of the eight-column spacing of the others.
+    // A framed, shadowed button starts two columns left of its column and is eight columns
+    // wide before its shadow; three of them in the window's 25 columns stand eight apart from
+    // column 2, each frame over its left neighbour's shadow and none over another frame.
     dlg.addbutton("  OK  ", 2, 9, 13);
-    dlg.addbutton("CANCEL", 9, 9, 27);
-    dlg.addbutton(" HELP ", 17, 9, 0x3B00);
+    dlg.addbutton("CANCEL", 10, 9, 27);
+    dlg.addbutton(" HELP ", 18, 9, 0x3B00);
 
     if (dlg.run(10, 4) != DK_ENTER) return;
 
