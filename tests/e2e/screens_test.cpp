@@ -442,3 +442,17 @@ TEST(Help, FromInsideADialogItLeavesWhatWasUnderItAsItWas) {
         EXPECT_TRUE(same("tafter.png", "tbefore.png")) << view;
     }
 }
+
+TEST(TrendView, TheReadoutBelongsToTheLoopShown) {
+    // A readout of the level loop, then F3: nothing of it stays above the pressure plot
+    // until the plot is clicked again, which reads the pressure loop's setpoint of 50.
+    KorvalRun run = runkorval("key Alt-G\nkey Space\nwait 3\nkey Space\nclick 60 150\nshot level.png\n"
+                              "key F3\nshot switched.png\nclick 60 150\nshot pressure.png\n");
+    ASSERT_EQ(run.status, 0) << run.out;
+    const int y = otop + 3;
+    EXPECT_EQ(readshot(run.dir + "/level.png").read(56, y, 7, 14), "100.000");
+    const Shot s = readshot(run.dir + "/switched.png");
+    ASSERT_TRUE(s.ok());
+    for (int c : {14, 2, 9}) EXPECT_EQ(s.count(oleft + 31, otop, oright - 61, otop + 13, c), 0) << c;
+    EXPECT_EQ(readshot(run.dir + "/pressure.png").read(56, y, 7, 14), " 50.000");
+}
