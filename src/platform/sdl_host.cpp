@@ -20,6 +20,7 @@
 #include "platform/mouse.h"
 #include "platform/present.h"
 #include "platform/video.h"
+#include "platform/x11_desktop.h"
 #include "platform/x11_guard.h"
 
 namespace pc::detail {
@@ -205,6 +206,28 @@ private:
         if (!x11_window_gone() || gone_reported_) return;
         gone_reported_ = true;
         host_request_quit();
+    }
+
+    // Alt-Enter. A window manager makes the window full screen when SDL asks it; without one
+    // SDL would take the window for full screen while it stays as it was (its picture then
+    // drawn for the larger size, off centre and cut), so the window is placed over the whole
+    // display directly, and put back where it was on the next Alt-Enter.
+    void toggle_full_screen() {
+        if (own_full_) {
+            own_full_ = false;
+            x11_place_window(win_, saved_.x, saved_.y, saved_.w, saved_.h);
+            return;
+        }
+        const bool full = SDL_GetWindowFlags(win_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+        SDL_Rect b;
+        if (!full && x11_without_window_manager(win_) &&
+            x11_window_rect(win_, &saved_.x, &saved_.y, &saved_.w, &saved_.h) &&
+            SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(win_), 0), &b) == 0 &&
+            x11_place_window(win_, b.x, b.y, b.w, b.h)) {
+            own_full_ = true;
+            return;
+        }
+        SDL_SetWindowFullscreen(win_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
     }
 
     bool create_window() {
@@ -422,8 +445,7 @@ private:
                 KeyTranslation t = translate_sdl_key(ev.key.keysym.sym, ev.key.keysym.mod);
                 drop_text_ = t.drop_text;
                 if (t.code == kHostFullScreen) {
-                    bool full = SDL_GetWindowFlags(win_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-                    SDL_SetWindowFullscreen(win_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+                    toggle_full_screen();
                     full_ = true;
                 } else if (t.code == kHostScreenshot) {
                     screenshot();
@@ -490,6 +512,8 @@ private:
     bool ptr_vis_ = false, shown_ = false, full_ = true, pending_full_ = false;
     bool show_pending_ = false, drop_text_ = false, gone_reported_ = false;
     int64_t last_present_ = 0;
+    bool own_full_ = false;  // full screen placed by us (no window manager)
+    struct { int x = 0, y = 0, w = 0, h = 0; } saved_;  // the window before that
 };
 
 }  // namespace

@@ -413,7 +413,9 @@ TEST(Dialogs, ButtonRowsAreWholeWhereverTheFocusIs) {
             EXPECT_EQ(at(t, c.col, c.row, 25), top);
             EXPECT_EQ(at(t, c.col, c.row + 1, 25), face);
             EXPECT_EQ(at(t, c.col, c.row + 2, 25), bottom);
-            if (c.shadowrow) EXPECT_EQ(at(t, c.col, c.row + 3, 25), " ▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀");
+            if (c.shadowrow) {
+                EXPECT_EQ(at(t, c.col, c.row + 3, 25), " ▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀");
+            }
         }
         // LIMITS: the window's sides stay where they were, around 25 columns.
         if (std::string(c.name) == "limits") {
