@@ -1,5 +1,6 @@
 // Program start-up, the command line, the main loop and Exit.
 #include <cctype>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -52,9 +53,13 @@ void quithook() {
     std::exit(0);
 }
 
-// The letter of a command-line switch in upper case, or 0 for a file name.
+// 'L' or 'H' for those switches, 0 for a file name. '/' also starts every absolute path
+// here: only "/L" and "/H" exactly, in either case, are switches; every other argument
+// names a file.
 int switchletter(const char* arg) {
-    return arg[0] == '/' ? std::toupper(static_cast<unsigned char>(arg[1])) : 0;
+    const bool two = arg[0] == '/' && arg[1] != '\0' && arg[2] == '\0';
+    const int c = two ? std::toupper(static_cast<unsigned char>(arg[1])) : 0;
+    return c == 'L' || c == 'H' ? c : 0;
 }
 
 // /H anywhere on the line: the help text, and the run ends there, before any display is
@@ -70,7 +75,7 @@ void printhelp() {
     std::fflush(stdout);
 }
 
-// File names are loaded in order; /L hides Setup and AutoTune; other switches are ignored.
+// File names are loaded in order; /L hides Setup and AutoTune.
 void commandline(int argc, char* argv[]) {
     for (int a = 1; a < argc; ++a) {
         const int letter = switchletter(argv[a]);
@@ -113,6 +118,10 @@ void initgwin() {
 }
 
 int startup(int argc, char* argv[]) {
+    // A write into a pipe whose reader has gone or past a file-size limit fails and is
+    // handled where it happens; by default either signal would end the program at once.
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
     if (askedforhelp(argc, argv)) {
         printhelp();
         return 0;

@@ -198,8 +198,10 @@ TEST_F(Headless, TypingReplacesTheFieldAndEditingKeysEditItInPlace) {
         const Field fields[] = {f.real, f.alarm, f.name};
         EXPECT_EQ(f.text(fields[c.field]), c.want);
         EXPECT_TRUE(f.dlg.edited(fields[c.field]));
-        for (int n = 0; n < 3; ++n)
-            if (n != c.field) EXPECT_FALSE(f.dlg.edited(fields[n])) << n;
+        for (int n = 0; n < 3; ++n) {
+            if (n == c.field) continue;
+            EXPECT_FALSE(f.dlg.edited(fields[n])) << n;
+        }
         EXPECT_FALSE(k_ready());  // every key went where it was meant to
     }
 }
