@@ -79,9 +79,9 @@ TEST(Live, QuickClicksOnTheButtonsOfTheReadAndSaveBoxes) {
     // Read (132, 301): the box opens with its name field in editing; the name, then a tap on
     // OK (216, 287). A second Read box goes with a tap on CANCEL (320, 287). Save (132, 329):
     // the name, then a tap on the WRITE FILE box's OK (272, 259).
-    const int rc = runlive(dir, at(132, 301) + "xdotool type SRC.dat\nsleep 0.3\n" + at(216, 287) +
+    const int rc = runlive(dir, at(132, 301) + "xdotool type SRC.dat\nsleep 0.5\n" + at(216, 287) +
                                     at(132, 301) + at(320, 287) + at(132, 329) +
-                                    "xdotool type OUT\nsleep 0.3\n" + at(272, 259) +
+                                    "xdotool type OUT\nsleep 0.5\n" + at(272, 259) +
                                     "waitfile OUT.dat\n");
     ASSERT_EQ(rc, 0) << slurp(dir + "/out.txt");
     const std::string out = slurp(dir + "/OUT.dat");
