@@ -50,8 +50,7 @@ bool switchmodel(Uword key) {
 
 Field fieldwithcall(Dialog& dlg, const char* label, const char* mask, const char* picture,
                     double value, F_Call after) {
-    Field f = dlg.field(label, mask, picture, 36);
-    f_calls(f, nullptr, after);
+    Field f = dlg.field(label, mask, picture, 36, after);
     dlg.setfloat(f, shown(value));
     return f;
 }
@@ -83,7 +82,7 @@ void tuneother() {
         writemodel();
     });
     if (dlg.run(4, 6) == DK_ENTER) {
-        lambda = f_getfloat(lam);
+        lambda = dlg.real(lam, lambda);
         putnewtuning();
     }
     form = nullptr;
@@ -117,9 +116,9 @@ void tunelevel() {
         writemodel();
     });
     if (dlg.run(6, 7) == DK_ENTER) {
-        lambda = f_getfloat(lam);
-        alv = f_getfloat(var);
-        umax = f_getfloat(load);
+        lambda = dlg.real(lam, lambda);
+        alv = dlg.real(var, alv);
+        umax = dlg.real(load, umax);
         putnewtuning();
     }
     form = nullptr;
