@@ -134,7 +134,7 @@ TEST_F(Headless, IdentifyFitsATypedWindowAndLastStepGoesBack) {
     ASSERT_EQ(helpvisits().size(), 2u);
     EXPECT_TRUE(shows(helpvisits()[0], "No output step of 1 %"));
     EXPECT_TRUE(shows(helpvisits()[0], "in this window: nothing to fit."));
-    EXPECT_TRUE(shows(helpvisits()[0], "To (s): 00400.00"));
+    EXPECT_TRUE(shows(helpvisits()[0], "To (s):   400."));
     EXPECT_TRUE(shows(helpvisits()[1], "Process Gain  :"));
     EXPECT_TRUE(shows(helpvisits()[1], "Step: PO"));
     EXPECT_TRUE(korval::identified[1].valid);
