@@ -39,7 +39,12 @@ void alttools() {
     for (int k = 0; k < kCount; ++k) {
         Menu_Item it = m_additem(m, kTools[k].text);
         m_itemcode(it, static_cast<Uword>(k + 1));
-        if (kTools[k].tuner && lockout == 1) m_itemprotect(it, 1);
+        if (kTools[k].tuner && lockout == 1) {
+            // Shown in the toolkit's gray, as a grayed button is, and never chosen.
+            const int16_t gray = d_read(74);
+            m_itemcolor(it, gray, gray, gray);
+            m_itemprotect(it, 1);
+        }
     }
     Window w = m_display(m);
     // The pointer is put on the first item before it is confined, so the bar starts there
