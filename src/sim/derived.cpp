@@ -40,6 +40,13 @@ double finite(double x) {
 
 } // namespace
 
+void aimwave(loopstate& s, double c, double steps) {
+    const double angle = 2 * pi * (c + 0.5) / steps;
+    s.wavecos = std::cos(angle);
+    s.wavesin = std::sin(angle);
+    s.wavesteps = steps;
+}
+
 void derive(loopderived& d, const loopdef& l, double tloop) {
     d.from = {tloop, l.proctc, l.procdb, l.pvhi, l.pvlo, l.wnoise, l.period,
               l.p,   l.i,      l.d,      l.mode, l.hialm, l.loalm};
@@ -58,9 +65,13 @@ void derive(loopderived& d, const loopdef& l, double tloop) {
     if (steps >= 2 && std::isfinite(steps)) {
         d.sinesteps = steps;
         d.sinegain = 2 * std::sin(pi / steps);
+        d.sinecos = std::cos(2 * pi / steps);
+        d.sinesin = std::sin(2 * pi / steps);
     } else {
         d.sinesteps = 0;
         d.sinegain = 0;
+        d.sinecos = 1;
+        d.sinesin = 0;
     }
 
     // d = 0 and i = 0 (the usual cases) give exactly 0; a factor that overflowed

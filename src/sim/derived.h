@@ -14,6 +14,9 @@ namespace korval {
 // Works out every value of `d` from `l` and the controller rate.
 void derive(loopderived& d, const loopdef& l, double tloop);
 
+// Points the sine's phasor of `s` exactly at counter c of a cycle of `steps` steps.
+void aimwave(loopstate& s, double c, double steps);
+
 inline bool samebits(double a, double b) {
     return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
 }

@@ -23,7 +23,7 @@ inline void measure(loopdef& l, loopstate& s) {
     const loopderived& d = s.derived;
     const int32_t mask = delaymax - 1;
     s.history[s.head & mask] = s.process;
-    double v = s.history[(s.head - d.delay) & mask];
+    double v = d.delay == 0 ? s.process : s.history[(s.head - d.delay) & mask];
     s.head = (s.head + 1) & mask;
     if (d.noisepeak > 0) v += noise(d.noisepeak);
     if (v > l.pvhi) v = l.pvhi;

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "sim/derived.h"
 #include "sim/plant.h"
 #include "sim/stepstate.h"
 
@@ -13,14 +14,25 @@ namespace korval {
 // Per-step change of a loop's injected sine, advancing its counter c (steps into
 // the cycle). The changes add up to amplitude * sin(2 pi t / period): the wave
 // repeats every period seconds whatever the controller rate.
-inline double sine(const loopdef& l, const loopderived& d, double& c) {
+// sin((c + 1) w) - sin(c w) = 2 sin(w / 2) cos((c + 1/2) w): the cosine comes from a
+// phasor turned by w each step, aimed exactly anew once a cycle and whenever the
+// counter or the cycle is not the one it was turned for.
+inline double sine(const loopdef& l, const loopderived& d, loopstate& w, double& c) {
     const double steps = d.sinesteps;
     if (steps == 0) return 0.0;
     if (!(c >= 0 && c < steps)) c = std::isfinite(c) && c > 0 ? std::fmod(c, steps) : 0.0;
-    // sin((c + 1) w) - sin(c w) = 2 sin(w / 2) cos((c + 1/2) w)
-    const double s = l.amplitude * d.sinegain * std::cos(6.283185307179586 * (c + 0.5) / steps);
+    if (!(samebits(c, w.wavecounter) && samebits(steps, w.wavesteps))) aimwave(w, c, steps);
+    const double s = l.amplitude * d.sinegain * w.wavecos;
     c += 1;
-    if (c >= steps) c -= steps;
+    if (c >= steps) {
+        c -= steps;
+        aimwave(w, c, steps);
+    } else {
+        const double cs = w.wavecos;
+        w.wavecos = cs * d.sinecos - w.wavesin * d.sinesin;
+        w.wavesin = w.wavesin * d.sinecos + cs * d.sinesin;
+    }
+    w.wavecounter = c;
     return s;
 }
 
@@ -50,7 +62,7 @@ inline double level() {
     double delta = 0.0;
     if (plant.tankmaxvol != 0)
         delta = (plant.tanknowvol - lastvol) / plant.tankmaxvol * (L.pvhi - L.pvlo);
-    if (L.swave != 0) delta = sine(L, stepnow.loop[0].derived, deg0) + delta;
+    if (L.swave != 0) delta = sine(L, stepnow.loop[0].derived, stepnow.loop[0], deg0) + delta;
     return delta;
 }
 
@@ -63,7 +75,7 @@ inline double pressure() {
     double delta = (target - stepnow.loop[1].process) / d.lagdivisor;
     // The outlet pump loses suction on a nearly empty tank (below 10 % of the level range).
     if (stepnow.loop[0].process < L.pvlo + 0.1 * (L.pvhi - L.pvlo)) delta = -5.0 * d.timescale;
-    if (P.swave != 0) delta = sine(P, d, deg1) + delta;
+    if (P.swave != 0) delta = sine(P, d, stepnow.loop[1], deg1) + delta;
     // Dead-headed pump: the flow valve is shut while the outlet pump runs.
     if (plant.loop[2].po == 0 && plant.pump2 == 1) delta = 10.0 * d.timescale;
     return delta;
@@ -85,7 +97,7 @@ inline double flow() {
         if (target > inflow) target = inflow;
     }
     double delta = (target - stepnow.loop[2].process) / d.lagdivisor;
-    if (F.swave != 0) delta = sine(F, d, deg2) + delta;
+    if (F.swave != 0) delta = sine(F, d, stepnow.loop[2], deg2) + delta;
     return delta;
 }
 

@@ -42,9 +42,7 @@ void resetstepstate() {
     using namespace korval;
     for (int n = 0; n < 4; ++n) {
         loopstate& s = stepnow.loop[n];
-        s.stickcount = 0;
-        s.head = 0;
-        s.derived = loopderived{};
+        s = loopstate{};
         adopt(s, n < 3 ? plant.loop[n].pv : 0.0);
     }
 }

@@ -30,6 +30,7 @@ struct loopderived {
     double noisepeak = 0;   // largest noise either way, engineering units; 0 for none
     double sinesteps = 0;   // steps per sine cycle; 0 for no wave
     double sinegain = 0;    // amplitude of the per-step change for a swing of 1
+    double sinecos = 1, sinesin = 0;  // cos and sin of one step's angle, 2 pi / sinesteps
     double drvgn = 0, intgn = 0, pinverse = 0;  // controller factors
     double hilimit = 0, lolimit = 0;            // alarm limits, engineering units
 };
@@ -39,6 +40,9 @@ struct loopstate {
     double shown = 0;          // pv as the step last left it
     int16_t stickcount = 0;    // consecutive output changes held back by stiction
     int32_t head = 0;          // next slot of the delay line
+    // The sine's phasor: cos and sin of 2 pi (c + 1/2) / steps for the counter value
+    // wavecounter in a cycle of wavesteps steps, turned by one step's angle each step.
+    double wavecounter = -1, wavesteps = 0, wavecos = 1, wavesin = 0;
     loopderived derived;
     double history[delaymax];  // the process's values of the latest steps
 };

@@ -103,13 +103,13 @@ struct golden {
 
 const golden cases[] = {
     {"DefaultsAllAuto", 0x240d154450d9fa44, [] { initsim(1); }, nullptr},
-    {"DeadTimeBacklashStictionNoiseSine", 0x3772bbc6985835ac,
+    {"DeadTimeBacklashStictionNoiseSine", 0xc63cb9e4b0451616,
      [] {
          initsim(1);
          imperfections(2.0, 1.0, 0.5, 2.0, 1.0, 20.0);
      },
      nullptr},
-    {"LargerImperfectionsOtherSeedSlowerRate", 0x13d5a81c8f5ecb09,
+    {"LargerImperfectionsOtherSeedSlowerRate", 0x3f324c4bdf599ebe,
      [] {
          initsim(12345);
          plant.tloop = 0.5;
@@ -208,7 +208,7 @@ const golden cases[] = {
      nullptr},
     // Records whose loop numbers run other loops' models: a model then sees outputs
     // that its own loop's controller has already moved in this step.
-    {"LoopNumbersSwapped", 0x4ad7ff19c33459aa,
+    {"LoopNumbersSwapped", 0x72b1dd327ac61ccf,
      [] {
          initsim(2);
          plant.loop[0].id = 2;
