@@ -29,7 +29,7 @@ double model(int16_t id) {
     }
 }
 
-void input(loopdef& l, loopstate& s) {
+inline void input(loopdef& l, loopstate& s) {
     const bool hold = backlashholds(l);
     double delta = model(l.id);
     // A model that overflowed (only absurd settings do) moves nothing this step.
@@ -54,16 +54,19 @@ loopstate& prepare(loopdef* loop) {
     return s;
 }
 
+inline void loopstep(loopdef& l, loopstate& s) {
+    input(l, s);
+    if (l.status != 0) calc(l, s);
+}
+
 } // namespace
 
 void plantsim() {
     syncplant();
-    for (int n = 0; n < 3; ++n) {
-        loopdef& l = plant.loop[n];
-        loopstate& s = stepnow.loop[n];
-        input(l, s);
-        if (l.status != 0) calc(l, s);
-    }
+    // Written out loop by loop, so each loop's stages work on a record at a known place.
+    loopstep(plant.loop[0], stepnow.loop[0]);
+    loopstep(plant.loop[1], stepnow.loop[1]);
+    loopstep(plant.loop[2], stepnow.loop[2]);
 }
 
 void pidinput(loopdef* loop) {
