@@ -483,8 +483,9 @@ TEST(Reset, WithDefaultDatLoadsItWhole) {
 TEST(TypedValues, TheFirstKeyReplacesTheFieldAndHomeAndEndMoveWithinIt) {
     const plantdef d = defaults();
     const loopdef &lv = d.loop[0], &fl = d.loop[2];
-    const double kp = (lv.cv[60] - fl.cv[50]) / 100.0 * (fl.pvhi - fl.pvlo) /
-                      (600.0 * d.tloop * d.tloop);
+    // The level's integrating gain: the linear valve's slope 1 at its output, the flow range,
+    // the tank and the level range.
+    const double kp = 1.0 / 100 * (fl.pvhi - fl.pvlo) / 60 / d.tankmaxvol * (lv.pvhi - lv.pvlo);
     const double theta = lv.procdb;
     const auto newp = [&](double lam) { return (theta + 2 * lam) / ((theta + lam) * (theta + lam) * kp); };
     // Lambda typed as 16 over what the level auto-tune offers; the level setpoint 100 with
@@ -494,7 +495,7 @@ TEST(TypedValues, TheFirstKeyReplacesTheFieldAndHomeAndEndMoveWithinIt) {
                               "key Enter\n" + kLoop + "key Space\nkey Home\ntype 2\nkey Enter\nkey Enter\n" +
                               kPressure + kLoop + "key Space\nkey End\ntype 5\nkey Enter\n" + save("a"));
     ASSERT_EQ(run.status, 0) << run.out;
-    EXPECT_TRUE(shows(run.text("t.txt"), "Lambda:    3.00"));
+    EXPECT_TRUE(shows(run.text("t.txt"), "Lambda:  326.19"));
     EXPECT_TRUE(shows(run.text("u.txt"), "Lambda:   16.00"));
     Config a = config(run, "a");
     ASSERT_TRUE(a.ok);
