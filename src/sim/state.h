@@ -8,6 +8,7 @@
 #include "sim/plant.h"
 #include "sim/stepstate.h"
 
+// About 133 KB (mostly the four delay lines): keep many of them on the heap.
 struct simsnapshot {
     plantdef plant;
     vlvdef vlv[5];
