@@ -116,11 +116,15 @@ TEST(DeadTimeOfOneLoop, LeavesTheOtherLoopsAlone) {
         const Case c{"", loop, change::output, 3.0, 0.25, 12};
         const run with = plantrun(c, 3.0);
         const run without = plantrun(c, 0.0);
-        for (int n = 0; n < 3; ++n)
-            if (n != loop) EXPECT_EQ(with.pv[n], without.pv[n]) << loop << " " << n;
-        if (loop != 0)
+        for (int n = 0; n < 3; ++n) {
+            if (n != loop) {
+                EXPECT_EQ(with.pv[n], without.pv[n]) << loop << " " << n;
+            }
+        }
+        if (loop != 0) {
             for (std::size_t k = 0; k < with.tank.size(); ++k)
                 ASSERT_NEAR(with.pv[0][k], with.tank[k] / 1000 * 200, 1e-9) << k;
+        }
     }
 }
 

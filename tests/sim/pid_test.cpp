@@ -310,7 +310,9 @@ TEST_P(Noise, ZeroMeanWithinTheBandAndNotInTheProcess) {
         top = std::max(top, std::fabs(n));
     }
     EXPECT_GT(top, 0.9 * peak); // the band is used, not just allowed
-    if (c.meancheck) EXPECT_LT(std::fabs(sum / steps), 0.15 * peak);
+    if (c.meancheck) {
+        EXPECT_LT(std::fabs(sum / steps), 0.15 * peak);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Noise,
