@@ -3,6 +3,7 @@
 // over whole samples; for each, the time constant by a golden-section search and the gain
 // and baseline by linear least squares, keeping the best.
 #pragma once
+#include <cmath>
 #include <cstddef>
 #include <vector>
 
@@ -28,8 +29,18 @@ struct fitresult {
 fitresult fitmodel(const fitdata& d, modelkind kind, double dt, double pvrange);
 
 // The model's time constant from the fraction of the way to its target that one step of
-// `dt` covers, and back: the plant's lag moves dt / tau of the distance per step.
-inline double tauofstep(double a, double dt) { return dt / a; }
-inline double stepoftau(double tau, double dt) { return dt / tau; }
+// `dt` covers, and back, as the plant's lag does it: dt / tau of the distance per step, in
+// sub-steps of at most 0.25 s when the controller rate is slower.
+inline double lagsubsteps(double dt) { return dt > 0.25 ? std::ceil(dt / 0.25) : 1.0; }
+inline double stepoftau(double tau, double dt) {
+    const double n = lagsubsteps(dt), a = dt / n / tau;
+    if (n == 1.0) return a;
+    return a < 1.0 ? 1.0 - std::pow(1.0 - a, n) : 1.0;
+}
+inline double tauofstep(double a, double dt) {
+    const double n = lagsubsteps(dt);
+    if (n == 1.0) return dt / a;
+    return dt / n / (1.0 - std::pow(1.0 - a, 1.0 / n));
+}
 
 }  // namespace korval

@@ -104,10 +104,16 @@ INSTANTIATE_TEST_SUITE_P(
     Loops, Bump,
     ::testing::Values(BumpCase{0, 0.0, 0.0, 0.02, 0.05, "LevelClean"},
                       BumpCase{0, 2.0, 0.0, 0.02, 0.05, "LevelDeadTime"},
+                      BumpCase{0, 0.0, 1.0, 0.05, 0.10, "LevelNoise"},
+                      BumpCase{0, 2.0, 1.0, 0.05, 0.10, "LevelDeadTimeNoise"},
                       BumpCase{1, 0.0, 0.0, 0.02, 0.05, "PressureClean"},
                       BumpCase{1, 1.0, 0.0, 0.02, 0.05, "PressureDeadTime"},
+                      BumpCase{1, 0.0, 1.0, 0.05, 0.10, "PressureNoise"},
+                      BumpCase{1, 1.0, 1.0, 0.05, 0.10, "PressureDeadTimeNoise"},
                       BumpCase{2, 0.0, 0.0, 0.02, 0.05, "FlowClean"},
-                      BumpCase{2, 3.0, 0.0, 0.02, 0.05, "FlowDeadTime"}),
+                      BumpCase{2, 3.0, 0.0, 0.02, 0.05, "FlowDeadTime"},
+                      BumpCase{2, 0.0, 1.0, 0.05, 0.10, "FlowNoise"},
+                      BumpCase{2, 3.0, 1.0, 0.05, 0.10, "FlowDeadTimeNoise"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The fit refuses what it cannot fit and says why.
@@ -148,6 +154,7 @@ TEST(Fit, RefusesTooSmallTooShortAndNoStep) {
 
 // A noise-free first-order series with a known model comes back exactly, even though the
 // output moves more than once inside the window.
+// At a controller rate of 0.5 s the lag works in two sub-steps of 0.25 s, as the plant does.
 TEST(Fit, RecoversAKnownModelFromAnyInput) {
     const double dt = 0.5, k = -2.5, tau = 6.0;
     const int delay = 5;
@@ -157,7 +164,7 @@ TEST(Fit, RecoversAKnownModelFromAnyInput) {
     for (int j = 0; j < 600; ++j) {
         u.push_back(j < 30 ? 0.0 : j < 200 ? 8.0 : j < 400 ? -4.0 : 3.0);
         const double in = j >= delay ? u[j - delay] : 0.0;
-        y += dt / tau * (20.0 + k * in - y);
+        for (int sub = 0; sub < 2; ++sub) y += dt / 2 / tau * (20.0 + k * in - y);
         d.t.push_back(100.0 + j * dt);
         d.pv.push_back(y);
         d.po.push_back(60.0 + u[j]);

@@ -6,11 +6,12 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "sim/globals.h"
 #include "sim/image.h"
-#include "sim/pid.h"
+#include "sim/state.h"
 #include "sim/plant.h"
 #include "sim/process.h"
 #include "sim/random.h"
@@ -96,14 +97,21 @@ TEST(Preview, LeavesThePlantByteForByte) {
     for (const auto& f : figs) EXPECT_TRUE(f.valid);
     encodeimage(after.data());
     EXPECT_EQ(before, after);
-    EXPECT_EQ(std::memcmp(&c.plant, &plant, sizeof plant), 0);
-    EXPECT_EQ(c.rand, randstate);
-    EXPECT_EQ(c.deg[0], deg0);
-    EXPECT_EQ(c.deg[1], deg1);
-    EXPECT_EQ(c.deg[2], deg2);
-    EXPECT_EQ(c.indb, indb);
-    EXPECT_EQ(c.dbcnt, dbcnt);
-    EXPECT_EQ(c.sticcnt, sticcnt);
+    const simsnapshot& was = c.snapshot();
+    const auto now = std::make_unique<simsnapshot>(sim_save());
+    EXPECT_EQ(was.randstate, now->randstate);
+    EXPECT_EQ(was.deg0, now->deg0);
+    EXPECT_EQ(was.deg1, now->deg1);
+    EXPECT_EQ(was.deg2, now->deg2);
+    EXPECT_EQ(std::memcmp(was.vlv, now->vlv, sizeof was.vlv), 0);
+    for (int n = 0; n < 3; ++n) {
+        const korval::loopstate &a = was.step.loop[n], &b = now->step.loop[n];
+        EXPECT_EQ(a.process, b.process) << n;
+        EXPECT_EQ(a.shown, b.shown) << n;
+        EXPECT_EQ(a.stickcount, b.stickcount) << n;
+        EXPECT_EQ(a.head, b.head) << n;
+        EXPECT_EQ(std::memcmp(a.history, b.history, sizeof a.history), 0) << n;
+    }
     // And the plant goes on as if nothing had run: the next steps match a plant that never
     // saw a preview.
     settle(40);
