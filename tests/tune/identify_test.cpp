@@ -46,6 +46,7 @@ struct BumpCase {
     double noise;     // percent of range
     double gaintol, tautol;  // relative
     const char* name;
+    double rate = 0.25;  // controller rate, seconds per step
 };
 
 void PrintTo(const BumpCase& c, std::ostream* os) { *os << c.name; }
@@ -55,21 +56,22 @@ class Bump : public ::testing::TestWithParam<BumpCase> {};
 TEST_P(Bump, FitMatchesTheProcessSettings) {
     const BumpCase c = GetParam();
     initsim(1);
+    plant.tloop = c.rate;
     loopdef& l = plant.loop[c.loop];
     l.procdb = c.deadtime;
     // 3,000 s in AUTO: every loop at rest at its setpoint (the level's default tuning swings
     // for about 2,200 s before it settles).
-    steps(12000);
+    steps(static_cast<int>(3000.0 / c.rate));
     clearhistory();
     const double before = l.po;
     manualoutput(l, before);
     l.wnoise = c.noise;
-    steps(120);
+    steps(static_cast<int>(30.0 / c.rate));
     const double after = before + (before > 50.0 ? -10.0 : 10.0);
     manualoutput(l, after);
     const bool level = c.loop == 0;
     // The level needs no settling, only a clear ramp; the lags need five time constants.
-    steps(level ? 240 : static_cast<int>((c.deadtime + 6.0 * l.proctc) / plant.tloop));
+    steps(static_cast<int>((level ? 60.0 : c.deadtime + 6.0 * l.proctc) / plant.tloop));
 
     const stepwindow w = laststep(history[c.loop], l.pohi - l.polo);
     ASSERT_TRUE(w.found);
@@ -113,7 +115,11 @@ INSTANTIATE_TEST_SUITE_P(
                       BumpCase{2, 0.0, 0.0, 0.02, 0.05, "FlowClean"},
                       BumpCase{2, 3.0, 0.0, 0.02, 0.05, "FlowDeadTime"},
                       BumpCase{2, 0.0, 1.0, 0.05, 0.10, "FlowNoise"},
-                      BumpCase{2, 3.0, 1.0, 0.05, 0.10, "FlowDeadTimeNoise"}),
+                      BumpCase{2, 3.0, 1.0, 0.05, 0.10, "FlowDeadTimeNoise"},
+                      // Slower controller rates: the lag runs in sub-steps of 0.25 s.
+                      BumpCase{1, 1.0, 0.0, 0.02, 0.05, "PressureHalfSecond", 0.5},
+                      BumpCase{2, 2.0, 0.0, 0.02, 0.05, "FlowOneSecond", 1.0},
+                      BumpCase{0, 2.0, 0.0, 0.02, 0.05, "LevelOneSecond", 1.0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The fit refuses what it cannot fit and says why.
