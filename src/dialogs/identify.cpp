@@ -154,9 +154,11 @@ void altidentify() {
     show(s, &dlg);
     auto clear = [&] { clearfitplot(s.win, kPlotCol, kPlotRow, kPlotCols, kPlotRows); };
     dlg.aroundhelp(clear, [&] { show(s, nullptr); });
+    // ReFit fits the window the two fields hold (an edit in progress has ended and fitted it
+    // already; F2 alone fits what they show); Last Step goes back to the step found.
     dlg.onkey([&](Uword key) {
-        if (key != kLastStep) return;
-        s.typed = false;
+        if (key != kLastStep && key != kRefit) return;
+        s.typed = key == kRefit;
         fit(s);
         show(s, &dlg);
     });
