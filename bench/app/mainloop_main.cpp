@@ -107,8 +107,12 @@ int main(int argc, char* argv[]) {
     char tmpl[] = "/tmp/korval_mainloop_XXXXXX";
     if (!mkdtemp(tmpl) || chdir(tmpl) != 0) return 1;  // no default.dat: the defaults
     // A headless run ends with its script; this one keeps it going for the whole measurement.
+    // Paced, it also wakes the stopped program once a second so the measurement can end.
     if (std::FILE* f = std::fopen("keepalive.script", "w")) {
-        std::fputs("wait 86400\n", f);
+        if (pace)
+            for (int n = 0; n < 3 * int(amount) + 30; ++n) std::fputs("wait 1\n", f);
+        else
+            std::fputs("wait 86400\n", f);
         std::fclose(f);
     }
     setenv("KORVAL_SCRIPT", "keepalive.script", 1);
