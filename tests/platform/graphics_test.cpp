@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <random>
 #include <set>
 #include <utility>
 #include <vector>
@@ -157,6 +159,74 @@ TEST(Graphics, HugeCoordinatesAreClippedNotWalked) {
     start();
     line(-2000000000, 10, 2000000000, 10);
     EXPECT_EQ(lit(15).size(), 640u);
+}
+
+// The line as first drawn here, one floor division per pixel: the exact line rounded half up
+// along the major axis, clipped to the box. The incremental walk must light the same pixels.
+Pixels reference_line(int64_t x1, int64_t y1, int64_t x2, int64_t y2, int64_t l, int64_t t,
+                      int64_t r, int64_t b) {
+    auto floor_div = [](int64_t a, int64_t d) {
+        int64_t q = a / d, m = a % d;
+        return (m != 0 && ((m < 0) != (d < 0))) ? q - 1 : q;
+    };
+    Pixels p;
+    auto plot = [&](int64_t x, int64_t y) {
+        if (x >= l && x <= r && y >= t && y <= b) p.insert({int(x), int(y)});
+    };
+    int64_t dx = x2 - x1, dy = y2 - y1;
+    if (dx == 0 && dy == 0) {
+        plot(x1, y1);
+        return p;
+    }
+    if (std::llabs(dx) >= std::llabs(dy)) {
+        if (dx < 0) { std::swap(x1, x2); std::swap(y1, y2); dx = -dx; dy = -dy; }
+        for (int64_t x = std::max(x1, l); x <= std::min(x2, r); ++x)
+            plot(x, y1 + floor_div(2 * (x - x1) * dy + dx, 2 * dx));
+    } else {
+        if (dy < 0) { std::swap(x1, x2); std::swap(y1, y2); dx = -dx; dy = -dy; }
+        for (int64_t y = std::max(y1, t); y <= std::min(y2, b); ++y)
+            plot(x1 + floor_div(2 * (y - y1) * dx + dy, 2 * dy), y);
+    }
+    return p;
+}
+
+// The lit pixels, found quickly: the randomized comparison below looks at thousands of screens.
+Pixels lit_fast() {
+    Pixels p;
+    const uint8_t* fb = pc::video_framebuffer();
+    const int w = pc::video_width();
+    const size_t n = size_t(w) * pc::video_height();
+    for (const uint8_t* at = fb; (at = std::find_if(at, fb + n, [](uint8_t c) { return c != 0; })) != fb + n; ++at)
+        p.insert({int((at - fb) % w), int((at - fb) / w)});
+    return p;
+}
+
+TEST(Graphics, LinesLightThePixelsOfTheRoundedExactLine) {
+    std::mt19937 gen(20261222);
+    struct Clip { int l, t, r, b, on; };
+    const Clip clips[] = {{0, 0, 639, 349, 1}, {50, 10, 120, 40, 1}, {200, 100, 210, 300, 1},
+                          {30, 40, 600, 300, 0}};
+    for (const Clip& v : clips) {
+        start();
+        setviewport(v.l, v.t, v.r, v.b, v.on);
+        const int64_t bl = v.on ? v.l : 0, bt = v.on ? v.t : 0;
+        const int64_t br = v.on ? v.r : 639, bb = v.on ? v.b : 349;
+        // Short lines, lines across the screen and lines that start far outside it.
+        const int spans[] = {8, 700, 5000};
+        for (int span : spans) {
+            std::uniform_int_distribution<int> coord(-span, span + 640);
+            for (int n = 0; n < 250; ++n) {
+                const int x1 = coord(gen), y1 = coord(gen);
+                const int x2 = n % 5 == 0 ? x1 + n % 3 : coord(gen);  // some steep and dots
+                const int y2 = n % 7 == 0 ? y1 + n % 2 : coord(gen);
+                cleardevice();
+                line(x1, y1, x2, y2);
+                const Pixels want = reference_line(v.l + x1, v.t + y1, v.l + x2, v.t + y2, bl, bt, br, bb);
+                ASSERT_EQ(lit_fast(), want) << x1 << "," << y1 << " to " << x2 << "," << y2
+                                         << " in viewport " << v.l << "," << v.t << " clip " << v.on;
+            }
+        }
+    }
 }
 
 // Mirror images of a pixel set about (cx, cy).
