@@ -1,12 +1,15 @@
 // The desktop window: the adapter's screen at 4:3, keys and mouse from SDL.
 #include <SDL.h>
+#include <sys/prctl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/backend.h"
@@ -52,6 +55,10 @@ public:
         // Without this SDL would back the window surface with a GL texture of its own.
         if (path_ == Path::Surface) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         x11_guard_prepare();
+        // The kernel may let a sleep run on by up to its timer slack (50 us by default) to
+        // bunch wake-ups; the simulation's steps are paced by these sleeps, so ask for exact
+        // ones. The wake-ups stay as few as before.
+        prctl(PR_SET_TIMERSLACK, 1000UL, 0, 0, 0);
         if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
         // With no desktop to show on, SDL falls back to drivers that draw nowhere; that is no
         // display, and the program must say so instead of running unseen.
@@ -110,20 +117,27 @@ public:
             if (until < 0 || due < until) until = due;
         }
         SDL_Event ev;
-        int got;
+        int got = 0;
         if (until < 0) {
             got = SDL_WaitEvent(&ev);
         } else {
-            // Rounded up, so a wake-up less than a millisecond away is not a busy loop.
-            int64_t ms = until > now ? (until - now + 999) / 1000 : 0;
-            got = SDL_WaitEventTimeout(&ev, int(std::min<int64_t>(ms, 1000000)));
+            // SDL waits for input in whole milliseconds: wait the whole ones, then sleep the
+            // rest, so a step due in 25.0 ms comes after 25.0 ms and not after 26.
+            int64_t left = until - now;
+            if (left >= 1000) got = SDL_WaitEventTimeout(&ev, int(std::min<int64_t>(left / 1000, 1000000)));
+            if (!got) {
+                left = until - int64_t(usec_now64());
+                if (left > 0) std::this_thread::sleep_for(std::chrono::microseconds(left));
+            }
         }
         if (got) {
             handle(ev);
             pump();
         }
         check_gone();
-        present(false);
+        // A wake-up of the program that has come due goes first: its step is not held up by
+        // a presentation, which the next wait makes.
+        if (deadline < 0 || int64_t(usec_now64()) < deadline) present(false);
     }
 
     void present(bool force) override {
