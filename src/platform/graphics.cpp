@@ -2,6 +2,7 @@
 #include "platform/graphics.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -133,6 +134,72 @@ void raw_line(const Canvas& k, int64_t x1, int64_t y1, int64_t x2, int64_t y2, i
             rem += den;
             --b;
         }
+    }
+}
+
+// The walk of raw_line for a segment whose end points both lie inside the clip box, so no
+// pixel needs clipping: the trend's polylines are made of these, two or three pixels long.
+inline void inside_line(uint8_t* fb, int stride, int x1, int y1, int x2, int y2, uint8_t ink,
+                        bool first) {
+    int dx = x2 - x1, dy = y2 - y1;
+    if (dx == 2 && !first && dy >= -2 && dy <= 2) {
+        // Two steps right, the trend's spacing: the middle pixel's row is floor((2 dy + 2) / 4).
+        fb[(y1 + ((dy + 1) >> 1)) * stride + x1 + 1] = ink;
+        fb[y2 * stride + x2] = ink;
+        return;
+    }
+    if (dx > 0 && dx >= dy && dx >= -dy) {
+        // Left to right along x, the trend's case: the same walk with the choices made.
+        const int den = 2 * dx, inc = 2 * dy;
+        int at = y1 * stride + x1, rem = dx, n = dx + 1;
+        if (!first) {
+            --n;
+            ++at;
+            rem += inc;
+            const bool up = rem >= den, down = rem < 0;
+            rem += (down ? den : 0) - (up ? den : 0);
+            at += (up ? stride : 0) - (down ? stride : 0);
+        }
+        for (; n > 0; --n) {
+            fb[at] = ink;
+            rem += inc;
+            const bool up = rem >= den, down = rem < 0;
+            rem += (down ? den : 0) - (up ? den : 0);
+            at += 1 + (up ? stride : 0) - (down ? stride : 0);
+        }
+        return;
+    }
+    if (dx == 0 && dy == 0) {
+        if (first) fb[y1 * stride + x1] = ink;
+        return;
+    }
+    const bool xmajor = std::abs(dx) >= std::abs(dy);
+    const bool swapped = xmajor ? dx < 0 : dy < 0;
+    if (swapped) {
+        std::swap(x1, x2);
+        std::swap(y1, y2);
+        dx = -dx;
+        dy = -dy;
+    }
+    const int m = xmajor ? dx : dy, den = 2 * m, inc = 2 * (xmajor ? dy : dx);
+    const int astep = xmajor ? 1 : stride, bstep = xmajor ? stride : 1;
+    int at = y1 * stride + x1, rem = m, n = m + 1;
+    if (!first) {
+        --n;
+        if (!swapped) {  // leave out the first end point: start one step in
+            at += astep;
+            rem += inc;
+            const bool up = rem >= den, down = rem < 0;
+            rem += (down ? den : 0) - (up ? den : 0);
+            at += (up ? bstep : 0) - (down ? bstep : 0);
+        }
+    }
+    for (; n > 0; --n) {
+        fb[at] = ink;
+        rem += inc;
+        const bool up = rem >= den, down = rem < 0;
+        rem += (down ? den : 0) - (up ? den : 0);
+        at += astep + (up ? bstep : 0) - (down ? bstep : 0);
     }
 }
 
@@ -417,12 +484,38 @@ void drawpoly(int numpoints, const int* polypoints) {
     }
     // One canvas and one touch for the whole polyline: the trend draws six of them per sample.
     const Canvas k = canvas();
+    if (!k.fb) return;
     const int64_t ox = G.vp.left, oy = G.vp.top;
-    for (int i = 0; i + 1 < numpoints; ++i)
-        raw_line(k, ox + polypoints[2 * i], oy + polypoints[2 * i + 1], ox + polypoints[2 * i + 2],
-                 oy + polypoints[2 * i + 3], G.color, i == 0);
+    const uint8_t ink = uint8_t(G.color & 15);
+    auto inside = [&k](int64_t x, int64_t y) {
+        return x >= k.c.l && x <= k.c.r && y >= k.c.t && y <= k.c.b;
+    };
+    int64_t x1 = ox + polypoints[0], y1 = oy + polypoints[1];
+    bool in1 = inside(x1, y1);
+    for (int i = 1; i < numpoints; ++i) {
+        const int64_t x2 = ox + polypoints[2 * i], y2 = oy + polypoints[2 * i + 1];
+        const bool in2 = inside(x2, y2);
+        if (in1 && in2)
+            inside_line(k.fb, int(k.stride), int(x1), int(y1), int(x2), int(y2), ink, i == 1);
+        else
+            raw_line(k, x1, y1, x2, y2, G.color, i == 1);
+        x1 = x2;
+        y1 = y2;
+        in1 = in2;
+    }
     pc::video_touch();
 }
+
+// For each glyph row byte, the 8 pixels it sets, as bytes in screen order (the leftmost pixel,
+// bit 7, first in memory).
+constexpr auto kGlyphMask = [] {
+    std::array<uint64_t, 256> t{};
+    for (int g = 0; g < 256; ++g)
+        for (int b = 0; b < 8; ++b)
+            if (g & (0x80 >> b)) t[size_t(g)] |= uint64_t(0xFF) << (8 * b);
+    return t;
+}();
+static_assert(std::endian::native == std::endian::little, "glyph masks are laid out little-endian");
 
 // Text pixels are clipped one by one at the viewport; the background stays as it is.
 void outtextxy(int x, int y, const char* text) {
@@ -430,21 +523,25 @@ void outtextxy(int x, int y, const char* text) {
     const Canvas k = canvas();
     if (!k.fb) return;
     const uint8_t* font = pc::rom_font(8);
-    const uint8_t ink = uint8_t(G.color & 15);
+    const uint64_t ink_bytes = 0x0101010101010101ull * uint8_t(G.color & 15);
     int64_t sx = int64_t(G.vp.left) + x, sy = int64_t(G.vp.top) + y;
     for (size_t i = 0; text[i]; ++i, sx += 8) {
         const uint8_t* g = font + 8 * uint8_t(text[i]);
-        const bool inside = sx >= k.c.l && sx + 7 <= k.c.r && sy >= k.c.t && sy + 7 <= k.c.b;
-        for (int r = 0; r < 8; ++r) {
-            if (!g[r]) continue;
-            if (!inside) {
-                for (int b = 0; b < 8; ++b)
-                    if (g[r] & (0x80 >> b)) plot(k, sx + b, sy + r, G.color);
-                continue;
+        if (sx >= k.c.l && sx + 7 <= k.c.r && sy >= k.c.t && sy + 7 <= k.c.b) {
+            // Each glyph row's eight pixels at once: ink where its bits are set.
+            uint8_t* row = k.fb + size_t(sy * k.stride + sx);
+            for (int r = 0; r < 8; ++r, row += k.stride) {
+                uint64_t px;
+                std::memcpy(&px, row, 8);
+                const uint64_t mask = kGlyphMask[g[r]];
+                px = (px & ~mask) | (ink_bytes & mask);
+                std::memcpy(row, &px, 8);
             }
-            uint8_t* row = k.fb + size_t((sy + r) * k.stride + sx);
-            for (unsigned bits = g[r]; bits; bits &= bits - 1) row[7 - std::countr_zero(bits)] = ink;
+            continue;
         }
+        for (int r = 0; r < 8; ++r)
+            for (int b = 0; b < 8; ++b)
+                if (g[r] & (0x80 >> b)) plot(k, sx + b, sy + r, G.color);
     }
     pc::video_touch();
 }

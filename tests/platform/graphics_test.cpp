@@ -229,6 +229,70 @@ TEST(Graphics, LinesLightThePixelsOfTheRoundedExactLine) {
     }
 }
 
+TEST(Graphics, PolylinesLightTheirSegmentsPixels) {
+    std::mt19937 gen(7);
+    struct Clip { int l, t, r, b; };
+    for (const Clip& v : {Clip{0, 0, 639, 349}, Clip{100, 50, 400, 200}}) {
+        start();
+        setviewport(v.l, v.t, v.r, v.b, 1);
+        // Trend-like runs two pixels apart and free zigzags, some leaving the viewport.
+        for (int n = 0; n < 300; ++n) {
+            const int count = 2 + n % 19;
+            std::vector<int> pts;
+            std::uniform_int_distribution<int> step(-3, 3), any(-60, 700);
+            int x = any(gen), y = any(gen) / 2;
+            for (int i = 0; i < count; ++i) {
+                pts.push_back(x);
+                pts.push_back(y);
+                if (n % 2 == 0) {
+                    x += 2;
+                    y += step(gen);
+                } else {
+                    x = any(gen);
+                    y = any(gen) / 2;
+                }
+            }
+            cleardevice();
+            drawpoly(count, pts.data());
+            Pixels want;
+            for (int i = 0; i + 1 < count; ++i) {
+                Pixels seg = reference_line(v.l + pts[2 * i], v.t + pts[2 * i + 1], v.l + pts[2 * i + 2],
+                                            v.t + pts[2 * i + 3], v.l, v.t, v.r, v.b);
+                want.insert(seg.begin(), seg.end());
+            }
+            ASSERT_EQ(lit_fast(), want) << "polyline " << n << " in viewport " << v.l << "," << v.t;
+        }
+    }
+}
+
+TEST(Graphics, TextSetsTheGlyphBitsAndClipsAtTheViewport) {
+    std::mt19937 gen(11);
+    start();
+    setviewport(40, 30, 300, 120, 1);
+    const uint8_t* font = pc::rom_font(8);
+    std::uniform_int_distribution<int> pos(-30, 300), ch(1, 255);
+    for (int n = 0; n < 200; ++n) {
+        char text[6];
+        for (int i = 0; i < 5; ++i) text[i] = char(ch(gen));
+        text[5] = '\0';
+        const int x = pos(gen), y = pos(gen) / 2;
+        setfillstyle(SOLID_FILL, 1);
+        bar(-40, -30, 600, 400);  // the viewport's background: text leaves it where bits are clear
+        setcolor(14);
+        outtextxy(x, y, text);
+        for (int sy = 30; sy <= 120; ++sy)
+            for (int sx = 40; sx <= 300; ++sx) {
+                const int gx = sx - 40 - x, gy = sy - 30 - y;
+                bool on = false;
+                if (gx >= 0 && gx < 40 && gy >= 0 && gy < 8)
+                    on = font[8 * uint8_t(text[gx / 8]) + gy] & (0x80 >> (gx % 8));
+                ASSERT_EQ(pc::video_framebuffer()[sy * 640 + sx], on ? 14 : 1)
+                    << "text at " << x << "," << y << " pixel " << sx << "," << sy;
+            }
+        EXPECT_EQ(pc::video_framebuffer()[29 * 640 + 40], 0);  // nothing outside the viewport
+    }
+}
+
 // Mirror images of a pixel set about (cx, cy).
 bool symmetric(const Pixels& p, int cx, int cy, bool diagonal) {
     for (auto [x, y] : p) {
