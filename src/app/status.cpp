@@ -5,6 +5,7 @@
 
 #include "app/app.h"
 #include "display/gwin.h"
+#include "files/datalog.h"
 #include "sim/globals.h"
 #include "toolkit/events.h"
 #include "toolkit/settings.h"
@@ -23,13 +24,16 @@ void showmain() {
     std::string name(fname);
     if (name.size() > kNameRoom) name = "..." + name.substr(name.size() - (kNameRoom - 3));
     w_putsat(mainwin, 7, 0, name.c_str());
+    // The 20 blanks first, so no word of an earlier state stays beside the counter.
+    w_putsat(mainwin, 1, 1, "                    ");
     if (logdata == 1) {
         w_putsat(mainwin, 1, 1, "Logging: ");
         char count[16];
         std::snprintf(count, sizeof count, "%4d", numlogpts - ctrlogpts);
         w_putsat(mainwin, 10, 1, count);
-    } else {
-        w_putsat(mainwin, 1, 1, "                    ");
+    } else if (logstopped == 1) {
+        // A log that a failed write ended early says so where its countdown was.
+        w_putsat(mainwin, 1, 1, "Logging: stopped");
     }
     w_putsat(mainwin, 50, 0, "      Real Time:");
     w_putsat(mainwin, 50, 1, "Simulation Time:");
