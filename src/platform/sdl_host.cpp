@@ -121,13 +121,21 @@ public:
         if (until < 0) {
             got = SDL_WaitEvent(&ev);
         } else {
-            // SDL waits for input in whole milliseconds: wait the whole ones, then sleep the
-            // rest, so a step due in 25.0 ms comes after 25.0 ms and not after 26.
+            // SDL waits for input in whole milliseconds: wait all but the last one for input,
+            // then sleep the rest exactly, so a step due in 25.0 ms comes after 25.0 ms and
+            // not after 26.
             int64_t left = until - now;
-            if (left >= 1000) got = SDL_WaitEventTimeout(&ev, int(std::min<int64_t>(left / 1000, 1000000)));
+            if (left >= 2000) got = SDL_WaitEventTimeout(&ev, int(std::min<int64_t>(left / 1000 - 1, 1000000)));
             if (!got) {
-                left = until - int64_t(usec_now64());
-                if (left > 0) std::this_thread::sleep_for(std::chrono::microseconds(left));
+                const int64_t start = int64_t(usec_now64());
+                left = until - start;
+                if (left > 0) {
+                    // Less the wake-up latency the system has shown, but never nothing: a
+                    // wake-up that comes early is followed by another real sleep.
+                    const int64_t ask = left > latency_ ? left - latency_ : left;
+                    std::this_thread::sleep_for(std::chrono::microseconds(ask));
+                    learn_latency(int64_t(usec_now64()) - start - ask);
+                }
             }
         }
         if (got) {
@@ -182,6 +190,15 @@ public:
     }
 
 private:
+    // How late the sleeps wake (tens of microseconds in a virtual machine, more under load),
+    // kept near the low end of what is seen: down at once, up slowly, so that early wake-ups
+    // stay rare.
+    void learn_latency(int64_t late) {
+        late = std::clamp<int64_t>(late, 0, 1000);
+        if (late < latency_) latency_ = (latency_ + late) / 2;
+        else latency_ += (late - latency_) / 16;
+    }
+
     // A window destroyed by another client ends the program as closing it does.
     void check_gone() {
         if (!x11_window_gone() || gone_reported_) return;
@@ -472,6 +489,7 @@ private:
     bool ptr_vis_ = false, shown_ = false, full_ = true, pending_full_ = false;
     bool show_pending_ = false, drop_text_ = false, gone_reported_ = false;
     int64_t last_present_ = 0;
+    int64_t latency_ = 0;  // microseconds
 };
 
 }  // namespace
