@@ -161,6 +161,20 @@ TEST(Graphics, HugeCoordinatesAreClippedNotWalked) {
     EXPECT_EQ(lit(15).size(), 640u);
 }
 
+TEST(Graphics, FarOffEndPointsStillGiveTheExactLine) {
+    // The walk's first step there needs more than 64 bits; the pixels are the line's own.
+    start();
+    line(-2000000000, -2000000000, 2000000000, 2000000000);
+    Pixels diagonal;
+    for (int i = 0; i < 350; ++i) diagonal.insert({i, i});
+    EXPECT_EQ(lit(15), diagonal);
+    cleardevice();
+    line(100, -2000000000, 100 + 4, 2000000000);  // steep: the column moves near the middle only
+    Pixels column = lit(15);
+    EXPECT_EQ(column.size(), 350u);
+    for (auto [x, y] : column) EXPECT_EQ(x, 102) << "row " << y;
+}
+
 // The line as first drawn here, one floor division per pixel: the exact line rounded half up
 // along the major axis, clipped to the box. The incremental walk must light the same pixels.
 Pixels reference_line(int64_t x1, int64_t y1, int64_t x2, int64_t y2, int64_t l, int64_t t,
