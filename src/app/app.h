@@ -12,6 +12,9 @@ int korval_main(int argc, char* argv[]);
 // loop until Exit, and the end (log footer, mouse and windows closed, host stopped).
 int startup(int argc, char* argv[]);
 void mainloop();
+// One pass of the main loop: polls, and either waits or reads and dispatches one event.
+// Returns the event read, or `key` unchanged when there was none.
+uint16_t mainpass(uint16_t key);
 void finishrun();
 void initall();
 void initgwin();
