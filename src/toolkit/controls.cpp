@@ -16,10 +16,6 @@
 namespace {
 
 enum : int16_t {
-    E_FUNCTION = 1, E_MEMORY = 6, E_WINDOW = 8, E_OUTSIDE = 49, E_FIELD = 52, E_CONTROL = 58,
-    E_ITEM = 59, E_NOTFIELD = 61,
-};
-enum : int16_t {
     OP_C_ADD_BUTTON = 129, OP_C_DELETE = 130, OP_C_CHANGE = 132, OP_C_READ = 133,
     OP_C_ADD_CHECKBOX = 138, OP_C_ADD_RADIO = 139, OP_C_ADD_FIELD = 176, OP_C_GET_FIELD = 177,
     OP_C_DRAW = 360, OP_C_MOVE, OP_C_GETCONTROL, OP_C_SETHANDLER, OP_C_USERDRAW, OP_C_CALL,
@@ -535,19 +531,19 @@ int fit_height(const ControlRec* c) {
 // Creates, places and draws a control; null (nothing left behind) on failure.
 ControlRec* place(WindowRec* w, ControlRec&& proto) {
     if (!fits(w, proto.col, proto.row, proto.width, fit_height(&proto))) {
-        tk_fail(E_OUTSIDE);
+        tk_fail(E_CONTROL_OUTSIDE);
         return nullptr;
     }
     ControlRec* c = new (std::nothrow) ControlRec(std::move(proto));
     if (!c) {
-        tk_fail(E_MEMORY);
+        tk_fail(E_NO_MEMORY);
         return nullptr;
     }
     try {
         registry().insert(c);
     } catch (...) {
         delete c;
-        tk_fail(E_MEMORY);
+        tk_fail(E_NO_MEMORY);
         return nullptr;
     }
     c->window = w;
@@ -563,7 +559,7 @@ ControlRec* place(WindowRec* w, ControlRec&& proto) {
     if (add_regions(c) < 0) {
         registry().erase(c);
         delete c;
-        tk_fail(E_MEMORY);
+        tk_fail(E_NO_MEMORY);
         return nullptr;
     }
     c->next = w->controls;
@@ -594,7 +590,7 @@ ControlRec* add_check(int16_t op, int16_t kind, Window window, const char* label
                       int16_t row, Uword code, int16_t group, Uword flags, int16_t* variable) {
     TkOp o(op);
     if (!tk_valid(window)) {
-        tk_fail(E_WINDOW);
+        tk_fail(E_NOT_WINDOW);
         return nullptr;
     }
     // Cutting to the low twelve bits drops the 0x1000 of the default 0x1100 as well; kept, it
@@ -610,7 +606,7 @@ ControlRec* add_check(int16_t op, int16_t kind, Window window, const char* label
         proto.words[W_HKEND] = Uword(l.end);
         proto.words[W_HKLINE] = Uword(l.line);
     } catch (...) {
-        tk_fail(E_MEMORY);
+        tk_fail(E_NO_MEMORY);
         return nullptr;
     }
     proto.kind = kind;
@@ -669,7 +665,7 @@ Control c_add_button(Window window, const char* label, int16_t column, int16_t r
                      Uword flags) {
     TkOp o(OP_C_ADD_BUTTON);
     if (!tk_valid(window)) {
-        tk_fail(E_WINDOW);
+        tk_fail(E_NOT_WINDOW);
         return nullptr;
     }
     // The kept bits leave out 0x1000, which only the default (frame and right shadow) sets.
@@ -682,7 +678,7 @@ Control c_add_button(Window window, const char* label, int16_t column, int16_t r
         l = parse_label(label);
         proto.label = l.text;
     } catch (...) {
-        tk_fail(E_MEMORY);
+        tk_fail(E_NO_MEMORY);
         return nullptr;
     }
     const bool frame = (flags & kFrame) != 0, shadow = (flags & kShadow) != 0;
@@ -725,11 +721,11 @@ Control c_add_radio(Window window, const char* label, int16_t column, int16_t ro
 Control c_add_field(Window window, Field field, int16_t column, int16_t row, Uword flags) {
     TkOp o(OP_C_ADD_FIELD);
     if (!tk_valid(window)) {
-        tk_fail(E_WINDOW);
+        tk_fail(E_NOT_WINDOW);
         return nullptr;
     }
     if (!tk_field_valid(field)) {
-        tk_fail(E_FIELD);
+        tk_fail(E_NOT_REGISTERED);
         return nullptr;
     }
     flags &= 0x0FFF;
@@ -771,14 +767,14 @@ int c_read(Control control, int16_t item) {
         if (item >= 11 && item <= 18) return c->glyph[item - 11];
         if (item >= 19 && item <= 34) return c->color[item - 19];
         if (item >= 35 && item <= 42) return c->words[item - 35];
-        return tk_fail(E_ITEM);
+        return tk_fail(E_CONTROL_ITEM);
     });
 }
 
 // Setting item 7 to a non-zero value activates the control; setting it to 0 only clears it.
 int c_change(Control control, int16_t item, int value, int16_t redraw) {
     return with_control(OP_C_CHANGE, control, -1, [&](ControlRec* c) -> int {
-        if (item < 7 || item > 42) return tk_fail(E_ITEM);
+        if (item < 7 || item > 42) return tk_fail(E_CONTROL_ITEM);
         const int old = c_read(c, item);
         ex_libfunc = OP_C_CHANGE;
         Uword message = 0;
@@ -822,7 +818,7 @@ int16_t c_draw(Control control) {
 // The new place is the control's top-left cell, as items 2 and 3 report it.
 int16_t c_move(Control control, int16_t column, int16_t row) {
     return with_control(OP_C_MOVE, control, int16_t(-1), [&](ControlRec* c) -> int16_t {
-        if (!fits(c->window, column, row, c->width, fit_height(c))) return tk_fail(E_OUTSIDE);
+        if (!fits(c->window, column, row, c->width, fit_height(c))) return tk_fail(E_CONTROL_OUTSIDE);
         if (c->handler) c->handler(c, C_MSG_ERASE, nullptr);
         if (!valid(c)) return -1;
         erase(c);
@@ -836,7 +832,7 @@ int16_t c_move(Control control, int16_t column, int16_t row) {
             c->row = orow;
             add_regions(c);
             if (c->handler) c->handler(c, C_MSG_DRAW, nullptr);
-            return tk_fail(E_MEMORY);
+            return tk_fail(E_NO_MEMORY);
         }
         c->glyph[7] = Uword(under & 0xFF);
         c->color[UNDER] = uint8_t(under >> 8);
@@ -852,15 +848,15 @@ int16_t c_move(Control control, int16_t column, int16_t row) {
 
 Field c_get_field(Control control) {
     return with_control(OP_C_GET_FIELD, control, Field(nullptr), [&](ControlRec* c) -> Field {
-        if (c->kind != C_FIELD) return tk_fail(E_NOTFIELD), nullptr;
-        if (!tk_field_valid(c->field)) return tk_fail(E_FIELD), nullptr;
+        if (c->kind != C_FIELD) return tk_fail(E_NOT_FIELD_CONTROL), nullptr;
+        if (!tk_field_valid(c->field)) return tk_fail(E_NOT_REGISTERED), nullptr;
         return c->field;
     });
 }
 
 Control c_getcontrol(Window window, int16_t n) {
     TkOp o(OP_C_GETCONTROL);
-    if (!tk_valid(window)) return tk_fail(E_WINDOW), nullptr;
+    if (!tk_valid(window)) return tk_fail(E_NOT_WINDOW), nullptr;
     ControlRec* c = window->controls;
     for (int i = 0; c && i < n; ++i) c = c->next;
     if (n < 0 || !c) return tk_fail(E_CONTROL), nullptr;
@@ -869,7 +865,7 @@ Control c_getcontrol(Window window, int16_t n) {
 
 int16_t c_sethandler(Control control, C_Handler handler) {
     return with_control(OP_C_SETHANDLER, control, int16_t(-1), [&](ControlRec* c) -> int16_t {
-        if (!handler) return tk_fail(E_FUNCTION);
+        if (!handler) return tk_fail(E_NO_FUNCTION);
         c->handler = handler;
         return 0;
     });
@@ -877,7 +873,7 @@ int16_t c_sethandler(Control control, C_Handler handler) {
 
 int16_t c_userdraw(Control control, C_Draw function) {
     return with_control(OP_C_USERDRAW, control, int16_t(-1), [&](ControlRec* c) -> int16_t {
-        if (!function) return tk_fail(E_FUNCTION);
+        if (!function) return tk_fail(E_NO_FUNCTION);
         c->draw = function;
         return 0;
     });

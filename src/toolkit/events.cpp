@@ -24,9 +24,6 @@ Mouse_Info ex_mouse = {0, -1, -1, -1, 0};
 namespace {
 
 enum : int16_t {
-    E_HANDLER = 1, E_MEMORY = 6, E_WINDOW = 8, E_NOBORDER = 9, E_POSITION = 12, E_KEYRING = 37,
-};
-enum : int16_t {
     OP_K_UNGETKEY = 97, OP_K_ADDKEY = 151, OP_S_ACTIVATE = 170,
     OP_K_READY = 300, OP_K_GETKEY, OP_K_FLUSH, OP_K_IDLE, OP_K_ACTIVATE, OP_K_DEACTIVATE,
     OP_S_OPEN, OP_S_CLOSE, OP_S_ON, OP_S_OFF, OP_S_KEYREADY, OP_S_GETKEY, OP_S_GETCLICK,
@@ -340,7 +337,7 @@ void tk_locate(int x, int y, Window* window, int16_t* col, int16_t* row) {
 int16_t tk_region_add(WindowRec* w, int16_t left, int16_t top, int16_t right, int16_t bottom,
                       Uword code, S_Handler handler, S_IntHandler ihandler, void* item) {
     RegionRec* g = new (std::nothrow) RegionRec{};
-    if (!g) return tk_fail(E_MEMORY);
+    if (!g) return tk_fail(E_NO_MEMORY);
     const ViewRec* v = w->view;
     g->left = store_coord(left, v->bwidth);
     g->right = store_coord(right, v->bwidth);
@@ -436,12 +433,12 @@ Uword k_getkey() {
 
 int16_t k_ungetkey(Uword code) {
     TkOp op(OP_K_UNGETKEY);
-    return ring_push_front(code) ? 0 : tk_fail(E_KEYRING);
+    return ring_push_front(code) ? 0 : tk_fail(E_KEYRING_FULL);
 }
 
 int16_t k_addkey(Uword code) {
     TkOp op(OP_K_ADDKEY);
-    return ring_push_back(code) ? 0 : tk_fail(E_KEYRING);
+    return ring_push_back(code) ? 0 : tk_fail(E_KEYRING_FULL);
 }
 
 int16_t k_flush() {
@@ -466,15 +463,15 @@ int16_t k_activate(int key, K_Handler handler, Window window) {
         hotkeys_on = true;
         return 0;
     }
-    if (!handler) return tk_fail(E_HANDLER);
-    if (window && !tk_valid(window)) return tk_fail(E_WINDOW);
+    if (!handler) return tk_fail(E_NO_FUNCTION);
+    if (window && !tk_valid(window)) return tk_fail(E_NOT_WINDOW);
     const HotKey h{Uword(key), 0, handler, window};
     auto it = std::upper_bound(hotkeys.begin(), hotkeys.end(), h.key,
                                [](Uword k, const HotKey& x) { return k < x.key; });
     try {
         hotkeys.insert(it, h);
     } catch (...) {
-        return tk_fail(E_MEMORY);
+        return tk_fail(E_NO_MEMORY);
     }
     return 0;
 }
@@ -599,7 +596,7 @@ int16_t s_wlimit(Window window) {
         pc::mouse_set_yrange(0, std::max(0, h - 1));
         return 0;
     }
-    if (!tk_valid(window)) return tk_fail(E_WINDOW);
+    if (!tk_valid(window)) return tk_fail(E_NOT_WINDOW);
     const ViewRec* v = window->view;
     pc::mouse_set_xrange(v->column * cw, (v->column + v->vwidth - 1) * cw);
     pc::mouse_set_yrange(v->row * ch, (v->row + v->vheight - 1) * ch);
@@ -609,8 +606,8 @@ int16_t s_wlimit(Window window) {
 static int16_t activate(Window window, int16_t left, int16_t top, int16_t right, int16_t bottom,
                         S_Handler handler, S_IntHandler ihandler, Uword code) {
     TkOp op(OP_S_ACTIVATE);
-    if (!tk_valid(window)) return tk_fail(E_WINDOW);
-    if (!handler && !ihandler) return tk_fail(E_HANDLER);
+    if (!tk_valid(window)) return tk_fail(E_NOT_WINDOW);
+    if (!handler && !ihandler) return tk_fail(E_NO_FUNCTION);
     return tk_region_add(window, left, top, right, bottom, code, handler, ihandler, nullptr);
 }
 
@@ -630,7 +627,7 @@ int16_t s_activate(Window window, int16_t left, int16_t top, int16_t right, int1
 int16_t s_deactivate(Window window, int16_t left, int16_t top, int16_t right, int16_t bottom,
                      Uword event_code) {
     TkOp op(OP_S_DEACTIVATE);
-    if (!tk_valid(window)) return tk_fail(E_WINDOW);
+    if (!tk_valid(window)) return tk_fail(E_NOT_WINDOW);
     const ViewRec* v = window->view;
     int16_t l = store_coord(left, v->bwidth), r = store_coord(right, v->bwidth);
     int16_t t = store_coord(top, v->bheight), b = store_coord(bottom, v->bheight);

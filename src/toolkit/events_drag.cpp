@@ -12,9 +12,6 @@
 namespace {
 
 enum : int16_t {
-    E_HANDLER = 1, E_MEMORY = 6, E_WINDOW = 8, E_NOBORDER = 9, E_POSITION = 12, E_ONBAR = 15,
-};
-enum : int16_t {
     OP_S_SCROLLBAR = 124,
     OP_S_WMOVE = 330, OP_S_WSIZE, OP_S_BUTTON, OP_S_THUMB, OP_S_OUTSIDE_SCROLL,
 };
@@ -245,11 +242,11 @@ void s_scrollbar_update(Window window) {
 Window s_scrollbar(Window window, int16_t vertical, S_Handler handler) {
     TkOp op(OP_S_SCROLLBAR);
     if (!tk_valid(window)) {
-        tk_fail(E_WINDOW);
+        tk_fail(E_NOT_WINDOW);
         return nullptr;
     }
     if (bar_of(window)) {
-        tk_fail(E_ONBAR);
+        tk_fail(E_BAR_ON_BAR);
         return nullptr;
     }
     const ViewRec* v = window->view;
@@ -270,7 +267,7 @@ Window s_scrollbar(Window window, int16_t vertical, S_Handler handler) {
         bars.push_back(ScrollBar{bar, window, vert, handler ? handler : standard_handler});
     } catch (...) {
         w_close(bar);
-        tk_fail(E_MEMORY);
+        tk_fail(E_NO_MEMORY);
         return nullptr;
     }
     S_Handler h_used = bars.back().handler;
@@ -292,10 +289,10 @@ Window s_scrollbar(Window window, int16_t vertical, S_Handler handler) {
 int16_t s_button(Window window, int16_t position, int16_t character, int16_t colour,
                  Uword event_code, S_Handler handler) {
     TkOp op(OP_S_BUTTON);
-    if (!tk_valid(window)) return tk_fail(E_WINDOW);
-    if (!window->view->border || !window->border) return tk_fail(E_NOBORDER);
-    if (position < 1 || position > 7) return tk_fail(E_POSITION);
-    if (!handler) return tk_fail(E_HANDLER);
+    if (!tk_valid(window)) return tk_fail(E_NOT_WINDOW);
+    if (!window->view->border || !window->border) return tk_fail(E_NO_BORDER);
+    if (position < 1 || position > 7) return tk_fail(E_BORDER_POSITION);
+    if (!handler) return tk_fail(E_NO_FUNCTION);
     static const int slot[8] = {0, OV_TL, OV_TR, OV_BR, OV_BL, OV_TOP_FIRST, OV_TOP_LAST2,
                                 OV_TOP_LAST};
     const uint8_t attr = colour < 0 ? window->border->color : uint8_t(colour);

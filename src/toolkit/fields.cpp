@@ -21,10 +21,6 @@ bool tk_field_defer_regions = false;
 namespace {
 
 enum : int16_t {
-    E_SELECTOR = 4, E_MEMORY = 6, E_WINDOW = 8, E_TERMLIST = 28, E_BUFLEN = 44, E_FLAG = 46,
-    E_FIELD = 52, E_PICTURE = 62,
-};
-enum : int16_t {
     OP_F_CREATE = 54, OP_F_FREE = 58, OP_F_CALLS = 51, OP_F_RANGE = 71, OP_F_PICTURE = 161,
     OP_F_TERMKEYS = 105, OP_F_GETBUFFER = 59, OP_F_GETSTRING = 159, OP_F_SETBUFFER = 72,
     OP_F_GETFLOAT = 60, OP_F_SETFLOAT = 73, OP_F_GETINT = 61, OP_F_SETINT = 74,
@@ -46,11 +42,11 @@ int count_inputs(const std::string& mask) {
 // Validates the handle and the buffer length; records the error and returns false otherwise.
 bool check(const FieldRec* f) {
     if (!tk_field_valid(f)) {
-        tk_fail(E_FIELD);
+        tk_fail(E_NOT_REGISTERED);
         return false;
     }
     if (int(f->buffer.size()) != count_inputs(f->mask)) {
-        tk_fail(E_BUFLEN);
+        tk_fail(E_BUFFER_LENGTH);
         return false;
     }
     return true;
@@ -175,12 +171,12 @@ std::string tk_field_shown(const FieldRec* f) {
 Field f_create(const char* prompt, const char* mask) {
     TkOp o(OP_F_CREATE);
     if (!mask || !std::char_traits<char>::find(mask, std::char_traits<char>::length(mask), '_')) {
-        tk_fail(E_BUFLEN);  // a mask without an input position holds nothing to edit
+        tk_fail(E_BUFFER_LENGTH);  // a mask without an input position holds nothing to edit
         return nullptr;
     }
     FieldRec* f = new (std::nothrow) FieldRec{};
     if (!f) {
-        tk_fail(E_MEMORY);
+        tk_fail(E_NO_MEMORY);
         return nullptr;
     }
     try {
@@ -189,7 +185,7 @@ Field f_create(const char* prompt, const char* mask) {
         registry().insert(f);
     } catch (...) {
         delete f;
-        tk_fail(E_MEMORY);
+        tk_fail(E_NO_MEMORY);
         return nullptr;
     }
     f->echo = 1;
@@ -203,7 +199,7 @@ Field f_create(const char* prompt, const char* mask) {
 
 int16_t f_free(Field f) {
     TkOp o(OP_F_FREE);
-    if (!tk_field_valid(f)) return tk_fail(E_FIELD);
+    if (!tk_field_valid(f)) return tk_fail(E_NOT_REGISTERED);
     tk_field_destroy(f);
     return 0;
 }
@@ -324,7 +320,7 @@ F_Help f_helpfunc(F_Help function) {
 
 int16_t f_editkeys(Uword selector, Uword key) {
     TkOp o(OP_F_EDITKEYS);
-    if (selector < 0xF000 || selector >= 0xF000 + kEditSlots) return tk_fail(E_SELECTOR);
+    if (selector < 0xF000 || selector >= 0xF000 + kEditSlots) return tk_fail(E_EDIT_SELECTOR);
     tk_editkeys[selector - 0xF000] = key;
     return 0;
 }
@@ -475,7 +471,7 @@ int16_t f_clear(Field f) {
 
 int16_t f_clearall(Window window) {
     TkOp o(OP_F_CLEARALL);
-    if (!tk_valid(window)) return tk_fail(E_WINDOW);
+    if (!tk_valid(window)) return tk_fail(E_NOT_WINDOW);
     for (FieldRec* f = window->fields; f; f = f->next)
         if (tk_field_valid(f)) tk_field_fill_all(f);
     return 0;

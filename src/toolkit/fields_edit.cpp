@@ -20,7 +20,6 @@ FieldRec* tk_field_current = nullptr;
 
 namespace {
 
-enum : int16_t { E_WINDOW = 8, E_BUFLEN = 44, E_FIT = 45, E_FIELD = 52 };
 enum : int16_t { OP_F_PROCESS = 69 };
 
 enum Slot {
@@ -390,14 +389,14 @@ struct Editor {
 
 int f_process(Window window, int16_t column, int16_t row, Field field) {
     TkOp op(OP_F_PROCESS);
-    if (!tk_field_valid(field)) return tk_fail(E_FIELD);
-    if (!tk_valid(window)) return tk_fail(E_WINDOW);
+    if (!tk_field_valid(field)) return tk_fail(E_NOT_REGISTERED);
+    if (!tk_valid(window)) return tk_fail(E_NOT_WINDOW);
     std::vector<int> pos = tk_field_inputs(field);
-    if (field->buffer.size() != pos.size() || pos.empty()) return tk_fail(E_BUFLEN);
+    if (field->buffer.size() != pos.size() || pos.empty()) return tk_fail(E_BUFFER_LENGTH);
     const ViewRec* v = window->view;
     const int width = int(field->prompt.size() + field->mask.size());
     if (row < 0 || row >= v->bheight || column < 0 || column + width > v->bwidth)
-        return tk_fail(E_FIT);
+        return tk_fail(E_FIELD_FIT);
 
     Editor e{field, window, column, row, int(field->prompt.size()), std::move(pos), 0};
     e.n = int(e.pos.size());

@@ -25,10 +25,6 @@ enum : int16_t {
     OP_M_CALL, OP_M_BARCALL, OP_M_LASTKEY, OP_M_LASTROW, OP_M_LASTCOL, OP_M_LASTINDEX,
     OP_M_GETITEM, OP_M_BARITEM, OP_M_BARROW, OP_M_BARCOL
 };
-enum : int16_t {
-    E_NULLDEST = 1, E_MEMORY = 6, E_TITLE = 10, E_SIZE = 16, E_BUFFER = 19, E_DISPLAYED = 32,
-    E_NOTDISPLAYED = 34, E_MENU = 50, E_ITEM = 51, E_HELPLINE = 54
-};
 enum : Uword {
     K_HOME = 0x4700, K_END = 0x4F00, K_LEFT = 0x4B00, K_RIGHT = 0x4D00, K_UP = 0x4800,
     K_DOWN = 0x5000, K_PGUP = 0x4900, K_PGDN = 0x5100
@@ -357,7 +353,7 @@ template <class T, class F>
 T with_item(int16_t op, Menu_Item it, T failed, F f) {
     TkOp o(op);
     if (!valid_item(it)) {
-        tk_fail(E_ITEM);
+        tk_fail(E_MENU_ITEM);
         return failed;
     }
     return f(it);
@@ -376,9 +372,9 @@ T with_menu(int16_t op, Menu m, T failed, F f) {
 Menu m_create(const char* title, int16_t col, int16_t row, int16_t width, int16_t height) {
     TkOp o(OP_M_CREATE);
     if (width < 1 || height < 1) return tk_fail(E_SIZE), nullptr;
-    if (title && static_cast<long>(std::strlen(title)) > width) return tk_fail(E_TITLE), nullptr;
+    if (title && static_cast<long>(std::strlen(title)) > width) return tk_fail(E_TEXT_TOO_LONG), nullptr;
     MenuRec* m = new (std::nothrow) MenuRec;
-    if (!m) return tk_fail(E_MEMORY), nullptr;
+    if (!m) return tk_fail(E_NO_MEMORY), nullptr;
     const Defaults& d = ex_defaults;
     m->hastitle = title != nullptr;
     if (title) m->title = title;
@@ -406,7 +402,7 @@ Menu m_create(const char* title, int16_t col, int16_t row, int16_t width, int16_
 Menu_Item m_additem(Menu m, const char* text) {
     return with_menu<Menu_Item>(OP_M_ADDITEM, m, nullptr, [&](Menu m) -> Menu_Item {
         MenuItemRec* it = new (std::nothrow) MenuItemRec;
-        if (!it) return tk_fail(E_MEMORY), nullptr;
+        if (!it) return tk_fail(E_NO_MEMORY), nullptr;
         it->menu = m;
         set_text(it, text ? text : "");
         it->keycolor = static_cast<uint8_t>(ex_defaults.mkeycolor);
@@ -415,7 +411,7 @@ Menu_Item m_additem(Menu m, const char* text) {
         const int16_t cw = m->cwidth, ch = m->cheight, cs = m->colstart, cwd = m->colwidth;
         if (!place(m, it)) {
             delete it;
-            return tk_fail(E_BUFFER), nullptr;
+            return tk_fail(E_BUFFER_TOO_LARGE), nullptr;
         }
         // A displayed menu grows its buffer to hold the new item; if it cannot, the item is
         // refused and the content stays as it was.
@@ -424,7 +420,7 @@ Menu_Item m_additem(Menu m, const char* text) {
             if ((nw != w_info(m->win, 4) || nh != w_info(m->win, 5)) && w_size(m->win, nw, nh) < 0) {
                 m->cwidth = cw, m->cheight = ch, m->colstart = cs, m->colwidth = cwd;
                 delete it;
-                return tk_fail(E_BUFFER), nullptr;
+                return tk_fail(E_BUFFER_TOO_LARGE), nullptr;
             }
         }
         it->index = m->count++;
@@ -473,7 +469,7 @@ Uword m_process(Menu m) {
     if (!valid(m)) return tk_fail(E_MENU), 0xFFFF;
     if (!m->win || !tk_valid(m->win)) {
         m->win = nullptr;
-        return tk_fail(E_NOTDISPLAYED), 0xFFFF;
+        return tk_fail(E_NOT_DISPLAYED), 0xFFFF;
     }
     Window win = m->win;
     WindowRec* cursor = ex_cursor_owner;
@@ -618,7 +614,7 @@ Menu_Item m_lastitem(Menu m) {
 
 int16_t m_start(Menu m, Menu_Item it) {
     return with_menu<int16_t>(OP_M_START, m, -1, [&](Menu m) -> int16_t {
-        if (it && (!valid_item(it) || it->menu != m)) return tk_fail(E_ITEM);
+        if (it && (!valid_item(it) || it->menu != m)) return tk_fail(E_MENU_ITEM);
         m->startitem = it;
         return 0;
     });
@@ -626,7 +622,7 @@ int16_t m_start(Menu m, Menu_Item it) {
 
 int16_t m_item_getname(Menu_Item it, char* dest, int16_t size) {
     return with_item<int16_t>(OP_M_ITEM_GETNAME, it, -1, [&](Menu_Item it) -> int16_t {
-        if (!dest) return tk_fail(E_NULLDEST);
+        if (!dest) return tk_fail(E_NO_FUNCTION);
         if (size > 0) std::strncpy(dest, it->text.c_str(), static_cast<size_t>(size));
         return textlen(it);
     });
@@ -638,7 +634,7 @@ Window m_getwindow(Menu m) {
 
 int16_t m_erase(Menu m) {
     return with_menu<int16_t>(OP_M_ERASE, m, -1, [](Menu m) -> int16_t {
-        if (!m->win) return tk_fail(E_NOTDISPLAYED);
+        if (!m->win) return tk_fail(E_NOT_DISPLAYED);
         close_help(m);
         if (tk_valid(m->win)) w_close(m->win);
         m->win = nullptr;
@@ -805,7 +801,7 @@ Menu_Item m_getitem(Menu m, int16_t index) {
     return with_menu<Menu_Item>(OP_M_GETITEM, m, nullptr, [&](Menu m) -> Menu_Item {
         for (MenuItemRec* it = m->first; it; it = it->next)
             if (it->index == index) return it;
-        return tk_fail(E_ITEM), nullptr;
+        return tk_fail(E_MENU_ITEM), nullptr;
     });
 }
 Menu m_selmenu() { return sel_menu; }

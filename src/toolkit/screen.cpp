@@ -136,7 +136,7 @@ int16_t max_scan_line() { return int16_t(ex_gmode && ex_font ? ex_font->height -
 
 // The text-geometry hook that d_textmode installs.
 int16_t textmode_hook(int16_t columns, int16_t rows) {
-    if (tk_setup_done) return tk_fail(29);
+    if (tk_setup_done) return tk_fail(E_GEOMETRY_SET);
     if (ex_defaults.sysvgasave) {
         g_vga_state = pc::video_save_state();
         g_have_vga_state = true;
@@ -151,7 +151,7 @@ int16_t textmode_hook(int16_t columns, int16_t rows) {
     case 3:
     case 4: {
         bool ega = ex_adapter == 3;
-        if (!(rows == 25 || (ega && rows == 43) || (!ega && rows == 50))) return tk_fail(30);
+        if (!(rows == 25 || (ega && rows == 43) || (!ega && rows == 50))) return tk_fail(E_ROWS_COLUMNS);
         pc::video_set_mode(adjusted(found));
         pc::video_load_rom_font(rows == 25 ? (ega ? 14 : 16) : 8);
         break;
@@ -164,7 +164,7 @@ int16_t textmode_hook(int16_t columns, int16_t rows) {
         const Geo* g = nullptr;
         for (const Geo& x : kVga)
             if (x.rows == rows) g = &x;
-        if (!g) return tk_fail(30);
+        if (!g) return tk_fail(E_ROWS_COLUMNS);
         pc::video_set_scan_lines(g->lines);
         pc::video_set_mode(adjusted(found));
         if (g->font) pc::video_load_rom_font(g->font);
@@ -174,7 +174,7 @@ int16_t textmode_hook(int16_t columns, int16_t rows) {
     case 7:
         if (rows == 43 && columns == 90) ex_defaults.syswrtmode = 3;
         else if (rows == 25 && columns == 80) ex_defaults.syswrtmode = 0;
-        else return tk_fail(30);
+        else return tk_fail(E_ROWS_COLUMNS);
         break;
     default:
         break;
@@ -318,10 +318,10 @@ void tk_display_setup() {
     int fw = 8, fh = 8;
     if (mode >= 3) {
         if (!ex_font) {
-            tk_fail(25);
+            tk_fail(E_NO_FONT);
             mode = 2;
         } else if (ex_font->width != 8) {
-            tk_fail(26);
+            tk_fail(E_FONT_WIDTH);
             mode = 2;
         } else {
             fh = ex_font->height;
@@ -329,7 +329,7 @@ void tk_display_setup() {
     }
     // Mode 3 drives a Hercules card, which this adapter never is.
     if (mode > 8 || mode == 3) {
-        tk_fail(27);
+        tk_fail(E_MODE);
         mode = 2;
     }
     const bool graphics = mode >= 4;
@@ -553,7 +553,7 @@ _font_table* d_biosfont(int16_t height) {
 int16_t g_init(int16_t mode) {
     TkOp op(OP_G_INIT);
     if (!tk_setup_done) tk_take_startup_state();
-    else if (mode != int16_t(ex_defaults.syswrtmode)) return tk_fail(63);
+    else if (mode != int16_t(ex_defaults.syswrtmode)) return tk_fail(E_GRAPHICS_MODE);
     int driver, gmode;
     switch (mode) {
     case 3: driver = HERCMONO; gmode = HERCMONOHI; break;
@@ -561,13 +561,13 @@ int16_t g_init(int16_t mode) {
     case 6: driver = EGA; gmode = EGAHI; break;
     case 7: driver = MCGA; gmode = MCGAHI; break;
     case 8: driver = VGA; gmode = VGAHI; break;
-    case 4: return tk_fail(63);
-    default: return tk_fail(27);
+    case 4: return tk_fail(E_GRAPHICS_MODE);
+    default: return tk_fail(E_MODE);
     }
     bool found = false;
     std::string dir = driver_directory(&found);
     initgraph(&driver, &gmode, found ? dir.c_str() : nullptr);
-    if (graphresult() != grOk) return tk_fail(27);
+    if (graphresult() != grOk) return tk_fail(E_MODE);
     if (tk_setup_done) {
         // The library's mode set cleared the display: compose and write every cell again.
         int16_t was = ex_display_on;
@@ -583,8 +583,8 @@ int16_t g_init(int16_t mode) {
 
 int16_t g_info(Window window, int16_t kind) {
     TkOp op(OP_G_INFO);
-    if (!ex_font) return tk_fail(25);
-    if (!tk_valid(window)) return tk_fail(8);
+    if (!ex_font) return tk_fail(E_NO_FONT);
+    if (!tk_valid(window)) return tk_fail(E_NOT_WINDOW);
     const ViewRec* v = window->view;
     const int cw = ex_font->width, ch = ex_font->height;
     int r;
@@ -619,15 +619,15 @@ bool valid_height(int h) { return h >= 1 && h <= 32; }
 
 int16_t d_softfont(const uint8_t* glyphs, int16_t height, int16_t first, int16_t count) {
     TkOp op(OP_D_SOFTFONT);
-    if (!ex_font) return tk_fail(25);
+    if (!ex_font) return tk_fail(E_NO_FONT);
     if (!glyphs || height != ex_font->height || first < 0 || count < 1 || first + count > 256)
-        return tk_fail(31);
+        return tk_fail(E_FONT_ARGUMENT);
     const size_t h = ex_font->height;
     if (ex_font->table != g_soft.data()) {
         try {
             g_soft.assign(ex_font->table, ex_font->table + 256 * h);
         } catch (const std::bad_alloc&) {
-            return tk_fail(6);
+            return tk_fail(E_NO_MEMORY);
         }
         ex_font->table = g_soft.data();
     }
@@ -644,11 +644,11 @@ int16_t d_twofonts(const uint8_t* glyphs, int16_t height) {
         redraw_display();
         return 0;
     }
-    if (!valid_height(height)) return tk_fail(31);
+    if (!valid_height(height)) return tk_fail(E_FONT_ARGUMENT);
     try {
         g_second.assign(glyphs, glyphs + 256 * size_t(height));
     } catch (const std::bad_alloc&) {
-        return tk_fail(6);
+        return tk_fail(E_NO_MEMORY);
     }
     g_second_height = height;
     redraw_display();
@@ -695,7 +695,7 @@ Uword d_biosvalue(Uword offset, int16_t word) {
 
 int16_t d_read_vgacolor(int16_t reg, int16_t* red, int16_t* green, int16_t* blue) {
     TkOp op(OP_D_READ_VGACOLOR);
-    if (reg < 0 || reg > 15) return tk_fail(31);
+    if (reg < 0 || reg > 15) return tk_fail(E_FONT_ARGUMENT);
     uint8_t r, g, b;
     pc::video_get_dac(reg, &r, &g, &b);
     if (red) *red = r;
@@ -706,9 +706,9 @@ int16_t d_read_vgacolor(int16_t reg, int16_t* red, int16_t* green, int16_t* blue
 
 int16_t d_set_vgacolor(int16_t reg, int16_t red, int16_t green, int16_t blue) {
     TkOp op(OP_D_SET_VGACOLOR);
-    if (reg < 0 || reg > 15) return tk_fail(31);
+    if (reg < 0 || reg > 15) return tk_fail(E_FONT_ARGUMENT);
     for (int16_t v : {red, green, blue})
-        if (v < 0 || v > 63) return tk_fail(31);
+        if (v < 0 || v > 63) return tk_fail(E_FONT_ARGUMENT);
     // The framebuffer keeps colour indices, so the host repaints with the new colour.
     pc::video_set_dac(reg, uint8_t(red), uint8_t(green), uint8_t(blue));
     return 0;

@@ -26,7 +26,7 @@ static Uword* field(int16_t index) { return reinterpret_cast<Uword*>(&ex_default
 
 int16_t d_change(int16_t index, Uword value) {
     TkOp op(OP_D_CHANGE);
-    if (index < 0 || index > 84) return tk_fail(3);
+    if (index < 0 || index > 84) return tk_fail(E_DEFAULTS_INDEX);
     Uword* f = field(index);
     Uword old = *f;
     *f = value;
@@ -35,7 +35,7 @@ int16_t d_change(int16_t index, Uword value) {
 
 int16_t d_read(int16_t index) {
     TkOp op(OP_D_READ);
-    if (index < 0 || index > 84) return tk_fail(3);
+    if (index < 0 || index > 84) return tk_fail(E_DEFAULTS_INDEX);
     return static_cast<int16_t>(*field(index));
 }
 

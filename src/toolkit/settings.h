@@ -1,6 +1,7 @@
 // Settings record, colour attributes and schemes, and the error convention shared by the toolkit.
 #pragma once
 #include <cstdint>
+#include "toolkit/errors.h"
 
 typedef uint16_t Uword;
 

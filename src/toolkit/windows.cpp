@@ -127,7 +127,7 @@ int16_t children_adjust(Window w, int16_t event, int16_t phase, int16_t dx, int1
                 const ViewRec* v = c->view;
                 if (!fits(v->column + dx, v->row + dy, v->vwidth, v->vheight, has_border(c),
                           shadow_type(c)))
-                    return tk_fail(18);
+                    return tk_fail(E_OFF_SCREEN);
                 // The child's own sub-windows must be able to follow as well.
                 int16_t rr = ask(c, event, dx, dy);
                 if (rr < 0) return rr;
@@ -213,7 +213,7 @@ int16_t do_back(WindowRec* w) {
 
 int16_t do_move(WindowRec* w, int16_t column, int16_t row) {
     ViewRec* v = w->view;
-    if (!fits(column, row, v->vwidth, v->vheight, has_border(w), shadow_type(w))) return tk_fail(18);
+    if (!fits(column, row, v->vwidth, v->vheight, has_border(w), shadow_type(w))) return tk_fail(E_OFF_SCREEN);
     int16_t dx = int16_t(column - v->column), dy = int16_t(row - v->row);
     if (!dx && !dy) return 0;
     int16_t r = ask(w, W_EV_MOVE, dx, dy);
@@ -284,7 +284,7 @@ void echo_view(WindowRec* w) {
 
 int16_t set_cursor(WindowRec* w, int col, int row) {
     ViewRec* v = w->view;
-    if (col < 0 || row < 0 || col >= v->bwidth || row >= v->bheight) return tk_fail(11);
+    if (col < 0 || row < 0 || col >= v->bwidth || row >= v->bheight) return tk_fail(E_CURSOR_OUTSIDE);
     v->curcol = int16_t(col);
     v->currow = int16_t(row);
     if (ex_defaults.wautoscroll) {
@@ -314,7 +314,7 @@ int endless_row(WindowRec* w, int row) {
 
 int16_t check_rect(const ViewRec* v, int l, int t, int r, int b, int16_t reversed_error) {
     if (r < l || b < t) return tk_fail(reversed_error);
-    if (l < 0 || t < 0 || r >= v->bwidth || b >= v->bheight) return tk_fail(21);
+    if (l < 0 || t < 0 || r >= v->bwidth || b >= v->bheight) return tk_fail(E_OUTSIDE_BUFFER);
     return 0;
 }
 
@@ -329,16 +329,16 @@ void fill_rect(WindowRec* w, int l, int t, int r, int b, int ch, int attr) {
 }
 
 int16_t set_message(Window w, int which, const char* text) {
-    if (!tk_valid(w)) return tk_fail(8);
-    if (!has_border(w)) return tk_fail(9);
+    if (!tk_valid(w)) return tk_fail(E_NOT_WINDOW);
+    if (!has_border(w)) return tk_fail(E_NO_BORDER);
     const ViewRec* v = w->view;
     size_t limit = size_t(which < 2 ? v->vwidth : v->vheight);
     char* copy = nullptr;
     if (text) {
         size_t n = std::strlen(text);
-        if (n > limit) return tk_fail(10);
+        if (n > limit) return tk_fail(E_TEXT_TOO_LONG);
         copy = new (std::nothrow) char[n + 1];
-        if (!copy) return tk_fail(6);
+        if (!copy) return tk_fail(E_NO_MEMORY);
         std::memcpy(copy, text, n + 1);
     }
     BorderRec* b = w->border;
@@ -375,9 +375,9 @@ bool tk_valid(Window w) {
 
 int16_t tk_put_cells(WindowRec* w, int16_t column, int16_t row, const uint16_t* cells, int16_t count) {
     ViewRec* v = w->view;
-    if (row < 0 || column < 0 || count < 0 || column + count > v->bwidth) return tk_fail(21);
+    if (row < 0 || column < 0 || count < 0 || column + count > v->bwidth) return tk_fail(E_OUTSIDE_BUFFER);
     if (row >= v->bheight) {
-        if (!v->endless) return tk_fail(21);
+        if (!v->endless) return tk_fail(E_OUTSIDE_BUFFER);
         row = int16_t(endless_row(w, row));
     }
     if (count == 0) return 0;
@@ -388,7 +388,7 @@ int16_t tk_put_cells(WindowRec* w, int16_t column, int16_t row, const uint16_t* 
 
 int16_t tk_put_text(WindowRec* w, int16_t column, int16_t row, const char* text, uint8_t attr) {
     size_t n = text ? std::strlen(text) : 0;
-    if (n > 0x7FFF) return tk_fail(21);
+    if (n > 0x7FFF) return tk_fail(E_OUTSIDE_BUFFER);
     uint16_t local[256];
     std::vector<uint16_t> big;
     uint16_t* cells = local;
@@ -404,13 +404,13 @@ int16_t tk_put_text(WindowRec* w, int16_t column, int16_t row, const char* text,
 
 Window w_open(int16_t column, int16_t row, int16_t width, int16_t height) {
     TkOp op(OP_W_OPEN);
-    if (width < 1 || height < 1) return tk_fail(16), nullptr;
+    if (width < 1 || height < 1) return tk_fail(E_SIZE), nullptr;
     if (!tk_setup_done) tk_display_setup();
     const Defaults& d = ex_defaults;
     const bool border = d.wbrdtype != kNoBorder;
     const uint8_t shadow = uint8_t(d.wshadow);
-    if (!fits(column, row, width, height, border, shadow)) return tk_fail(18), nullptr;
-    if (int32_t(width) * height >= 32751) return tk_fail(19), nullptr;
+    if (!fits(column, row, width, height, border, shadow)) return tk_fail(E_OFF_SCREEN), nullptr;
+    if (int32_t(width) * height >= 32751) return tk_fail(E_BUFFER_TOO_LARGE), nullptr;
     WindowRec* w = new (std::nothrow) WindowRec{};
     ViewRec* v = w ? new (std::nothrow) ViewRec{} : nullptr;
     BorderRec* b = nullptr;
@@ -419,14 +419,14 @@ Window w_open(int16_t column, int16_t row, int16_t width, int16_t height) {
         delete b;
         delete v;
         delete w;
-        return tk_fail(6), nullptr;
+        return tk_fail(E_NO_MEMORY), nullptr;
     }
     uint16_t* buffer = new (std::nothrow) uint16_t[size_t(width) * height];
     if (!buffer) {
         delete b;
         delete v;
         delete w;
-        return tk_fail(2), nullptr;
+        return tk_fail(E_NO_BUFFER_MEMORY), nullptr;
     }
     w->border = b;
     w->view = v;
@@ -458,7 +458,7 @@ Window w_open(int16_t column, int16_t row, int16_t width, int16_t height) {
 
 int16_t w_close(Window w) {
     TkOp op(OP_W_CLOSE);
-    if (!tk_valid(w)) return tk_fail(8);
+    if (!tk_valid(w)) return tk_fail(E_NOT_WINDOW);
     return do_close(w, true);
 }
 
@@ -480,41 +480,41 @@ int16_t w_closeall() {
 
 int16_t w_on(Window w) {
     TkOp op(OP_W_ON);
-    if (!tk_valid(w)) return tk_fail(8);
+    if (!tk_valid(w)) return tk_fail(E_NOT_WINDOW);
     return do_show(w);
 }
 
 int16_t w_off(Window w) {
     TkOp op(OP_W_OFF);
-    if (!tk_valid(w)) return tk_fail(8);
+    if (!tk_valid(w)) return tk_fail(E_NOT_WINDOW);
     return do_hide(w);
 }
 
 int16_t w_front(Window w) {
     TkOp op(OP_W_FRONT);
-    if (!tk_valid(w)) return tk_fail(8);
+    if (!tk_valid(w)) return tk_fail(E_NOT_WINDOW);
     return do_front(w);
 }
 
 int16_t w_back(Window w) {
     TkOp op(OP_W_BACK);
-    if (!tk_valid(w)) return tk_fail(8);
+    if (!tk_valid(w)) return tk_fail(E_NOT_WINDOW);
     return do_back(w);
 }
 
 int16_t w_moveto(Window w, int16_t column, int16_t row) {
     TkOp op(OP_W_MOVETO);
-    if (!tk_valid(w)) return tk_fail(8);
+    if (!tk_valid(w)) return tk_fail(E_NOT_WINDOW);
     return do_move(w, column, row);
 }
 
 int16_t w_viewsize(Window w, int16_t width, int16_t height) {
     TkOp op(OP_W_VIEWSIZE);
-    if (!tk_valid(w)) return tk_fail(8);
+    if (!tk_valid(w)) return tk_fail(E_NOT_WINDOW);
     ViewRec* v = w->view;
-    if (width < 1 || height < 1) return tk_fail(16);
-    if (width > v->bwidth || height > v->bheight) return tk_fail(17);
-    if (!fits(v->column, v->row, width, height, has_border(w), shadow_type(w))) return tk_fail(18);
+    if (width < 1 || height < 1) return tk_fail(E_SIZE);
+    if (width > v->bwidth || height > v->bheight) return tk_fail(E_VIEW_TOO_LARGE);
+    if (!fits(v->column, v->row, width, height, has_border(w), shadow_type(w))) return tk_fail(E_OFF_SCREEN);
     int16_t r = ask(w, W_EV_RESIZE, int16_t(width - v->vwidth), int16_t(height - v->vheight));
     if (r < 0) return r;
     Batch b;
@@ -530,10 +530,10 @@ int16_t w_viewsize(Window w, int16_t width, int16_t height) {
 
 int16_t w_size(Window w, int16_t width, int16_t height) {
     TkOp op(OP_W_SIZE);
-    if (!tk_valid(w)) return tk_fail(8);
+    if (!tk_valid(w)) return tk_fail(E_NOT_WINDOW);
     ViewRec* v = w->view;
-    if (width < v->vwidth || height < v->vheight) return tk_fail(17);
-    if (int32_t(width) * height >= 32751) return tk_fail(19);
+    if (width < v->vwidth || height < v->vheight) return tk_fail(E_VIEW_TOO_LARGE);
+    if (int32_t(width) * height >= 32751) return tk_fail(E_BUFFER_TOO_LARGE);
     int16_t nh = std::min<int16_t>(v->hscroll, int16_t(width - v->vwidth));
     int16_t nv = std::min<int16_t>(v->vscroll, int16_t(height - v->vheight));
     if (nh != v->hscroll || nv != v->vscroll) {
@@ -541,7 +541,7 @@ int16_t w_size(Window w, int16_t width, int16_t height) {
         if (r < 0) return r;
     }
     uint16_t* fresh = new (std::nothrow) uint16_t[size_t(width) * height];
-    if (!fresh) return tk_fail(2);
+    if (!fresh) return tk_fail(E_NO_BUFFER_MEMORY);
     std::fill(fresh, fresh + size_t(width) * height, tk_cell(' ', v->pencolor));
     for (int y = 0; y < std::min(height, v->bheight); ++y)
         std::memcpy(fresh + size_t(y) * width, w->buffer + size_t(y) * v->bwidth,
@@ -565,29 +565,29 @@ int16_t w_size(Window w, int16_t width, int16_t height) {
 
 int16_t w_putsat(Window w, int16_t column, int16_t row, const char* text) {
     TkOp op(OP_W_PUTSAT);
-    if (!tk_valid(w)) return tk_fail(8);
+    if (!tk_valid(w)) return tk_fail(E_NOT_WINDOW);
     return tk_put_text(w, column, row, text, w->view->pencolor);
 }
 
 int16_t w_putcat(Window w, int16_t column, int16_t row, int16_t character) {
     TkOp op(OP_W_PUTCAT);
-    if (!tk_valid(w)) return tk_fail(8);
+    if (!tk_valid(w)) return tk_fail(E_NOT_WINDOW);
     uint16_t cell = tk_cell(uint8_t(character), w->view->pencolor);
     return tk_put_cells(w, column, row, &cell, 1);
 }
 
 int16_t w_puts_centered(Window w, int16_t row, const char* text) {
     TkOp op(OP_W_PUTS_CENTERED);
-    if (!tk_valid(w)) return tk_fail(8);
+    if (!tk_valid(w)) return tk_fail(E_NOT_WINDOW);
     if (row < 0) row = w->view->currow;
     int n = text ? int(std::min<size_t>(std::strlen(text), 0x7FFF)) : 0;
-    if (n > w->view->bwidth) return tk_fail(21);
+    if (n > w->view->bwidth) return tk_fail(E_OUTSIDE_BUFFER);
     return tk_put_text(w, int16_t((w->view->bwidth - n) / 2), row, text, w->view->pencolor);
 }
 
 int16_t w_clear(Window w) {
     TkOp op(OP_W_CLEAR);
-    if (!tk_valid(w)) return tk_fail(8);
+    if (!tk_valid(w)) return tk_fail(E_NOT_WINDOW);
     const ViewRec* v = w->view;
     fill_rect(w, 0, 0, v->bwidth - 1, v->bheight - 1, uint8_t(ex_defaults.wbackground), v->pencolor);
     return 0;
@@ -595,7 +595,7 @@ int16_t w_clear(Window w) {
 
 int16_t w_pencolor(Window w, int16_t color) {
     TkOp op(OP_W_PENCOLOR);
-    if (!tk_valid(w)) return tk_fail(8);
+    if (!tk_valid(w)) return tk_fail(E_NOT_WINDOW);
     int16_t old = w->view->pencolor;
     w->view->pencolor = uint8_t(color);
     return old;
@@ -620,7 +620,7 @@ int16_t w_rtmessage(Window w, const char* text) {
 
 int16_t w_info(Window w, int16_t kind) {
     TkOp op(OP_W_INFO);
-    if (!tk_valid(w)) return tk_fail(8);
+    if (!tk_valid(w)) return tk_fail(E_NOT_WINDOW);
     const ViewRec* v = w->view;
     switch (kind) {
     case 0: return v->hscroll;
@@ -658,11 +658,11 @@ int16_t w_display_enable(int16_t flag) {
 
 int16_t w_add_subwindow(Window parent, Window child, Subwin_Handler handler) {
     TkOp op(OP_W_ADD_SUBWINDOW);
-    if (!tk_valid(parent) || !tk_valid(child)) return tk_fail(8);
-    if (child->parent) return tk_fail(57);
+    if (!tk_valid(parent) || !tk_valid(child)) return tk_fail(E_NOT_WINDOW);
+    if (child->parent) return tk_fail(E_ALREADY_SUBWINDOW);
     // A window cannot become a sub-window of itself or of one of its own sub-windows.
     for (WindowRec* p = parent; p; p = p->parent)
-        if (p == child) return tk_fail(57);
+        if (p == child) return tk_fail(E_ALREADY_SUBWINDOW);
     WindowRec** at = &parent->child;
     while (*at) at = &(*at)->sibling;
     *at = child;
@@ -675,8 +675,8 @@ int16_t w_add_subwindow(Window parent, Window child, Subwin_Handler handler) {
 
 int16_t w_del_subwindow(Window child) {
     TkOp op(OP_W_DEL_SUBWINDOW);
-    if (!tk_valid(child)) return tk_fail(8);
-    if (!child->parent) return tk_fail(56);
+    if (!tk_valid(child)) return tk_fail(E_NOT_WINDOW);
+    if (!child->parent) return tk_fail(E_NOT_SUBWINDOW);
     sub_unlink(child);
     child->view->subhandler = nullptr;
     return 0;
@@ -684,17 +684,17 @@ int16_t w_del_subwindow(Window child) {
 
 Window w_get_parent(Window w) {
     TkOp op(OP_W_GET_PARENT);
-    if (!tk_valid(w)) return tk_fail(8), nullptr;
+    if (!tk_valid(w)) return tk_fail(E_NOT_WINDOW), nullptr;
     return w->parent;
 }
 Window w_get_child(Window w) {
     TkOp op(OP_W_GET_CHILD);
-    if (!tk_valid(w)) return tk_fail(8), nullptr;
+    if (!tk_valid(w)) return tk_fail(E_NOT_WINDOW), nullptr;
     return w->child;
 }
 Window w_get_sibling(Window w) {
     TkOp op(OP_W_GET_SIBLING);
-    if (!tk_valid(w)) return tk_fail(8), nullptr;
+    if (!tk_valid(w)) return tk_fail(E_NOT_WINDOW), nullptr;
     return w->sibling;
 }
 
@@ -712,21 +712,21 @@ Window w_at(int16_t column, int16_t row) {
 Window w_next(Window w) {
     TkOp op(OP_W_NEXT);
     if (!w) return ex_listtail;
-    if (!tk_valid(w)) return tk_fail(8), nullptr;
+    if (!tk_valid(w)) return tk_fail(E_NOT_WINDOW), nullptr;
     return w->prev;
 }
 
 int16_t w_borderchange(Window w, Uword type, int16_t color) {
     TkOp op(OP_W_BORDERCHANGE);
-    if (!tk_valid(w)) return tk_fail(8);
+    if (!tk_valid(w)) return tk_fail(E_NOT_WINDOW);
     ViewRec* v = w->view;
     const bool border = type != kNoBorder;
     if (border && !fits(v->column, v->row, v->vwidth, v->vheight, true, shadow_type(w)))
-        return tk_fail(18);
+        return tk_fail(E_OFF_SCREEN);
     if (!w->border) {
         if (!border) return 0;
         BorderRec* b = new_border_record();
-        if (!b) return tk_fail(6);
+        if (!b) return tk_fail(E_NO_MEMORY);
         b->shadtype = 0;
         w->border = b;
     }
@@ -749,14 +749,14 @@ int16_t w_borderchange(Window w, Uword type, int16_t color) {
 int16_t w_shadowchange(Window w, int16_t type, int16_t color, int16_t mask, int16_t side_char,
                        int16_t bottom_char, int16_t corner_char) {
     TkOp op(OP_W_SHADOWCHANGE);
-    if (!tk_valid(w)) return tk_fail(8);
+    if (!tk_valid(w)) return tk_fail(E_NOT_WINDOW);
     ViewRec* v = w->view;
     const uint8_t st = uint8_t(type);
-    if (st && !fits(v->column, v->row, v->vwidth, v->vheight, has_border(w), st)) return tk_fail(18);
+    if (st && !fits(v->column, v->row, v->vwidth, v->vheight, has_border(w), st)) return tk_fail(E_OFF_SCREEN);
     if (!w->border) {
         if (!st) return 0;
         BorderRec* b = new_border_record();
-        if (!b) return tk_fail(6);
+        if (!b) return tk_fail(E_NO_MEMORY);
         b->type = kNoBorder;
         w->border = b;
     }
@@ -779,9 +779,9 @@ int16_t w_shadowchange(Window w, int16_t type, int16_t color, int16_t mask, int1
 
 int16_t w_box(Window w, Uword type, int16_t left, int16_t top, int16_t right, int16_t bottom) {
     TkOp op(OP_W_BOX);
-    if (!tk_valid(w)) return tk_fail(8);
+    if (!tk_valid(w)) return tk_fail(E_NOT_WINDOW);
     ViewRec* v = w->view;
-    if (check_rect(v, left, top, right, bottom, 20)) return -1;
+    if (check_rect(v, left, top, right, bottom, E_BOX_REVERSED)) return -1;
     uint8_t h, vert, tl, tr, bl, br;
     if (type == 0) { h = 196; vert = 179; tl = 218; tr = 191; bl = 192; br = 217; }
     else if (type == 0x0F00) { h = 205; vert = 186; tl = 201; tr = 187; bl = 200; br = 188; }
@@ -800,32 +800,32 @@ int16_t w_box(Window w, Uword type, int16_t left, int16_t top, int16_t right, in
 
 int16_t w_lineh(Window w, Uword character, int16_t from, int16_t to, int16_t row) {
     TkOp op(OP_W_LINEH);
-    if (!tk_valid(w)) return tk_fail(8);
-    if (check_rect(w->view, from, row, to, row, 35)) return -1;
+    if (!tk_valid(w)) return tk_fail(E_NOT_WINDOW);
+    if (check_rect(w->view, from, row, to, row, E_REVERSED)) return -1;
     fill_rect(w, from, row, to, row, line_char(character, 196, 205), w->view->pencolor);
     return 0;
 }
 
 int16_t w_linev(Window w, Uword character, int16_t from, int16_t to, int16_t column) {
     TkOp op(OP_W_LINEV);
-    if (!tk_valid(w)) return tk_fail(8);
-    if (check_rect(w->view, column, from, column, to, 35)) return -1;
+    if (!tk_valid(w)) return tk_fail(E_NOT_WINDOW);
+    if (check_rect(w->view, column, from, column, to, E_REVERSED)) return -1;
     fill_rect(w, column, from, column, to, line_char(character, 179, 186), w->view->pencolor);
     return 0;
 }
 
 int16_t w_fillchar(Window w, int16_t left, int16_t top, int16_t right, int16_t bottom, int16_t character) {
     TkOp op(OP_W_FILLCHAR);
-    if (!tk_valid(w)) return tk_fail(8);
-    if (check_rect(w->view, left, top, right, bottom, 35)) return -1;
+    if (!tk_valid(w)) return tk_fail(E_NOT_WINDOW);
+    if (check_rect(w->view, left, top, right, bottom, E_REVERSED)) return -1;
     fill_rect(w, left, top, right, bottom, uint8_t(character), -1);
     return 0;
 }
 
 int16_t w_fillcolor(Window w, int16_t left, int16_t top, int16_t right, int16_t bottom, int16_t color) {
     TkOp op(OP_W_FILLCOLOR);
-    if (!tk_valid(w)) return tk_fail(8);
-    if (check_rect(w->view, left, top, right, bottom, 35)) return -1;
+    if (!tk_valid(w)) return tk_fail(E_NOT_WINDOW);
+    if (check_rect(w->view, left, top, right, bottom, E_REVERSED)) return -1;
     fill_rect(w, left, top, right, bottom, -1, uint8_t(color));
     return 0;
 }
@@ -833,45 +833,45 @@ int16_t w_fillcolor(Window w, int16_t left, int16_t top, int16_t right, int16_t 
 int16_t w_fillarea(Window w, int16_t left, int16_t top, int16_t right, int16_t bottom,
                    int16_t character, int16_t color) {
     TkOp op(OP_W_FILLAREA);
-    if (!tk_valid(w)) return tk_fail(8);
-    if (check_rect(w->view, left, top, right, bottom, 35)) return -1;
+    if (!tk_valid(w)) return tk_fail(E_NOT_WINDOW);
+    if (check_rect(w->view, left, top, right, bottom, E_REVERSED)) return -1;
     fill_rect(w, left, top, right, bottom, uint8_t(character), uint8_t(color));
     return 0;
 }
 
 int16_t w_cursup(Window w, int16_t count) {
     TkOp op(OP_W_CURSUP);
-    if (!tk_valid(w)) return tk_fail(8);
+    if (!tk_valid(w)) return tk_fail(E_NOT_WINDOW);
     return set_cursor(w, w->view->curcol, w->view->currow - count);
 }
 int16_t w_cursdown(Window w, int16_t count) {
     TkOp op(OP_W_CURSDOWN);
-    if (!tk_valid(w)) return tk_fail(8);
+    if (!tk_valid(w)) return tk_fail(E_NOT_WINDOW);
     return set_cursor(w, w->view->curcol, w->view->currow + count);
 }
 int16_t w_cursleft(Window w, int16_t count) {
     TkOp op(OP_W_CURSLEFT);
-    if (!tk_valid(w)) return tk_fail(8);
+    if (!tk_valid(w)) return tk_fail(E_NOT_WINDOW);
     return set_cursor(w, w->view->curcol - count, w->view->currow);
 }
 int16_t w_cursright(Window w, int16_t count) {
     TkOp op(OP_W_CURSRIGHT);
-    if (!tk_valid(w)) return tk_fail(8);
+    if (!tk_valid(w)) return tk_fail(E_NOT_WINDOW);
     return set_cursor(w, w->view->curcol + count, w->view->currow);
 }
 int16_t w_poscurs(Window w, int16_t column, int16_t row) {
     TkOp op(OP_W_POSCURS);
-    if (!tk_valid(w)) return tk_fail(8);
+    if (!tk_valid(w)) return tk_fail(E_NOT_WINDOW);
     return set_cursor(w, column, row);
 }
 
 int16_t w_scrollarea(Window w, int16_t left, int16_t top, int16_t right, int16_t bottom,
                      int16_t direction, int16_t count) {
     TkOp op(OP_W_SCROLLAREA);
-    if (!tk_valid(w)) return tk_fail(8);
+    if (!tk_valid(w)) return tk_fail(E_NOT_WINDOW);
     ViewRec* v = w->view;
-    if (check_rect(v, left, top, right, bottom, 35)) return -1;
-    if (direction < W_UP || direction > W_SCROLL_RIGHT) return tk_fail(35);
+    if (check_rect(v, left, top, right, bottom, E_REVERSED)) return -1;
+    if (direction < W_UP || direction > W_SCROLL_RIGHT) return tk_fail(E_REVERSED);
     if (count <= 0) return 0;
     const int wdt = right - left + 1, hgt = bottom - top + 1;
     const uint16_t blank = tk_cell(uint8_t(ex_defaults.wbackground), v->pencolor);
@@ -895,7 +895,7 @@ int16_t w_scrollarea(Window w, int16_t left, int16_t top, int16_t right, int16_t
 
 int16_t w_viewscroll(Window w, int16_t column, int16_t row) {
     TkOp op(OP_W_VIEWSCROLL);
-    if (!tk_valid(w)) return tk_fail(8);
+    if (!tk_valid(w)) return tk_fail(E_NOT_WINDOW);
     ViewRec* v = w->view;
     // Kept inside the buffer so the view never shows cells that do not exist.
     column = std::clamp<int16_t>(column, 0, int16_t(v->bwidth - v->vwidth));

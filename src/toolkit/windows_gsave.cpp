@@ -45,14 +45,14 @@ struct FullViewport {
 
 Graph_Save g_save_all(Window w) {
     TkOp op(OP_G_SAVE_ALL);
-    if (!tk_valid(w)) return tk_fail(8), nullptr;
-    if (!ex_gmode || !ex_font) return tk_fail(63), nullptr;
+    if (!tk_valid(w)) return tk_fail(E_NOT_WINDOW), nullptr;
+    if (!ex_gmode || !ex_font) return tk_fail(E_GRAPHICS_MODE), nullptr;
     TkRect f = tk_full_extent(w);
     const int fw = ex_font->width, fh = ex_font->height;
     const int x0 = std::max(0, f.left * fw), y0 = std::max(0, f.top * fh);
     const int x1 = std::min(ex_hdots - 1, (f.right + 1) * fw - 1);
     const int y1 = std::min(ex_vdots - 1, (f.bottom + 1) * fh - 1);
-    if (x1 < x0 || y1 < y0) return tk_fail(63), nullptr;
+    if (x1 < x0 || y1 < y0) return tk_fail(E_GRAPHICS_MODE), nullptr;
     FullViewport full;
     // Rows per strip: as many as keep one image below 32,767 bytes.
     const unsigned one = imagesize(x0, y0, x1, y0);
@@ -67,14 +67,14 @@ Graph_Save g_save_all(Window w) {
         GraphSaveRec* s = new (std::nothrow) GraphSaveRec{};
         if (!s) {
             free_strips(first);
-            return tk_fail(6), nullptr;
+            return tk_fail(E_NO_MEMORY), nullptr;
         }
         s->size = imagesize(x0, y, x1, ye);
         s->data = new (std::nothrow) uint8_t[s->size];
         if (!s->data) {
             delete s;
             free_strips(first);
-            return tk_fail(2), nullptr;
+            return tk_fail(E_NO_BUFFER_MEMORY), nullptr;
         }
         s->width = int16_t(x1 - x0 + 1);
         s->height = int16_t(ye - y + 1);
@@ -90,7 +90,7 @@ Graph_Save g_save_all(Window w) {
 
 int16_t g_restore(Graph_Save save) {
     TkOp op(OP_G_RESTORE);
-    if (!registered(save)) return tk_fail(64);
+    if (!registered(save)) return tk_fail(E_RESTORE_SAVE);
     FullViewport full;
     s_hidepointer();
     for (GraphSaveRec* s = save; s; s = s->next) putimage(s->left, s->top, s->data, COPY_PUT);
@@ -100,7 +100,7 @@ int16_t g_restore(Graph_Save save) {
 
 int16_t g_free(Graph_Save save) {
     TkOp op(OP_G_FREE);
-    if (!registered(save)) return tk_fail(52);
+    if (!registered(save)) return tk_fail(E_NOT_REGISTERED);
     g_saves.erase(std::find(g_saves.begin(), g_saves.end(), save));
     free_strips(save);
     return 0;

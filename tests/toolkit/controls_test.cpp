@@ -61,7 +61,7 @@ TEST_F(ControlsTest, ButtonBarButtonsPostOnTheLeftPressAndGreyOut) {
 
 TEST_F(ControlsTest, DefaultFlagsGiveFrameAndShadowThatStartTwoColumnsLeft) {
     EXPECT_EQ(c_add_button(w, "  OK  ", 1, 5, 13, 0), nullptr);
-    EXPECT_EQ(ex_werrno, 49);
+    EXPECT_EQ(ex_werrno, E_CONTROL_OUTSIDE);
     EXPECT_EQ(ex_werrfunc, 129);
     EXPECT_EQ(c_getcontrol(w, 0), nullptr);  // nothing left behind
     EXPECT_EQ(w->regions, nullptr);
@@ -286,18 +286,18 @@ TEST_F(ControlsTest, DeletingAndClosingFreeControlsAndTheirFields) {
     EXPECT_EQ(c_getcontrol(w, 0), b);
     EXPECT_EQ(c_getcontrol(w, 1), fc);
     EXPECT_EQ(c_get_field(b), nullptr);
-    EXPECT_EQ(ex_werrno, 61);
+    EXPECT_EQ(ex_werrno, E_NOT_FIELD_CONTROL);
     EXPECT_EQ(c_read(b, 43), -1);
-    EXPECT_EQ(ex_werrno, 59);
+    EXPECT_EQ(ex_werrno, E_CONTROL_ITEM);
     EXPECT_EQ(c_change(b, 6, 1, 0), -1);
-    EXPECT_EQ(ex_werrno, 59);
+    EXPECT_EQ(ex_werrno, E_CONTROL_ITEM);
     EXPECT_EQ(c_sethandler(b, nullptr), -1);
-    EXPECT_EQ(ex_werrno, 1);
+    EXPECT_EQ(ex_werrno, E_NO_FUNCTION);
     EXPECT_EQ(c_delete(fc), 0);
     EXPECT_EQ(f_free(f), -1);  // went with its control
-    EXPECT_EQ(ex_werrno, 52);
+    EXPECT_EQ(ex_werrno, E_NOT_REGISTERED);
     EXPECT_EQ(c_read(fc, 1), -1);
-    EXPECT_EQ(ex_werrno, 58);
+    EXPECT_EQ(ex_werrno, E_CONTROL);
     EXPECT_EQ(row_text(sy(1), sx(3), 7), "       ");
 
     Field g = f_create("G: ", "__");
@@ -305,7 +305,7 @@ TEST_F(ControlsTest, DeletingAndClosingFreeControlsAndTheirFields) {
     w_close(w);
     EXPECT_EQ(f_free(g), -1);
     EXPECT_EQ(c_read(b, 1), -1);
-    EXPECT_EQ(ex_werrno, 58);
+    EXPECT_EQ(ex_werrno, E_CONTROL);
 }
 
 TEST_F(ControlsTest, MovingRedrawsAtTheNewPlace) {
@@ -314,7 +314,7 @@ TEST_F(ControlsTest, MovingRedrawsAtTheNewPlace) {
     EXPECT_EQ(row_text(sy(5), sx(5), 2), "  ");
     EXPECT_EQ(row_text(sy(5), sx(76), 2), "Mv");
     EXPECT_EQ(c_move(b, 77, 5), -1);
-    EXPECT_EQ(ex_werrno, 49);
+    EXPECT_EQ(ex_werrno, E_CONTROL_OUTSIDE);
     click(cx(sx(77)), cy(sy(5)));
     pc::headless_key('z');
     const auto codes = codes_until('z');

@@ -46,7 +46,7 @@ TEST_F(EventsTest, UngetkeyPutsAKeyInFrontWithAKeyRecord) {
 TEST_F(EventsTest, KeyRingHoldsSixtyFourCodes) {
     for (int i = 0; i < 64; ++i) ASSERT_EQ(k_addkey(Uword(100 + i)), 0);
     EXPECT_EQ(k_addkey(1), -1);
-    EXPECT_EQ(ex_werrno, 37);
+    EXPECT_EQ(ex_werrno, E_KEYRING_FULL);
     EXPECT_EQ(ex_werrfunc, 151);
     EXPECT_EQ(k_ungetkey(1), -1);
     EXPECT_EQ(ex_werrfunc, 97);
@@ -128,9 +128,9 @@ TEST_F(EventsTest, RegionConsumesItsEventAndOthersPassThrough) {
     EXPECT_EQ(codes_until('z'), (std::vector<Uword>{0xF011, 0xF021}));
     EXPECT_EQ(g_calls, 1);
     EXPECT_EQ(s_activate(w, 0, 0, 1, 1, static_cast<S_Handler>(nullptr), 0xF011), -1);
-    EXPECT_EQ(ex_werrno, 1);
+    EXPECT_EQ(ex_werrno, E_NO_FUNCTION);
     EXPECT_EQ(s_activate(nullptr, 0, 0, 1, 1, count_region, 0xF011), -1);
-    EXPECT_EQ(ex_werrno, 8);
+    EXPECT_EQ(ex_werrno, E_NOT_WINDOW);
 }
 
 TEST_F(EventsTest, BusyRegionIsNotReentered) {
@@ -267,7 +267,7 @@ TEST_F(EventsTest, HotKeysAreTakenOnceSwitchedOnAndFollowTheFocus) {
     ASSERT_EQ(k_activate(0x3B00, hot, nullptr), 0);
     ASSERT_EQ(k_activate(0x3C00, hot, b), 0);
     EXPECT_EQ(k_activate(0x3D00, nullptr, nullptr), -1);
-    EXPECT_EQ(ex_werrno, 1);
+    EXPECT_EQ(ex_werrno, E_NO_FUNCTION);
     pc::headless_key(0x3B00);
     EXPECT_EQ(k_getkey(), 0x3B00);  // hot keys are off until switched on
     ASSERT_EQ(k_activate(-1, nullptr, nullptr), 0);
@@ -310,7 +310,7 @@ TEST_F(EventsTest, PointerIsConfinedToTheDialogView) {
     EXPECT_EQ(y, 349);
     w_close(w);
     EXPECT_EQ(s_wlimit(w), -1);
-    EXPECT_EQ(ex_werrno, 8);
+    EXPECT_EQ(ex_werrno, E_NOT_WINDOW);
 }
 
 TEST_F(EventsTest, DoubleClickWithinAndBeyondTheLimit) {
@@ -382,7 +382,7 @@ TEST_F(EventsTest, ScrollBarShowsThePositionAndScrollsOnItsArrow) {
     codes_until('z');
     EXPECT_EQ(w_info(w, 1), s_thumbpos(2, 4, 24));
     EXPECT_EQ(s_scrollbar(bar, 1, nullptr), nullptr);
-    EXPECT_EQ(ex_werrno, 15);
+    EXPECT_EQ(ex_werrno, E_BAR_ON_BAR);
     EXPECT_EQ(w_close(w), 0);  // the bar closes with its window
     EXPECT_EQ(w_info(bar, 0), -1);
 }
@@ -544,11 +544,11 @@ TEST_F(EventsTest, BorderButtonShowsItsGlyphAndAnswersAPress) {
     codes_until('z');
     EXPECT_EQ(g_border_calls, 1);
     EXPECT_EQ(s_button(w, 8, 'X', -1, 0, border_button), -1);
-    EXPECT_EQ(ex_werrno, 12);
+    EXPECT_EQ(ex_werrno, E_BORDER_POSITION);
     d_change(14, 0xFFFF);
     Window plain = w_open(40, 15, 5, 3);
     EXPECT_EQ(s_button(plain, 1, 'X', -1, 0, border_button), -1);
-    EXPECT_EQ(ex_werrno, 9);
+    EXPECT_EQ(ex_werrno, E_NO_BORDER);
 }
 
 }  // namespace

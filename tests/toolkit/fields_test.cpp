@@ -288,7 +288,7 @@ TEST_F(FieldsTest, SetFloatWidthsTruncationAndSign) {
     EXPECT_EQ(buffer(f), "     ");
     EXPECT_EQ(f_getfloat(f), 0);
     EXPECT_EQ(f_setfloat(f, 1, 2, 0), -1);
-    EXPECT_EQ(ex_werrno, 46);
+    EXPECT_EQ(ex_werrno, E_FLAG);
 }
 
 TEST_F(FieldsTest, SetIntAndGetInt) {
@@ -338,35 +338,35 @@ TEST_F(FieldsTest, FillCharactersFollowPictureRangeAndOwnFill) {
 TEST_F(FieldsTest, FailuresSetTheirErrorNumbers) {
     Field f = make("", "___.__");
     ASSERT_EQ(f_picture(f, "99.99"), -1);
-    EXPECT_EQ(ex_werrno, 62);
+    EXPECT_EQ(ex_werrno, E_PICTURE);
     EXPECT_EQ(ex_werrfunc, 161);
     EXPECT_EQ(buffer(f), "     ");  // unchanged
     EXPECT_EQ(f_protect(f, 2), -1);
-    EXPECT_EQ(ex_werrno, 46);
+    EXPECT_EQ(ex_werrno, E_FLAG);
     EXPECT_EQ(f_editkeys(0xF014, 1), -1);
-    EXPECT_EQ(ex_werrno, 4);
+    EXPECT_EQ(ex_werrno, E_EDIT_SELECTOR);
     EXPECT_EQ(f_editkeys(0xF013, 0x3D00), 0);
     std::vector<Uword> many(102, 9);
     many.push_back(0);
     EXPECT_EQ(f_termkeys(many.data()), -1);
-    EXPECT_EQ(ex_werrno, 28);
+    EXPECT_EQ(ex_werrno, E_TERMLIST);
     many[101] = 0;
     EXPECT_EQ(f_termkeys(many.data()), 0);
     f_termkeys(nullptr);
     EXPECT_EQ(f_process(w, 55, 0, f), -1);  // 55 + 6 > 60
-    EXPECT_EQ(ex_werrno, 45);
+    EXPECT_EQ(ex_werrno, E_FIELD_FIT);
     EXPECT_EQ(f_process(w, 0, 8, f), -1);
-    EXPECT_EQ(ex_werrno, 45);
+    EXPECT_EQ(ex_werrno, E_FIELD_FIT);
     EXPECT_EQ(f_process(nullptr, 0, 0, f), -1);
-    EXPECT_EQ(ex_werrno, 8);
+    EXPECT_EQ(ex_werrno, E_NOT_WINDOW);
     EXPECT_EQ(make("", "abc"), nullptr);
     f_free(f);
     EXPECT_EQ(f_getint(f), -1);
-    EXPECT_EQ(ex_werrno, 52);
+    EXPECT_EQ(ex_werrno, E_NOT_REGISTERED);
     EXPECT_EQ(f_getfloat(f), 0);
     EXPECT_EQ(f_free(f), -1);
     EXPECT_EQ(f_clearall(nullptr), -1);
-    EXPECT_EQ(ex_werrno, 8);
+    EXPECT_EQ(ex_werrno, E_NOT_WINDOW);
     EXPECT_EQ(f_clearall(w), 0);
 }
 

@@ -108,7 +108,7 @@ TEST_F(Menus, DisplayWritesItemsTitleAndHotKeyColours) {
     EXPECT_EQ(cell(10, 7).attr, ex_defaults.mkeycolor);
     EXPECT_EQ(row_text(4, 12, 7), " files ");  // title centred on the top border
     EXPECT_EQ(m_display(m), nullptr);
-    EXPECT_EQ(ex_werrno, 32);
+    EXPECT_EQ(ex_werrno, E_DISPLAYED);
 }
 
 TEST_F(Menus, DownPastTheViewScrollsItAndMovesTheThumb) {
@@ -249,23 +249,23 @@ TEST_F(Menus, SubMenusHandBackNavigationAndStayOnEsc) {
 
 TEST_F(Menus, ErrorsOfTheInterface) {
     EXPECT_EQ(make(" files ", 10, 5, 6, 8), nullptr);
-    EXPECT_EQ(ex_werrno, 10);
+    EXPECT_EQ(ex_werrno, E_TEXT_TOO_LONG);
     Menu m = list(2);
     EXPECT_EQ(m_process(m), 0xFFFF);
-    EXPECT_EQ(ex_werrno, 34);
+    EXPECT_EQ(ex_werrno, E_NOT_DISPLAYED);
     EXPECT_EQ(m_erase(m), -1);
-    EXPECT_EQ(ex_werrno, 34);
+    EXPECT_EQ(ex_werrno, E_NOT_DISPLAYED);
     Menu_Item it = m_getitem(m, 0);
     EXPECT_EQ(m_item_getname(it, nullptr, 10), -1);
-    EXPECT_EQ(ex_werrno, 1);
+    EXPECT_EQ(ex_werrno, E_NO_FUNCTION);
     Menu other = list(1);
     EXPECT_EQ(m_start(other, it), -1);
-    EXPECT_EQ(ex_werrno, 51);
+    EXPECT_EQ(ex_werrno, E_MENU_ITEM);
     ASSERT_EQ(m_free(m), 0);
     EXPECT_EQ(m_additem(m, "x"), nullptr);
-    EXPECT_EQ(ex_werrno, 50);
+    EXPECT_EQ(ex_werrno, E_MENU);
     EXPECT_EQ(m_itemcode(it, 1), -1);
-    EXPECT_EQ(ex_werrno, 51);
+    EXPECT_EQ(ex_werrno, E_MENU_ITEM);
 }
 
 TEST_F(Menus, ItemNameCopiesLikeStrncpy) {

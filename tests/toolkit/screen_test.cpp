@@ -52,7 +52,7 @@ TEST_F(ScreenTest, KorvalStartUpGivesMode6With80x25CellsOf8x14) {
     EXPECT_EQ(cell(1, 1).attr, 0x70);
     // The geometry hook refuses once the display is set up.
     EXPECT_EQ(g_real_hook(80, 25), -1);
-    EXPECT_EQ(ex_werrno, 29);
+    EXPECT_EQ(ex_werrno, E_GEOMETRY_SET);
 }
 
 TEST_F(ScreenTest, VideoTypeAnswersVgaWithColourDisplay) {
@@ -81,16 +81,16 @@ TEST_F(ScreenTest, BiosFontRejectsOtherHeightsAndKeepsTheActiveFont) {
 TEST_F(ScreenTest, GraphicsInfoNeedsAFontAndAnOpenWindow) {
     d_change(0, 2);
     EXPECT_EQ(g_info(nullptr, 7), -1);
-    EXPECT_EQ(ex_werrno, 25);
+    EXPECT_EQ(ex_werrno, E_NO_FONT);
     Window w = w_open(1, 1, 10, 5);
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(g_info(w, 7), -1);
-    EXPECT_EQ(ex_werrno, 25);
+    EXPECT_EQ(ex_werrno, E_NO_FONT);
     d_biosfont(14);
     EXPECT_EQ(g_info(w, 7), 8);
     w_close(w);
     EXPECT_EQ(g_info(w, 7), -1);
-    EXPECT_EQ(ex_werrno, 8);
+    EXPECT_EQ(ex_werrno, E_NOT_WINDOW);
 }
 
 TEST_F(ScreenTest, GraphicsInfoOfTheTrendArea) {
@@ -116,7 +116,7 @@ TEST_F(ScreenTest, GraphicsInfoOfTheTrendArea) {
 // Mode 9 is past the mode table (27); without a font the font test refuses it first (25).
 TEST_F(ScreenTest, ModeBeyondTheTableFallsBackToBiosText) {
     struct Case { bool font; int16_t error; };
-    for (Case k : {Case{true, 27}, Case{false, 25}}) {
+    for (Case k : {Case{true, E_MODE}, Case{false, E_NO_FONT}}) {
         SCOPED_TRACE(k.font ? "with a font" : "without a font");
         reset_toolkit();
         if (k.font) {
@@ -140,7 +140,7 @@ TEST_F(ScreenTest, GraphicsModeWithoutAFontFallsBackToText) {
     d_change(0, 6);
     Window w = w_open(2, 2, 10, 3);
     ASSERT_NE(w, nullptr);
-    EXPECT_EQ(ex_werrno, 25);
+    EXPECT_EQ(ex_werrno, E_NO_FONT);
     EXPECT_EQ(ex_defaults.syswrtmode, 2);
     EXPECT_FALSE(pc::video_is_graphics());
 }
@@ -179,7 +179,7 @@ TEST_F(ScreenTest, HerculesModeIsRefusedAndTextIsUsed) {
     d_change(0, 3);
     Window w = w_open(1, 1, 10, 3);
     ASSERT_NE(w, nullptr);
-    EXPECT_EQ(ex_werrno, 27);
+    EXPECT_EQ(ex_werrno, E_MODE);
     EXPECT_EQ(ex_defaults.syswrtmode, 2);
     EXPECT_FALSE(pc::video_is_graphics());
 }
@@ -259,7 +259,7 @@ TEST_F(ScreenTest, ClosingTheLastWindowRestoresTheStartUpScreen) {
 
 TEST_F(ScreenTest, GraphicsStartRefusesModesItCannotDrive) {
     d_biosfont(14);
-    struct { int mode, err; } cases[] = {{4, 63}, {9, 27}, {0, 27}, {3, 27}};
+    struct { int mode, err; } cases[] = {{4, E_GRAPHICS_MODE}, {9, E_MODE}, {0, E_MODE}, {3, E_MODE}};
     for (auto c : cases) {
         EXPECT_EQ(g_init(int16_t(c.mode)), -1);
         EXPECT_EQ(ex_werrno, c.err) << c.mode;
@@ -270,7 +270,7 @@ TEST_F(ScreenTest, GraphicsStartRefusesModesItCannotDrive) {
     Window w = w_open(1, 1, 10, 3);
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(g_init(5), -1);
-    EXPECT_EQ(ex_werrno, 63);
+    EXPECT_EQ(ex_werrno, E_GRAPHICS_MODE);
 }
 
 TEST_F(ScreenTest, GraphicsStartAfterSetUpRepaintsTheWindows) {
@@ -340,7 +340,7 @@ TEST_F(ScreenTest, SoftFontReplacesOnlyTheGivenGlyphsOnTheScreen) {
         glyphs[14 + y] = y & 1 ? 0x0F : 0xF0;  // 'B': a chequer of half cells
     }
     EXPECT_EQ(d_softfont(glyphs, 14, 'A', 2), -1);  // no font yet
-    EXPECT_EQ(ex_werrno, 25);
+    EXPECT_EQ(ex_werrno, E_NO_FONT);
     korval_setup();
     d_change(20, 0x1E);  // yellow on blue
     Window w = w_open(10, 5, 6, 1);
@@ -366,7 +366,7 @@ TEST_F(ScreenTest, SoftFontReplacesOnlyTheGivenGlyphsOnTheScreen) {
         SCOPED_TRACE(testing::Message() << b.height << " " << b.first << " " << b.count);
         ex_werrno = 0;
         EXPECT_EQ(d_softfont(b.data, b.height, b.first, b.count), -1);
-        EXPECT_EQ(ex_werrno, 31);
+        EXPECT_EQ(ex_werrno, E_FONT_ARGUMENT);
     }
     // A ROM font chosen again brings back the ROM glyphs.
     ASSERT_NE(d_biosfont(14), nullptr);
@@ -397,7 +397,7 @@ TEST_F(ScreenTest, SecondFontServesAttributesWithBit3) {
     ASSERT_EQ(d_twofonts(nullptr, 0), 0);  // back to one font
     EXPECT_EQ(cell_pixels(10, 5), glyph_pixels(rom + 'x' * 14, 14, 1));
     EXPECT_EQ(d_twofonts(solid.data(), 0), -1);
-    EXPECT_EQ(ex_werrno, 31);
+    EXPECT_EQ(ex_werrno, E_FONT_ARGUMENT);
     EXPECT_EQ(d_twofonts(solid.data(), 33), -1);
 }
 
@@ -460,7 +460,7 @@ TEST_F(ScreenTest, ColourRegistersAreReadSetAndShownInScreenshots) {
         SCOPED_TRACE(testing::Message() << x.reg << " " << x.r << " " << x.g << " " << x.b);
         ex_werrno = 0;
         EXPECT_EQ(d_set_vgacolor(x.reg, x.r, x.g, x.b), -1);
-        EXPECT_EQ(ex_werrno, 31);
+        EXPECT_EQ(ex_werrno, E_FONT_ARGUMENT);
     }
     EXPECT_EQ(d_read_vgacolor(16, &r, &g, &b), -1);
     ASSERT_EQ(d_read_vgacolor(6, &r, &g, &b), 0);  // refused changes left it as set

@@ -39,7 +39,7 @@ TEST_F(SettingsTest, ChangeReturnsOldValueAndRefusesIndicesOutsideTheRecord) {
     for (int16_t bad : {int16_t(85), int16_t(-1), int16_t(1000)}) {
         ex_werrno = 0;
         EXPECT_EQ(d_change(bad, 9), -1);
-        EXPECT_EQ(ex_werrno, 3);
+        EXPECT_EQ(ex_werrno, E_DEFAULTS_INDEX);
         EXPECT_EQ(ex_werrfunc, 103);
         EXPECT_EQ(d_read(bad), -1);
         EXPECT_EQ(ex_werrfunc, 144);

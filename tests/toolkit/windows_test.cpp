@@ -20,10 +20,12 @@ protected:
 
 TEST_F(WindowsTest, OpenFitsTheScreenWithBorderAndShadow) {
     struct { int col, row, w, h; Uword border, shadow; int err; } cases[] = {
-        {0, 1, 10, 5, 0, 0, 18},       {1, 1, 78, 23, 0, 0, 0},      {1, 1, 79, 23, 0, 0, 18},
-        {1, 1, 78, 24, 0, 0, 18},      {0, 0, 80, 25, 0xFFFF, 0, 0}, {0, 0, 81, 25, 0xFFFF, 0, 18},
-        {1, 1, 77, 22, 0, 4, 0},       {1, 1, 78, 22, 0, 4, 18},     {1, 1, 10, 5, 0, 2, 18},
-        {2, 2, 10, 5, 0, 3, 0},        {1, 1, 0, 5, 0, 0, 16},       {1, 1, 5, -1, 0, 0, 16},
+        {0, 1, 10, 5, 0, 0, E_OFF_SCREEN}, {1, 1, 78, 23, 0, 0, 0},
+        {1, 1, 79, 23, 0, 0, E_OFF_SCREEN}, {1, 1, 78, 24, 0, 0, E_OFF_SCREEN},
+        {0, 0, 80, 25, 0xFFFF, 0, 0}, {0, 0, 81, 25, 0xFFFF, 0, E_OFF_SCREEN},
+        {1, 1, 77, 22, 0, 4, 0}, {1, 1, 78, 22, 0, 4, E_OFF_SCREEN},
+        {1, 1, 10, 5, 0, 2, E_OFF_SCREEN}, {2, 2, 10, 5, 0, 3, 0},
+        {1, 1, 0, 5, 0, 0, E_SIZE}, {1, 1, 5, -1, 0, 0, E_SIZE},
     };
     for (auto c : cases) {
         SCOPED_TRACE(::testing::Message() << c.col << "," << c.row << " " << c.w << "x" << c.h);
@@ -42,17 +44,17 @@ TEST_F(WindowsTest, PutsAtTheLastColumnAndOnePast) {
     EXPECT_EQ(w_putsat(w, 5, 1, "abcde"), 0);
     EXPECT_EQ(row_text(2, 6, 5), "abcde");
     EXPECT_EQ(w_putsat(w, 5, 2, "abcdef"), -1);
-    EXPECT_EQ(ex_werrno, 21);
+    EXPECT_EQ(ex_werrno, E_OUTSIDE_BUFFER);
     EXPECT_EQ(ex_werrfunc, 38);
     EXPECT_EQ(row_text(3, 6, 5), "     ");
     for (auto [col, row] : {std::pair{-1, 0}, {0, 3}, {0, -1}, {10, 0}}) {
         EXPECT_EQ(w_putsat(w, int16_t(col), int16_t(row), "x"), -1);
-        EXPECT_EQ(ex_werrno, 21);
+        EXPECT_EQ(ex_werrno, E_OUTSIDE_BUFFER);
     }
     EXPECT_EQ(w_putcat(w, 9, 2, 'Q'), 0);
     EXPECT_EQ(cell(10, 3).ch, 'Q');
     EXPECT_EQ(w_putcat(w, 10, 2, 'Q'), -1);
-    EXPECT_EQ(ex_werrno, 21);
+    EXPECT_EQ(ex_werrno, E_OUTSIDE_BUFFER);
     w_pencolor(w, 0x1E);
     EXPECT_EQ(w_puts_centered(w, 0, "mid"), 0);
     EXPECT_EQ(row_text(1, 1 + 3, 3), "mid");
@@ -83,17 +85,17 @@ TEST_F(WindowsTest, MessagesArePlacedByJustificationAndLimitedByTheSide) {
     EXPECT_EQ(cell(9, 6).ch, 'b');
     EXPECT_EQ(w_rtmessage(w, "123456"), 0);
     EXPECT_EQ(w_rtmessage(w, "1234567"), -1);
-    EXPECT_EQ(ex_werrno, 10);
+    EXPECT_EQ(ex_werrno, E_TEXT_TOO_LONG);
     EXPECT_EQ(w_umessage(w, std::string(20, 'x').c_str()), 0);
     EXPECT_EQ(w_umessage(w, std::string(21, 'x').c_str()), -1);
-    EXPECT_EQ(ex_werrno, 10);
+    EXPECT_EQ(ex_werrno, E_TEXT_TOO_LONG);
     EXPECT_EQ(row_text(4, 10, 20), std::string(20, 'x'));
     EXPECT_EQ(w_umessage(w, nullptr), 0);
     EXPECT_EQ(row_text(4, 10, 20), std::string(20, char(196)));
     d_change(14, 0xFFFF);
     Window bare = w_open(40, 5, 10, 3);
     EXPECT_EQ(w_umessage(bare, "t"), -1);
-    EXPECT_EQ(ex_werrno, 9);
+    EXPECT_EQ(ex_werrno, E_NO_BORDER);
 }
 
 TEST_F(WindowsTest, BorderColourFollowsTheMessageWhenAsked) {
@@ -232,7 +234,7 @@ TEST_F(WindowsTest, ClosingAParentClosesItsSubWindows) {
     ASSERT_EQ(w_add_subwindow(parent, a, nullptr), 0);
     ASSERT_EQ(w_add_subwindow(parent, b, nullptr), 0);
     EXPECT_EQ(w_add_subwindow(other, a, nullptr), -1);
-    EXPECT_EQ(ex_werrno, 57);
+    EXPECT_EQ(ex_werrno, E_ALREADY_SUBWINDOW);
     EXPECT_EQ(w_add_subwindow(a, parent, nullptr), -1);
     EXPECT_EQ(w_get_parent(a), parent);
     EXPECT_EQ(w_get_child(parent), a);
@@ -242,7 +244,7 @@ TEST_F(WindowsTest, ClosingAParentClosesItsSubWindows) {
     EXPECT_EQ(w_info(b, 17), 71);
     EXPECT_EQ(w_info(b, 18), 8);
     EXPECT_EQ(w_moveto(parent, 10, 6), -1);  // b's border would reach column 80
-    EXPECT_EQ(ex_werrno, 18);
+    EXPECT_EQ(ex_werrno, E_OFF_SCREEN);
     EXPECT_EQ(w_info(parent, 17), 6);
     EXPECT_EQ(w_info(b, 17), 71);
     EXPECT_EQ(w_moveto(parent, 9, 6), 0);  // b's border ends on the last column
@@ -251,10 +253,10 @@ TEST_F(WindowsTest, ClosingAParentClosesItsSubWindows) {
     EXPECT_FALSE(tk_valid(a));
     EXPECT_FALSE(tk_valid(b));
     EXPECT_EQ(w_info(a, 0), -1);
-    EXPECT_EQ(ex_werrno, 8);
+    EXPECT_EQ(ex_werrno, E_NOT_WINDOW);
     EXPECT_TRUE(tk_valid(other));
     EXPECT_EQ(w_del_subwindow(other), -1);
-    EXPECT_EQ(ex_werrno, 56);
+    EXPECT_EQ(ex_werrno, E_NOT_SUBWINDOW);
 }
 
 struct HandlerLog {
@@ -301,16 +303,16 @@ TEST_F(WindowsTest, EndlessWindowScrollsWhenWrittenPastTheLastRow) {
     d_change(23, 0);
     Window plain = w_open(20, 1, 10, 3);
     EXPECT_EQ(w_putsat(plain, 0, 3, "four"), -1);
-    EXPECT_EQ(ex_werrno, 21);
+    EXPECT_EQ(ex_werrno, E_OUTSIDE_BUFFER);
 }
 
 TEST_F(WindowsTest, BufferLargerThanTheViewScrollsAndResizes) {
     Window w = w_open(1, 1, 10, 3);
     w_putsat(w, 0, 0, "keep");
     EXPECT_EQ(w_size(w, 5, 3), -1);
-    EXPECT_EQ(ex_werrno, 17);
+    EXPECT_EQ(ex_werrno, E_VIEW_TOO_LARGE);
     EXPECT_EQ(w_size(w, 200, 200), -1);
-    EXPECT_EQ(ex_werrno, 19);
+    EXPECT_EQ(ex_werrno, E_BUFFER_TOO_LARGE);
     ASSERT_EQ(w_size(w, 80, 10), 0);
     EXPECT_EQ(row_text(1, 1, 4), "keep");
     w_putsat(w, 70, 9, "far");
@@ -319,15 +321,15 @@ TEST_F(WindowsTest, BufferLargerThanTheViewScrollsAndResizes) {
     EXPECT_EQ(w_info(w, 1), 7);
     EXPECT_EQ(row_text(3, 1 + 7, 3), "far");
     EXPECT_EQ(w_poscurs(w, 80, 0), -1);
-    EXPECT_EQ(ex_werrno, 11);
+    EXPECT_EQ(ex_werrno, E_CURSOR_OUTSIDE);
     EXPECT_EQ(w_viewscroll(w, 0, 0), 0);
     EXPECT_EQ(row_text(1, 1, 4), "keep");
     EXPECT_EQ(w_viewsize(w, 79, 3), -1);  // fits the buffer, not the screen
-    EXPECT_EQ(ex_werrno, 18);
+    EXPECT_EQ(ex_werrno, E_OFF_SCREEN);
     EXPECT_EQ(w_viewsize(w, 0, 3), -1);
-    EXPECT_EQ(ex_werrno, 16);
+    EXPECT_EQ(ex_werrno, E_SIZE);
     EXPECT_EQ(w_viewsize(w, 90, 3), -1);
-    EXPECT_EQ(ex_werrno, 17);
+    EXPECT_EQ(ex_werrno, E_VIEW_TOO_LARGE);
     EXPECT_EQ(w_viewsize(w, 20, 5), 0);
     EXPECT_EQ(w_info(w, 2), 20);
 }
@@ -338,9 +340,9 @@ TEST_F(WindowsTest, BoxesFillsAndScrolledAreas) {
     EXPECT_EQ(row_text(1, 1, 5), "\xDA\xC4\xC4\xC4\xBF");
     EXPECT_EQ(row_text(2, 1, 5), "\xB3   \xB3");
     EXPECT_EQ(w_box(w, 0, 4, 0, 0, 2), -1);
-    EXPECT_EQ(ex_werrno, 20);
+    EXPECT_EQ(ex_werrno, E_BOX_REVERSED);
     EXPECT_EQ(w_box(w, 0, 0, 0, 20, 2), -1);
-    EXPECT_EQ(ex_werrno, 21);
+    EXPECT_EQ(ex_werrno, E_OUTSIDE_BUFFER);
     EXPECT_EQ(w_fillarea(w, 6, 0, 9, 1, '#', 0x4F), 0);
     EXPECT_EQ(cell(7, 1).ch, '#');
     EXPECT_EQ(cell(7, 1).attr, 0x4F);
@@ -348,7 +350,7 @@ TEST_F(WindowsTest, BoxesFillsAndScrolledAreas) {
     EXPECT_EQ(cell(7, 1).ch, '#');
     EXPECT_EQ(cell(7, 1).attr, 0x2A);
     EXPECT_EQ(w_fillchar(w, 9, 1, 6, 0, 'x'), -1);
-    EXPECT_EQ(ex_werrno, 35);
+    EXPECT_EQ(ex_werrno, E_REVERSED);
     w_putsat(w, 0, 5, "row5");
     w_putsat(w, 0, 6, "row6");
     EXPECT_EQ(w_scrollarea(w, 0, 5, 19, 7, W_UP, 1), 0);
@@ -363,18 +365,18 @@ TEST_F(WindowsTest, BoxesFillsAndScrolledAreas) {
 TEST_F(WindowsTest, FailedOperationsLeaveTheWindowAsItWas) {
     Window w = w_open(10, 10, 10, 3);
     EXPECT_EQ(w_moveto(w, 0, 10), -1);
-    EXPECT_EQ(ex_werrno, 18);
+    EXPECT_EQ(ex_werrno, E_OFF_SCREEN);
     EXPECT_EQ(w_info(w, 17), 10);
     EXPECT_EQ(w_borderchange(w, 0xFFFF, 0), 0);
     EXPECT_EQ(w_moveto(w, 0, 0), 0);
     EXPECT_EQ(w_borderchange(w, 0, 0x70), -1);
-    EXPECT_EQ(ex_werrno, 18);
+    EXPECT_EQ(ex_werrno, E_OFF_SCREEN);
     EXPECT_EQ(w_info(w, 8), 0);
     w_close(w);
     for (int16_t r : {w_on(w), w_off(w), w_close(w), w_putsat(w, 0, 0, "x"), w_pencolor(w, 1)}) {
         EXPECT_EQ(r, -1);
     }
-    EXPECT_EQ(ex_werrno, 8);
+    EXPECT_EQ(ex_werrno, E_NOT_WINDOW);
 }
 
 TEST_F(WindowsTest, DisplayEnableHoldsOutputUntilSwitchedBackOn) {
@@ -414,9 +416,9 @@ TEST_F(WindowsTest, GraphicsSaveRestoresPixelsAndRefusesFreedHandles) {
     EXPECT_EQ(outside_red, 640 * 350 - (x1 - x0) * (y1 - y0));
     EXPECT_EQ(g_free(s), 0);
     EXPECT_EQ(g_restore(s), -1);
-    EXPECT_EQ(ex_werrno, 64);
+    EXPECT_EQ(ex_werrno, E_RESTORE_SAVE);
     EXPECT_EQ(g_free(s), -1);
-    EXPECT_EQ(ex_werrno, 52);
+    EXPECT_EQ(ex_werrno, E_NOT_REGISTERED);
 }
 
 TEST_F(WindowsTest, DialogOverTheMainWindowInMode6) {
