@@ -29,15 +29,15 @@ struct ButtonDef {
 };
 
 const ButtonDef kButtons[B_COUNT] = {
-    {" Loop  ", 2, 18, 0xD001, false},   {"Tuning ", 2, 20, 0xD002, false},
-    {"Limits ", 2, 22, 0xD003, false},   {" Setup ", 14, 18, 0xD004, true},
-    {" Read  ", 14, 20, 0xD005, false},  {" Save  ", 14, 22, 0xD006, false},
-    {"LIC1000", 26, 18, 0x3C00, false},  {"PIC2000", 26, 20, 0x3D00, false},
-    {"FIC3000", 26, 22, 0x3E00, false},  {"OVERVIEW", 38, 18, 0xD00A, false},
-    {" GRAPH  ", 38, 20, 0x2200, false}, {"Str/Stp", 51, 18, 0x0020, false},
-    {" Reset ", 51, 20, 0xD00C, false},  {" About ", 51, 22, 0xD00D, false},
-    {" Help  ", 63, 18, 0x3B00, false},  {" Exit  ", 63, 20, 0x2D00, false},
-    {"AutoTune", 38, 22, 0x1E00, true},
+    {" Loop  ", 2, 18, BTN_LOOP, false}, {"Tuning ", 2, 20, BTN_TUNING, false},
+    {"Limits ", 2, 22, BTN_LIMITS, false}, {" Setup ", 14, 18, BTN_SETUP, true},
+    {" Read  ", 14, 20, BTN_READ, false}, {" Save  ", 14, 22, BTN_SAVE, false},
+    {"LIC1000", 26, 18, KEY_F2, false}, {"PIC2000", 26, 20, KEY_F3, false},
+    {"FIC3000", 26, 22, KEY_F4, false}, {"OVERVIEW", 38, 18, BTN_OVERVIEW, false},
+    {" GRAPH  ", 38, 20, KEY_ALT_G, false}, {"Str/Stp", 51, 18, KEY_SPACE, false},
+    {" Reset ", 51, 20, BTN_RESET, false}, {" About ", 51, 22, BTN_ABOUT, false},
+    {" Help  ", 63, 18, KEY_F1, false}, {" Exit  ", 63, 20, KEY_ALT_X, false},
+    {"AutoTune", 38, 22, KEY_ALT_A, true},
 };
 
 Control ctl[B_COUNT] = {};
@@ -79,19 +79,19 @@ struct Command {
 };
 
 const Command kCommands[] = {
-    {0xD001, cmd_loop, true, false, true},       {0xD002, cmd_tuning, true, false, true},
-    {0xD003, cmd_limits, true, false, true},     {0xD004, cmd_setup, true, true, true},
-    {0xD005, cmd_read, true, false, true},       {0xD006, cmd_save, true, false, true},
-    {0xD00A, cmd_overview, false, false, true},  {0x2200, cmd_graph, false, false, true},
-    {0x3C00, cmd_lic, false, false, true},       {0x3D00, cmd_pic, false, false, true},
-    {0x3E00, cmd_fic, false, false, true},       {0x0020, togglesim, false, false, false},
-    {0xD00C, cmd_reset, true, false, true},      {0xD00D, showabout, true, false, true},
-    {0x3B00, cmd_help, true, false, true},       {0x2F00, showcurve, true, false, true},
-    {0x1E00, cmd_autotune, true, true, true},    {0x2D00, cmd_none, false, false, false},
+    {BTN_LOOP, cmd_loop, true, false, true}, {BTN_TUNING, cmd_tuning, true, false, true},
+    {BTN_LIMITS, cmd_limits, true, false, true}, {BTN_SETUP, cmd_setup, true, true, true},
+    {BTN_READ, cmd_read, true, false, true}, {BTN_SAVE, cmd_save, true, false, true},
+    {BTN_OVERVIEW, cmd_overview, false, false, true}, {KEY_ALT_G, cmd_graph, false, false, true},
+    {KEY_F2, cmd_lic, false, false, true}, {KEY_F3, cmd_pic, false, false, true},
+    {KEY_F4, cmd_fic, false, false, true}, {KEY_SPACE, togglesim, false, false, false},
+    {BTN_RESET, cmd_reset, true, false, true}, {BTN_ABOUT, showabout, true, false, true},
+    {KEY_F1, cmd_help, true, false, true}, {KEY_ALT_V, showcurve, true, false, true},
+    {KEY_ALT_A, cmd_autotune, true, true, true}, {KEY_ALT_X, cmd_none, false, false, false},
     // Alt-T: the TOOLS menu. Its items that tune are locked under /L by the menu itself;
     // Compare runs the plant ahead and writes a tuning, Identify reads a history the running
     // plant would extend under it, so the menu waits for the simulation to stop.
-    {0x1400, alttools, true, false, true},
+    {KEY_ALT_T, alttools, true, false, true},
 };
 }  // namespace
 

@@ -214,7 +214,7 @@ void waitok() {
     Mouse_State state{};
     for (;;) {
         const auto key = s_getkey(&state);
-        if (key == 13 || key == 27) return;
+        if (key == KEY_ENTER || key == KEY_ESC) return;
     }
 }
 }  // namespace
@@ -271,7 +271,7 @@ void showhelp(int helpid) {
     Window w = openpage(2, 2, 73, 20, &under);
     if (w == nullptr) return;
     s_wlimit(w);
-    Control ok = c_add_button(w, "  OK  ", 34, 18, 13, 0);
+    Control ok = c_add_button(w, "  OK  ", 34, 18, KEY_ENTER, 0);
     if (const char* title = helptitle(helpid)) {
         w_umessage(w, title);
         for (int row = 1; row <= 15; ++row) w_putsat(w, 1, row, helpline(helpid, row).c_str());
@@ -288,7 +288,7 @@ void showabout() {
     Window w = openpage(15, 10, 40, 10, &under);
     if (w == nullptr) return;
     s_wlimit(w);
-    Control ok = c_add_button(w, "  OK  ", 17, 8, 13, 0);
+    Control ok = c_add_button(w, "  OK  ", 17, 8, KEY_ENTER, 0);
     w_umessage(w, "[ ABOUT ]");
     for (int row = 1; row <= 5; ++row) w_putsat(w, 1, row, aboutline(row).c_str());
     c_change(ok, 8, 1, 1);

@@ -183,7 +183,7 @@ uint16_t mainpass(uint16_t key) {
 
 void mainloop() {
     uint16_t key = 0;
-    while (key != 0x2D00) key = mainpass(key);
+    while (key != KEY_ALT_X) key = mainpass(key);
 }
 
 void finishrun() {

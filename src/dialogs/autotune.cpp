@@ -27,7 +27,6 @@ double shown(double v) { return std::isfinite(v) ? v : 0.0; }
 
 // Alt-M, or the Model button: AutoTune switches between the identified and the configured
 // model of the loop (only when a bump test identified one).
-constexpr Uword kModelKey = 0x3200;
 
 void writemodel() {
     std::string t = modelline();
@@ -37,12 +36,12 @@ void writemodel() {
 
 // Grayed while the loop has no identified model to switch to.
 void addmodelbutton(Dialog& dlg) {
-    Control c = dlg.addbutton(" Model ", 58, 13, kModelKey);
+    Control c = dlg.addbutton(" Model ", 58, 13, KEY_ALT_M);
     if (!korval::identified[curloop >= 0 && curloop <= 2 ? curloop : 0].valid) c_change(c, 10, 1, 1);
 }
 
 bool switchmodel(Uword key) {
-    if (key != kModelKey || !korval::identified[curloop >= 0 && curloop <= 2 ? curloop : 0].valid)
+    if (key != KEY_ALT_M || !korval::identified[curloop >= 0 && curloop <= 2 ? curloop : 0].valid)
         return false;
     useidentified = !useidentified;
     return true;
@@ -67,10 +66,10 @@ void tuneother() {
     form = dlg.win();
     Field lam = fieldwithcall(dlg, "Lambda: ", "____.__", "9999.99", suglambda, recalcother);
     dlg.addfield(lam, 2, 0);
-    dlg.addbutton("  OK  ", 10, 13, 13);
-    dlg.addbutton("CANCEL", 26, 13, 27);
-    dlg.addbutton(" HELP ", 42, 13, 0x3B00);
-    dlg.addbutton(" ReCalculate ", 2, 1, 0x3C00, 128);
+    dlg.addbutton("  OK  ", 10, 13, KEY_ENTER);
+    dlg.addbutton("CANCEL", 26, 13, KEY_ESC);
+    dlg.addbutton(" HELP ", 42, 13, KEY_F1);
+    dlg.addbutton(" ReCalculate ", 2, 1, KEY_F2, 128);
     addmodelbutton(dlg);
     writeblock(otherblock());
     writemodel();
@@ -81,7 +80,7 @@ void tuneother() {
         writeblock(otherblock());
         writemodel();
     });
-    if (dlg.run(4, 6) == DK_ENTER) {
+    if (dlg.run(4, 6) == KEY_ENTER) {
         lambda = dlg.real(lam, lambda);
         putnewtuning();
     }
@@ -99,10 +98,10 @@ void tunelevel() {
     dlg.addfield(lam, 2, 0);
     dlg.addfield(var, 2, 1);
     dlg.addfield(load, 2, 2);
-    dlg.addbutton("  OK  ", 10, 13, 13);
-    dlg.addbutton("CANCEL", 26, 13, 27);
-    dlg.addbutton(" HELP ", 42, 13, 0x3B00);
-    dlg.addbutton(" ReCalculate ", 32, 1, 0x3C00, 128);
+    dlg.addbutton("  OK  ", 10, 13, KEY_ENTER);
+    dlg.addbutton("CANCEL", 26, 13, KEY_ESC);
+    dlg.addbutton(" HELP ", 42, 13, KEY_F1);
+    dlg.addbutton(" ReCalculate ", 32, 1, KEY_F2, 128);
     addmodelbutton(dlg);
     writeblock(levelblock());
     writemodel();
@@ -115,7 +114,7 @@ void tunelevel() {
         writeblock(levelblock());
         writemodel();
     });
-    if (dlg.run(6, 7) == DK_ENTER) {
+    if (dlg.run(6, 7) == KEY_ENTER) {
         lambda = dlg.real(lam, lambda);
         alv = dlg.real(var, alv);
         umax = dlg.real(load, umax);

@@ -150,10 +150,10 @@ void altcompare() {
         s.radios.push_back(dlg.addradio("", kRadioCol, static_cast<int16_t>(kFirstRow + k), 1));
         if (chosen < 0 && s.rows[k].valid) chosen = static_cast<int16_t>(k);
     }
-    dlg.addbutton("  OK  ", 20, 17, 13);
-    dlg.addbutton("CANCEL", 36, 17, 27);
-    dlg.addbutton(" HELP ", 52, 17, 0x3B00);
-    dlg.addbutton(" ReCalculate ", 15, 1, 0x3C00, 128);
+    dlg.addbutton("  OK  ", 20, 17, KEY_ENTER);
+    dlg.addbutton("CANCEL", 36, 17, KEY_ESC);
+    dlg.addbutton(" HELP ", 52, 17, KEY_F1);
+    dlg.addbutton(" ReCalculate ", 15, 1, KEY_F2, 128);
     for (std::size_t k = 0; k < s.radios.size(); ++k)
         if (!s.rows[k].valid) c_change(s.radios[k], 10, 1, 1);
     if (chosen >= 0) dlg.mark(s.radios[chosen], true);
@@ -162,7 +162,7 @@ void altcompare() {
     const int16_t highest = static_cast<int16_t>(s.radios.size() + 3);
     const Uword end = dlg.run(highest, kHelpCompare);
     current = nullptr;
-    if (end != DK_ENTER) return;
+    if (end != KEY_ENTER) return;
     for (std::size_t k = 0; k < s.radios.size(); ++k) {
         if (!dlg.marked(s.radios[k]) || !s.rows[k].valid) continue;
         const pidsettings u = inunits(s.rows[k].s, plant.loop[s.n].mode);

@@ -31,7 +31,7 @@ std::string buffer(Field f) {
 // The field control ends an edit with Home and End; in these dialogs they move within the
 // field. The control installed its list just before this call and puts the one before it
 // back when the edit ends.
-const Uword kEditTerm[] = {27, 9, 0x0F00, 0x4800, 0x5000, 0x4900, 0x5100, 13, 0};
+const Uword kEditTerm[] = {KEY_ESC, KEY_TAB, KEY_SHIFT_TAB, KEY_UP, KEY_DOWN, KEY_PGUP, KEY_PGDN, KEY_ENTER, 0};
 
 int16_t beginedit(Field f) {
     f_termkeys(kEditTerm);
@@ -166,28 +166,28 @@ bool Dialog::marked(Control c) const { return c_read(c, 9) > 0; }
 void Dialog::mark(Control c, bool on) { c_change(c, 9, on ? 1 : 0, 1); }
 
 Uword Dialog::run(int16_t highest, int16_t helppage) {
-    if (ctl_.empty()) return DK_ESC;
+    if (ctl_.empty()) return KEY_ESC;
     // The focus index never leaves the controls that exist.
     if (highest >= static_cast<int16_t>(ctl_.size())) highest = static_cast<int16_t>(ctl_.size() - 1);
     focus_ = 0;
     c_change(ctl_[focus_], 8, 1, 1);
     for (;;) {
         const Uword key = s_getkey(&mstate_);
-        if (key == DK_ESC || key == DK_ENTER) return key;
-        if (key == DK_F1 && helppage != 0) {
+        if (key == KEY_ESC || key == KEY_ENTER) return key;
+        if (key == KEY_F1 && helppage != 0) {
             if (beforehelp_) beforehelp_();
             shell.showhelp(helppage);
             // The help page lifts the confinement when it closes; this dialog is still open.
             if (confine_) s_wlimit(win_);
             if (afterhelp_) afterhelp_();
         }
-        const bool own = key == DK_F1 || key == DK_SPACE || key == DK_UP || key == DK_DOWN ||
-                         key == DK_TAB || key == DK_BACKTAB;
+        const bool own = key == KEY_F1 || key == KEY_SPACE || key == KEY_UP || key == KEY_DOWN ||
+                         key == KEY_TAB || key == KEY_SHIFT_TAB;
         if (!own && onkey_) onkey_(key);
-        if (key == DK_SPACE) c_change(ctl_[focus_], 7, 1, 1);
-        if (key == DK_UP || key == DK_DOWN || key == DK_TAB || key == DK_BACKTAB) {
+        if (key == KEY_SPACE) c_change(ctl_[focus_], 7, 1, 1);
+        if (key == KEY_UP || key == KEY_DOWN || key == KEY_TAB || key == KEY_SHIFT_TAB) {
             c_change(ctl_[focus_], 8, 0, 1);
-            if (key == DK_UP || key == DK_BACKTAB) --focus_; else ++focus_;
+            if (key == KEY_UP || key == KEY_SHIFT_TAB) --focus_; else ++focus_;
             if (focus_ > highest) focus_ = 0;
             if (focus_ < 0) focus_ = highest;
             c_change(ctl_[focus_], 8, 1, 1);

@@ -10,13 +10,8 @@
 #include "toolkit/controls.h"
 #include "toolkit/events.h"
 #include "toolkit/fields.h"
+#include "toolkit/keys.h"
 #include "toolkit/windows.h"
-
-// Event codes the loop acts on.
-enum : Uword {
-    DK_ENTER = 13, DK_ESC = 27, DK_SPACE = 32, DK_TAB = 9, DK_BACKTAB = 0x0F00,
-    DK_UP = 0x4800, DK_DOWN = 0x5000, DK_F1 = 0x3B00, DK_F2 = 0x3C00,
-};
 
 // One dialog call: owns its window, fields and controls and frees them all when it ends.
 class Dialog {

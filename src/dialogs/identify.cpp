@@ -18,7 +18,6 @@ namespace {
 constexpr int16_t kWidth = 74, kHeight = 17;
 constexpr int16_t kPlotCol = 38, kPlotRow = 2, kPlotCols = 34, kPlotRows = 12;
 constexpr int16_t kTextRoom = kPlotCol - 2 - 1;  // text columns 2..35
-constexpr Uword kRefit = 0x3C00, kLastStep = 0x2600;  // ReFit (F2) and Last Step (Alt-L)
 
 struct session {
     int n = 0;
@@ -144,11 +143,11 @@ void altidentify() {
     dlg.setfloat(s.to, 0.0);
     dlg.addfield(s.from, 2, 0);
     dlg.addfield(s.to, 22, 0);
-    dlg.addbutton(" ReFit ", 42, 0, kRefit, 128);
-    dlg.addbutton(" Last Step ", 54, 0, kLastStep, 128);
-    dlg.addbutton("  OK  ", 10, 15, 13);
-    dlg.addbutton("CANCEL", 26, 15, 27);
-    dlg.addbutton(" HELP ", 42, 15, 0x3B00);
+    dlg.addbutton(" ReFit ", 42, 0, KEY_F2, 128);
+    dlg.addbutton(" Last Step ", 54, 0, KEY_ALT_L, 128);
+    dlg.addbutton("  OK  ", 10, 15, KEY_ENTER);
+    dlg.addbutton("CANCEL", 26, 15, KEY_ESC);
+    dlg.addbutton(" HELP ", 42, 15, KEY_F1);
     fit(s);
     current = &s;
     show(s, &dlg);
@@ -157,15 +156,15 @@ void altidentify() {
     // ReFit fits the window the two fields hold (an edit in progress has ended and fitted it
     // already; F2 alone fits what they show); Last Step goes back to the step found.
     dlg.onkey([&](Uword key) {
-        if (key != kLastStep && key != kRefit) return;
-        s.typed = key == kRefit;
+        if (key != KEY_ALT_L && key != KEY_F2) return;
+        s.typed = key == KEY_F2;
         fit(s);
         show(s, &dlg);
     });
     const Uword end = dlg.run(6, kHelpIdentify);
     clear();
     current = nullptr;
-    if (end == DK_ENTER && s.r.status == fitstatus::ok) {
+    if (end == KEY_ENTER && s.r.status == fitstatus::ok) {
         identified[s.n] = {true, s.r.model, clkcnt * plant.tloop};
     }
 }

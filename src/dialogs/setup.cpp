@@ -60,16 +60,16 @@ int altsimulation(plantdef* p) {
     Control sine = dlg.addcheckbox("Add SineWave to PV", 2, 9);
     dlg.addfield(amp, 2, 10);
     dlg.addfield(per, 2, 11);
-    dlg.addbutton("  OK  ", 16, 13, 13);
-    dlg.addbutton("CANCEL", 26, 13, 27);
-    dlg.addbutton(" HELP ", 36, 13, 0x3B00);
+    dlg.addbutton("  OK  ", 16, 13, KEY_ENTER);
+    dlg.addbutton("CANCEL", 26, 13, KEY_ESC);
+    dlg.addbutton(" HELP ", 36, 13, KEY_F1);
     dlg.addfield(tank, 32, 10);
     if (l.valve >= 0 && l.valve <= 4) dlg.mark(valve[l.valve], true);
     dlg.mark(l.mode == 0 ? pband : eng, true);
     if (logdata != 0) dlg.mark(logbox, true);
     if (l.swave != 0) dlg.mark(sine, true);
 
-    if (dlg.run(24, 5) == DK_ENTER) {
+    if (dlg.run(24, 5) == KEY_ENTER) {
         // Only what was edited is stored; a value a field cannot show stays as it was.
         l.proctc = dlg.real(tc, l.proctc);
         l.procdb = dlg.real(db, l.procdb);
@@ -138,9 +138,9 @@ int altvalvecurve(loopdef*) {
     Field f[10];
     for (int n = 0; n < 10; ++n) f[n] = realfield(dlg, labels[n], "___.__", "999.99", *pts[n]);
     for (int16_t n = 0; n < 10; ++n) dlg.addfield(f[n], 2, 1 + n);
-    dlg.addbutton("  OK  ", 9, 12, 13);
-    dlg.addbutton("CANCEL", 19, 12, 27);
-    if (dlg.run(11, 0) != DK_ENTER) return 0;
+    dlg.addbutton("  OK  ", 9, 12, KEY_ENTER);
+    dlg.addbutton("CANCEL", 19, 12, KEY_ESC);
+    if (dlg.run(11, 0) != KEY_ENTER) return 0;
     for (int n = 0; n < 10; ++n) *pts[n] = dlg.real(f[n], *pts[n]);
     return 1;
 }

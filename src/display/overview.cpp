@@ -200,4 +200,4 @@ void mshow(Mouse_State* state) {
     else mcur(x, y);
 }
 
-void mcursor() { s_activate(gwindow, 1, 0, 78, 14, mshow, 0xF011); }
+void mcursor() { s_activate(gwindow, 1, 0, 78, 14, mshow, EV_LPRESS); }

@@ -38,7 +38,7 @@ void altreadfile() {
 namespace {
 // The name field's edit goes on through Home and End (the field control would end it there).
 // The control installed its list just before this call and puts the one before it back.
-const Uword kNameTerm[] = {27, 9, 0x0F00, 0x4800, 0x5000, 0x4900, 0x5100, 13, 0};
+const Uword kNameTerm[] = {KEY_ESC, KEY_TAB, KEY_SHIFT_TAB, KEY_UP, KEY_DOWN, KEY_PGUP, KEY_PGDN, KEY_ENTER, 0};
 int16_t beginname(Field) {
     f_termkeys(kNameTerm);
     return 0;
@@ -57,8 +57,8 @@ void altwritefile() {
         f_calls(f, beginname, nullptr);
     }
     Control ctl[3] = {f ? c_add_field(w, f, 5, 1, 0) : nullptr,
-                      c_add_button(w, "  OK  ", 9, 3, 13, 0),
-                      c_add_button(w, "CANCEL", 19, 3, 27, 0)};
+                      c_add_button(w, "  OK  ", 9, 3, KEY_ENTER, 0),
+                      c_add_button(w, "CANCEL", 19, 3, KEY_ESC, 0)};
     constexpr int highest = 2;
     int focus = 0;
     if (ctl[focus]) c_change(ctl[focus], 8, 1, 1);
@@ -69,17 +69,17 @@ void altwritefile() {
     Uword code;
     for (;;) {
         code = s_getkey(&ms);
-        if (code == 27 || code == 13) break;
-        if (code == 32 && ctl[focus]) c_change(ctl[focus], 7, 1, 1);
-        if (code == 0x4800 || code == 0x5000 || code == 9 || code == 0x0F00) {
+        if (code == KEY_ESC || code == KEY_ENTER) break;
+        if (code == KEY_SPACE && ctl[focus]) c_change(ctl[focus], 7, 1, 1);
+        if (code == KEY_UP || code == KEY_DOWN || code == KEY_TAB || code == KEY_SHIFT_TAB) {
             if (ctl[focus]) c_change(ctl[focus], 8, 0, 1);
-            focus += (code == 0x4800 || code == 0x0F00) ? -1 : 1;
+            focus += (code == KEY_UP || code == KEY_SHIFT_TAB) ? -1 : 1;
             if (focus > highest) focus = 0;
             if (focus < 0) focus = highest;
             if (ctl[focus]) c_change(ctl[focus], 8, 1, 1);
         }
     }
-    if (code == 13 && f) {
+    if (code == KEY_ENTER && f) {
         char text[64] = {};
         f_getbuffer(f, text);
         const std::string file = savename(text);

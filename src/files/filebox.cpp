@@ -15,10 +15,10 @@
 
 namespace {
 constexpr char kSep = pc::kPathSep;
-const Uword kFieldTerm[] = {27, 9, 0x0F00, 0x4800, 0x5000, 13, 0};
-const Uword kFileSelect[] = {13, 0xF021, 0x4D00, 0x4B00, 9, 0x0F00, 0};
-const Uword kDirSelect[] = {13, 0xF021, 0x4B00, 0x4D00, 9, 0x0F00, 0};
-const Uword kListTerm[] = {27, 0xE002, 0xE003, 0};
+const Uword kFieldTerm[] = {KEY_ESC, KEY_TAB, KEY_SHIFT_TAB, KEY_UP, KEY_DOWN, KEY_ENTER, 0};
+const Uword kFileSelect[] = {KEY_ENTER, EV_LRELEASE, KEY_RIGHT, KEY_LEFT, KEY_TAB, KEY_SHIFT_TAB, 0};
+const Uword kDirSelect[] = {KEY_ENTER, EV_LRELEASE, KEY_LEFT, KEY_RIGHT, KEY_TAB, KEY_SHIFT_TAB, 0};
+const Uword kListTerm[] = {KEY_ESC, BTN_FILE_OK, BTN_FILE_CANCEL, 0};
 
 void copy(char* dst, const std::string& src) {
     std::strncpy(dst, src.c_str(), kFbxLen - 1);
@@ -199,10 +199,10 @@ unsigned fbx_domenu(Menu mn, char* buffer) {
         }
         return 0xFFFF;
     }
-    if (key == 27) return 27;
+    if (key == KEY_ESC) return KEY_ESC;
     if (Menu_Item it = m_lastitem(mn)) {
         m_start(mn, it);
-        if (key == 13 || key == 0xF021) {
+        if (key == KEY_ENTER || key == EV_LRELEASE) {
             const int16_t n = m_item_getname(it, buffer, kFbxLen - 1);
             buffer[std::clamp<int16_t>(n, 0, kFbxLen - 1)] = '\0';
             rtrim(buffer);
@@ -231,15 +231,15 @@ namespace {
 // release, and perhaps a move, queued ahead of the code the button posted. Passes over them
 // to the code when more waits; returns the code of the last event read.
 Uword past_release(Uword code, Mouse_State* ev) {
-    while ((code == 0xF021 || code == 0xF040 || code == 0xF081) && s_keyready()) code = s_getclick(ev);
+    while ((code == EV_LRELEASE || code == EV_MOVE || code == EV_LDRAG) && s_keyready()) code = s_getclick(ev);
     return code;
 }
 }  // namespace
 
 int fbx_istab(unsigned key) {
     switch (key) {
-        case 9: case 0x4D00: case 0x5000: return 1;
-        case 0x0F00: case 0x4800: case 0x4B00: return -1;
+        case KEY_TAB: case KEY_RIGHT: case KEY_DOWN: return 1;
+        case KEY_SHIFT_TAB: case KEY_UP: case KEY_LEFT: return -1;
         default: return 0;
     }
 }
@@ -277,7 +277,7 @@ unsigned file_box(char* directory, char* filename, int col, int row) {
             return 0xFFFF;
         }
     }
-    s_activate(box, -1, -1, 0x7FFF, -1, s_wmove, 0xF011);
+    s_activate(box, -1, -1, 0x7FFF, -1, s_wmove, EV_LPRESS);
 
     Menu fm = fbx_file_menu(box, dirname);
     Menu dm = fm ? fbx_dir_menu(box, dirname) : nullptr;
@@ -299,8 +299,8 @@ unsigned file_box(char* directory, char* filename, int col, int row) {
     }
 
     // Right shadows without frames: a frame would not fit the box's last rows.
-    ok = c_add_button(box, "   OK   ", 3, 15, 0xE002, 0x200);
-    cancel = c_add_button(box, " CANCEL ", 16, 15, 0xE003, 0x200);
+    ok = c_add_button(box, "   OK   ", 3, 15, BTN_FILE_OK, 0x200);
+    cancel = c_add_button(box, " CANCEL ", 16, 15, BTN_FILE_CANCEL, 0x200);
     f_termkeys(kFieldTerm);
     ff = f_create("File: ", "______________________");
     // A name typed into the field replaces the one shown; editing keys edit it in place.
@@ -331,21 +331,21 @@ unsigned file_box(char* directory, char* filename, int col, int row) {
     int active = 0;
     unsigned key = 0;
     Mouse_State ms{};
-    while (key != 27 && key != 0xE002 && key != 0xE003) {
+    while (key != KEY_ESC && key != BTN_FILE_OK && key != BTN_FILE_CANCEL) {
         switch (active) {
             case 0:
                 key = static_cast<Uword>(f_process(box, 1, 1, ff));
                 if (key == 0xFFFF) goto done;  // the field cannot be edited: give up
-                if (key != 27) {
+                if (key != KEY_ESC) {
                     f_getstring(ff, filname);
                     rtrim(filname);
-                    if (key == 13) key = 9;
+                    if (key == KEY_ENTER) key = KEY_TAB;
                 }
                 break;
             case 1:
                 key = static_cast<Uword>(f_process(dirwin, 0, 0, dfield));
                 if (key == 0xFFFF) goto done;
-                if (key != 27) {
+                if (key != KEY_ESC) {
                     f_getstring(dfield, newname);
                     rtrim(newname);
                     if (std::strcmp(newname, dirname) != 0) {
@@ -359,7 +359,7 @@ unsigned file_box(char* directory, char* filename, int col, int row) {
                         filname[0] = '\0';
                         fbx_set_field(box, ff, filname, 1, 1);
                     }
-                    if (key == 13) key = 9;
+                    if (key == KEY_ENTER) key = KEY_TAB;
                 }
                 break;
             case 2:
@@ -370,8 +370,8 @@ unsigned file_box(char* directory, char* filename, int col, int row) {
                     // A press elsewhere ended the list: route it like any other press.
                     Mouse_State peek{};
                     if (s_keyready() && s_getclick(&peek) && (s_ungetkey(&peek), true) &&
-                        peek.event_code == 0xF011)
-                        key = 0xF011;
+                        peek.event_code == EV_LPRESS)
+                        key = EV_LPRESS;
                     else
                         ++active;
                 } else if (m_lastitem(mn) && !fbx_istab(key)) {
@@ -392,14 +392,14 @@ unsigned file_box(char* directory, char* filename, int col, int row) {
             case 4:
             case 5:
                 key = s_getkey(&ms);
-                if (key == 32 || key == 13) key = active == 4 ? 0xE002 : 0xE003;
+                if (key == KEY_SPACE || key == KEY_ENTER) key = active == 4 ? BTN_FILE_OK : BTN_FILE_CANCEL;
                 break;
         }
 
-        if (key == 0xF011 && s_keyready()) {
+        if (key == EV_LPRESS && s_keyready()) {
             Mouse_State ev{};
             const Uword next = past_release(s_getclick(&ev), &ev);
-            if (next != 0xF011) {
+            if (next != EV_LPRESS) {
                 key = next;
             } else {
                 s_ungetkey(&ev);
@@ -427,7 +427,7 @@ unsigned file_box(char* directory, char* filename, int col, int row) {
                     key = 27;
                 }
             }
-        } else if ((key & 0xF000) == 0xF000 && key != 0xFFFF && s_keyready()) {
+        } else if ((key & EV_FIRST) == EV_FIRST && key != 0xFFFF && s_keyready()) {
             // A repeat of the same mouse event is dropped.
             Mouse_State ev{};
             if (s_getclick(&ev) != key) s_ungetkey(&ev);
@@ -445,7 +445,7 @@ unsigned file_box(char* directory, char* filename, int col, int row) {
         }
     }
 
-    if (key == 0xE002) {
+    if (key == BTN_FILE_OK) {
         std::strcpy(directory, dirname);
         char* p = fbx_filepart(dirname);
         if (*p == kSep) p[1] = '\0';

@@ -400,7 +400,7 @@ void activate_check(ControlRec* c, const Mouse_State* event) {
     if (valid(c) && c->variable) *c->variable = c->marked;
 }
 
-const Uword kFieldTerm[] = {27, 9, 0x0F00, 0x4800, 0x5000, 0x4700, 0x4F00, 0x4900, 0x5100, 13, 0};
+const Uword kFieldTerm[] = {KEY_ESC, KEY_TAB, KEY_SHIFT_TAB, KEY_UP, KEY_DOWN, KEY_HOME, KEY_END, KEY_PGUP, KEY_PGDN, KEY_ENTER, 0};
 
 std::vector<const ControlRec*> editing;  // field controls being edited (never re-entered)
 
@@ -442,14 +442,14 @@ void activate_field(ControlRec* c, Mouse_State* press) {
         f->dcolor = od;
     }
     switch (key) {
-        case 9: case 0x0F00: case 0x4800: case 0x5000: case 0x4700: case 0x4F00: case 0x4900:
-        case 0x5100:
+        case KEY_TAB: case KEY_SHIFT_TAB: case KEY_UP: case KEY_DOWN: case KEY_HOME: case KEY_END: case KEY_PGUP:
+        case KEY_PGDN:
             k_ungetkey(Uword(key));
             break;
         default: break;
     }
     if (!valid(c)) return;
-    if (c->user && key != 27) c->user(c, -1);
+    if (c->user && key != KEY_ESC) c->user(c, -1);
     if (!valid(c)) return;
     c->pressed = 0;
     draw(c);
@@ -465,7 +465,7 @@ int16_t standard(Control c, Uword message, Mouse_State* event) {
             if (c->kind == C_RADIO && c->marked) unmark_group(c);
             if (c->variable && (c->kind == C_RADIO || c->kind == C_CHECKBOX)) *c->variable = c->marked;
             return 0;
-        case C_MSG_ACTIVATE: case 32:
+        case C_MSG_ACTIVATE: case KEY_SPACE:
             if (c->disabled) {
                 c->pressed = 0;  // a disabled control never stays pushed in
                 return 0;
@@ -481,7 +481,7 @@ int16_t standard(Control c, Uword message, Mouse_State* event) {
             return 0;
         default: break;
     }
-    if (message < 0xF000 || (message & 0xF0) != 0x10 || c->disabled) return 0;
+    if (message < EV_FIRST || (message & 0xF0) != (EV_PRESS & 0xF0) || c->disabled) return 0;
     const int bit = message & 7;
     const Uword f = flags_of(c);
     if (c->kind == C_BUTTON) {
@@ -506,7 +506,7 @@ int16_t add_regions(ControlRec* c) {
     for (Uword b : bits) {
         if (!(flags_of(c) & b)) continue;
         if (tk_region_add(c->window, c->col, c->row, int16_t(c->col + c->width - 1),
-                          int16_t(c->row + c->height - 1), Uword(0xF010 | b), region_thunk,
+                          int16_t(c->row + c->height - 1), Uword(EV_PRESS | b), region_thunk,
                           nullptr, c) < 0) {
             tk_region_remove_item(c->window, c);
             return -1;

@@ -210,12 +210,12 @@ void poll_mouse() {
     for (int b = 0; b < nbuttons; ++b) {
         int count = 0, x = 0, y = 0;
         const int state = pc::mouse_press_info(b, &count, &x, &y);
-        if (count > 0) queue_event(Uword(0xF010 | bits[b]), x, y, count, state);
+        if (count > 0) queue_event(Uword(EV_PRESS | bits[b]), x, y, count, state);
     }
     for (int b = 0; b < nbuttons; ++b) {
         int count = 0, x = 0, y = 0;
         const int state = pc::mouse_release_info(b, &count, &x, &y);
-        if (count > 0) queue_event(Uword(0xF020 | bits[b]), x, y, count, state);
+        if (count > 0) queue_event(Uword(EV_RELEASE | bits[b]), x, y, count, state);
     }
     int x = 0, y = 0, buttons = 0;
     pc::mouse_get(&x, &y, &buttons);
@@ -227,7 +227,7 @@ void poll_mouse() {
         return;
     }
     for (int b = 0; b < nbuttons; ++b)
-        if (buttons & bits[b]) queue_event(Uword(0xF080 | bits[b]), x, y, 0, buttons);
+        if (buttons & bits[b]) queue_event(Uword(EV_DRAG | bits[b]), x, y, 0, buttons);
 }
 
 // Takes queued events until one is not consumed by a region; false when the queue ran dry.
@@ -697,7 +697,7 @@ int16_t s_dblclick(Mouse_State* press, uint32_t limit_ms) {
         while (s_keyready()) {
             Mouse_State s = queue_pop();
             const Uword kind = s.event_code & 0xF0;
-            if (s.event_code < 0xF000 || (s.event_code & 7) != bit) {
+            if (s.event_code < EV_FIRST || (s.event_code & 7) != bit) {
                 queue_push_front(s);
                 return 0;
             }

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 
+#include "toolkit/keys.h"
 #include "toolkit/settings.h"
 #include "toolkit/windows.h"
 
@@ -21,14 +22,6 @@ struct Mouse_State {
     uint32_t time;        // milliseconds since midnight when the event was taken
 };
 using mouse_state = Mouse_State;
-
-// Mouse event codes.
-enum : uint16_t {
-    EV_LPRESS = 0xF011, EV_RPRESS = 0xF012, EV_MPRESS = 0xF014,
-    EV_LRELEASE = 0xF021, EV_RRELEASE = 0xF022, EV_MRELEASE = 0xF024,
-    EV_LDRAG = 0xF081, EV_RDRAG = 0xF082, EV_MDRAG = 0xF084,
-    EV_MOVE = 0xF040,
-};
 
 // Idle hook: called with the key and event counters whenever the keyboard is polled empty.
 typedef void (*K_Idle)(long keycount, long eventcount);

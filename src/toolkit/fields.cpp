@@ -320,8 +320,8 @@ F_Help f_helpfunc(F_Help function) {
 
 int16_t f_editkeys(Uword selector, Uword key) {
     TkOp o(OP_F_EDITKEYS);
-    if (selector < 0xF000 || selector >= 0xF000 + kEditSlots) return tk_fail(E_EDIT_SELECTOR);
-    tk_editkeys[selector - 0xF000] = key;
+    if (selector < F_EDITKEY_SLOT || selector >= F_EDITKEY_SLOT + kEditSlots) return tk_fail(E_EDIT_SELECTOR);
+    tk_editkeys[selector - F_EDITKEY_SLOT] = key;
     return 0;
 }
 
@@ -329,7 +329,7 @@ int16_t f_editkeys(Uword selector, Uword key) {
 int16_t f_termkeys(const Uword* list) {
     TkOp o(OP_F_TERMKEYS);
     if (!list) {
-        tk_termkeys.assign({27, 0});
+        tk_termkeys.assign({KEY_ESC, 0});
         return 0;
     }
     size_t n = 0;

@@ -22,6 +22,8 @@ enum : uint8_t {
 };
 // Justification kinds.
 enum : Uword { FJ_NORMAL = 0, FJ_RIGHT = 0x1000, FJ_BEFORE_CHAR = 0x2000, FJ_OFFSET = 0x3000 };
+// f_editkeys names edit-key slot n as F_EDITKEY_SLOT + n.
+enum : Uword { F_EDITKEY_SLOT = 0xF000 };
 
 Field f_create(const char* prompt, const char* mask);  // null: error 6, or no '_' in the mask
 int16_t f_free(Field field);
@@ -39,7 +41,7 @@ int16_t f_calls(Field field, F_Call begin, F_Call end);
 int16_t f_validate(Field field, F_Validate function, int16_t mode);
 int16_t f_helpref(Field field, void* helpref);          // the reference handed to the help
 F_Help f_helpfunc(F_Help function);                     // installs the help function
-int16_t f_editkeys(Uword selector, Uword key);          // selector 0xF000 + slot (error 4)
+int16_t f_editkeys(Uword selector, Uword key);          // selector F_EDITKEY_SLOT + slot (error 4)
 int16_t f_termkeys(const Uword* list);                  // zero-terminated, at most 101 keys
 // The installed termination list (zero-terminated), so a caller can put it back.
 const Uword* f_gettermkeys();

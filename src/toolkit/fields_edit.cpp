@@ -11,10 +11,10 @@
 #include "toolkit/internal/window.h"
 #include "toolkit/screen.h"
 
-Uword tk_editkeys[kEditSlots] = {0x4D00, 0x4B00, 0x5000, 0x4800, 8,      0x5300, 0x5200,
-                                 0x8400, 0x7600, 0x7400, 0x7300, 0x4F00, 0x4700, 9,
-                                 0x0F00, 0x7700, 0x7500, 13,     0,      0};
-std::vector<Uword> tk_termkeys = {27, 0};
+Uword tk_editkeys[kEditSlots] = {KEY_RIGHT, KEY_LEFT, KEY_DOWN, KEY_UP, KEY_BACKSPACE,      KEY_DEL, KEY_INS,
+                                 KEY_CTRL_PGUP, KEY_CTRL_PGDN, KEY_CTRL_RIGHT, KEY_CTRL_LEFT, KEY_END, KEY_HOME, KEY_TAB,
+                                 KEY_SHIFT_TAB, KEY_CTRL_HOME, KEY_CTRL_END, KEY_ENTER,     0,      0};
+std::vector<Uword> tk_termkeys = {KEY_ESC, 0};
 F_Help tk_field_help = nullptr;
 FieldRec* tk_field_current = nullptr;
 
@@ -255,7 +255,7 @@ struct Editor {
     int start_position() const {
         const Uword j = f->justify;
         if (j == FJ_RIGHT) return n - 1;
-        if ((g_lastkey == 0x4B00 || g_lastkey == 0x7300) && j == 0) return n - 1;
+        if ((g_lastkey == KEY_LEFT || g_lastkey == KEY_CTRL_LEFT) && j == 0) return n - 1;
         if ((j & 0xF000) == FJ_BEFORE_CHAR) {
             const size_t at = f->mask.find(char(j & 0xFF));
             int kk = 0;
@@ -285,12 +285,12 @@ struct Editor {
             int slot = -1;
             if (std::find(tk_termkeys.begin(), tk_termkeys.end() - 1, key) != tk_termkeys.end() - 1) {
                 end = true;
-            } else if (key == 13) {
+            } else if (key == KEY_ENTER) {
                 end = true;
             } else if ((slot = int(std::find(tk_editkeys, tk_editkeys + kEditSlots, key) - tk_editkeys)) <
                            kEditSlots && key != 0) {
                 end = edit_key(slot);
-            } else if (key >= 0xF000) {
+            } else if (key >= EV_FIRST) {
                 end = mouse(key);
                 if (end) mouse_end = true;
             } else if (key == ex_defaults.hkey) {
@@ -298,7 +298,7 @@ struct Editor {
             } else if (!(key < 256 && punctuation(key))) {
                 end = character(key);
             }
-            if (key < 0xF000) first = false;
+            if (key < EV_FIRST) first = false;
             if (end) {
                 if (may_end(key)) return key;
                 mouse_end = offer = false;  // kept open: the event is dropped

@@ -25,10 +25,6 @@ enum : int16_t {
     OP_M_CALL, OP_M_BARCALL, OP_M_LASTKEY, OP_M_LASTROW, OP_M_LASTCOL, OP_M_LASTINDEX,
     OP_M_GETITEM, OP_M_BARITEM, OP_M_BARROW, OP_M_BARCOL
 };
-enum : Uword {
-    K_HOME = 0x4700, K_END = 0x4F00, K_LEFT = 0x4B00, K_RIGHT = 0x4D00, K_UP = 0x4800,
-    K_DOWN = 0x5000, K_PGUP = 0x4900, K_PGDN = 0x5100
-};
 // A window buffer holds fewer cells than this; a menu's content must fit in one.
 constexpr long kMaxCells = 32751;
 
@@ -41,7 +37,7 @@ Menu_HelpCall help_call = nullptr;
 bool valid(Menu m) { return m && live_menus.count(m) != 0; }
 bool valid_item(Menu_Item it) { return it && live_items.count(it) != 0; }
 
-bool is_mouse(Uword code) { return (code & 0xF000) == 0xF000; }
+bool is_mouse(Uword code) { return (code & EV_FIRST) == EV_FIRST; }
 bool in_list(const std::vector<Uword>& keys, Uword code) {
     return std::find(keys.begin(), keys.end(), code) != keys.end();
 }
@@ -233,27 +229,27 @@ MenuItemRec* navigate(const MenuRec* m, MenuItemRec* cur, Uword key) {
     if (!cur) return nullptr;
     MenuItemRec* to = nullptr;
     switch (key) {
-        case K_RIGHT: to = step(m, cur, true, +1); break;
-        case K_LEFT: to = step(m, cur, true, -1); break;
-        case K_DOWN: to = step(m, cur, false, +1); break;
-        case K_UP: to = step(m, cur, false, -1); break;
-        case K_HOME: to = first_landable(m); break;
-        case K_END: to = last_landable(m); break;
-        case K_PGDN: to = page(m, cur, +1); break;
-        case K_PGUP: to = page(m, cur, -1); break;
+        case KEY_RIGHT: to = step(m, cur, true, +1); break;
+        case KEY_LEFT: to = step(m, cur, true, -1); break;
+        case KEY_DOWN: to = step(m, cur, false, +1); break;
+        case KEY_UP: to = step(m, cur, false, -1); break;
+        case KEY_HOME: to = first_landable(m); break;
+        case KEY_END: to = last_landable(m); break;
+        case KEY_PGDN: to = page(m, cur, +1); break;
+        case KEY_PGUP: to = page(m, cur, -1); break;
         default: return nullptr;
     }
     return to ? to : cur;
 }
 bool is_nav(Uword key) {
     switch (key) {
-        case K_RIGHT: case K_LEFT: case K_DOWN: case K_UP: case K_HOME: case K_END:
-        case K_PGDN: case K_PGUP: return true;
+        case KEY_RIGHT: case KEY_LEFT: case KEY_DOWN: case KEY_UP: case KEY_HOME: case KEY_END:
+        case KEY_PGDN: case KEY_PGUP: return true;
         default: return false;
     }
 }
 // Keys a sub-menu hands back to its parent.
-bool is_handback(Uword key) { return is_nav(key) && key != K_PGDN && key != K_PGUP; }
+bool is_handback(Uword key) { return is_nav(key) && key != KEY_PGDN && key != KEY_PGUP; }
 
 bool is_descendant(Window w, Window ancestor) {
     for (Window p = w ? w_get_parent(w) : nullptr; p; p = w_get_parent(p))
@@ -382,8 +378,8 @@ Menu m_create(const char* title, int16_t col, int16_t row, int16_t width, int16_
     m->row = static_cast<int8_t>(row);
     m->width = width;
     m->height = height;
-    m->selectkeys = {13, 0xF021, 0xF061};
-    m->termkeys = {27, 0xF012};
+    m->selectkeys = {KEY_ENTER, EV_LRELEASE, EV_MENU_SELECT};
+    m->termkeys = {KEY_ESC, EV_RPRESS};
     m->maxrows = static_cast<int16_t>(std::min<Uword>(d.mmaxrows, 0x7FFF));
     m->maxcols = static_cast<int16_t>(std::min<Uword>(d.mmaxcols, 0x7FFF));
     m->brdtype = d.mbrdtype;

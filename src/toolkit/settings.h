@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include "toolkit/errors.h"
+#include "toolkit/keys.h"
 
 typedef uint16_t Uword;
 
@@ -38,7 +39,7 @@ struct Defaults {
     Uword fbeeperr = 0;
     Uword fhelperr = 0;
     Uword freturn = 0;           // 30
-    Uword hkey = 0x3B00;
+    Uword hkey = KEY_F1;
     Uword wltmcolor = 15;
     Uword wltmjust = 16;
     Uword wrtmcolor = 15;

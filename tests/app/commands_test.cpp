@@ -88,9 +88,9 @@ TEST(Commands, RefusedWhileRunningLeaveTheScreenAlone) {
     togglesim();
     ASSERT_EQ(simulate, 1);
     struct Case { uint16_t code; const char* what; } cases[] = {
-        {0xD001, "Loop"},  {0xD002, "Tuning"}, {0xD003, "Limits"}, {0xD004, "Setup"},
-        {0xD005, "Read"},  {0xD006, "Save"},   {0xD00C, "Reset"},  {0xD00D, "About"},
-        {0x3B00, "Help"},  {0x2F00, "Alt-V"},  {0x1E00, "AutoTune"},
+        {BTN_LOOP, "Loop"},  {BTN_TUNING, "Tuning"}, {BTN_LIMITS, "Limits"}, {BTN_SETUP, "Setup"},
+        {BTN_READ, "Read"},  {BTN_SAVE, "Save"},   {BTN_RESET, "Reset"},  {BTN_ABOUT, "About"},
+        {KEY_F1, "Help"},  {KEY_ALT_V, "Alt-V"},  {KEY_ALT_A, "AutoTune"},
     };
     const std::vector<uint8_t> before = screen();
     for (const Case& c : cases) {
@@ -99,7 +99,7 @@ TEST(Commands, RefusedWhileRunningLeaveTheScreenAlone) {
     }
     EXPECT_EQ(screen(), before);
     // Loop and view switches, run/stop and Exit still act.
-    for (uint16_t code : {0x3D00, 0x2200, 0xD00A, 0x3C00, 0x2D00}) EXPECT_TRUE(dispatch(code)) << code;
+    for (uint16_t code : {KEY_F3, KEY_ALT_G, BTN_OVERVIEW, KEY_F2, KEY_ALT_X}) EXPECT_TRUE(dispatch(code)) << code;
     EXPECT_TRUE(dispatch(0x0020));
     EXPECT_EQ(simulate, 0);
 }
@@ -117,8 +117,8 @@ TEST(Commands, LockoutRefusesSetupAndAutoTuneWhenStopped) {
     start({"/L"});
     ASSERT_EQ(lockout, 1);
     const std::vector<uint8_t> before = screen();
-    EXPECT_FALSE(dispatch(0xD004));
-    EXPECT_FALSE(dispatch(0x1E00));
+    EXPECT_FALSE(dispatch(BTN_SETUP));
+    EXPECT_FALSE(dispatch(KEY_ALT_A));
     EXPECT_EQ(screen(), before);
 }
 
@@ -136,7 +136,7 @@ TEST_P(TypedAhead, KeysWaitingWhenThePageOpensAreDropped) {
     // read or dropped, so the dump shows whether the page survived them.
     const PageCase c = GetParam();
     const std::string dir = start();
-    for (int key : {27, 13, int('x'), 27}) pc::headless_key(key);
+    for (int key : {KEY_ESC, KEY_ENTER, int('x'), KEY_ESC}) pc::headless_key(key);
     ASSERT_TRUE(loadscript("wait 0.05\ntext page.txt\nkey Enter\n"));
     EXPECT_TRUE(dispatch(c.code));
     EXPECT_TRUE(pc::headless_script_done());
@@ -144,8 +144,8 @@ TEST_P(TypedAhead, KeysWaitingWhenThePageOpensAreDropped) {
     EXPECT_FALSE(k_ready());  // nothing typed ahead is left for the main window either
 }
 INSTANTIATE_TEST_SUITE_P(Pages, TypedAhead,
-                         ::testing::Values(PageCase{0x3B00, "[ GENERAL HELP ]"},
-                                           PageCase{0xD00D, "[ ABOUT ]"}));
+                         ::testing::Values(PageCase{KEY_F1, "[ GENERAL HELP ]"},
+                                           PageCase{BTN_ABOUT, "[ ABOUT ]"}));
 
 TEST(TypeAhead, KeysTypedRightAfterTheSaveClickReachItsNameFieldInOrder) {
     // Everything arrives before the program looks: the click on Save, the name, Enter to
@@ -153,7 +153,7 @@ TEST(TypeAhead, KeysTypedRightAfterTheSaveClickReachItsNameFieldInOrder) {
     const std::string dir = start();
     pc::headless_mouse(124, 329, 1);
     pc::headless_mouse(124, 329, 0);
-    for (int key : {int('T'), int('R'), int('I'), int('A'), int('L'), int('1'), 13, 13, 0x2D00})
+    for (int key : {int('T'), int('R'), int('I'), int('A'), int('L'), int('1'), KEY_ENTER, KEY_ENTER, KEY_ALT_X})
         pc::headless_key(key);
     mainloop();
     EXPECT_EQ(slurp(dir + "/TRIAL1.dat").size(), 3364u);
@@ -199,11 +199,11 @@ void quitinside(uint16_t code, const char* message) {
 
 TEST(Quit, InputEndingInsideAWindowEndsTheRunAsExit) {
     struct Case { uint16_t code; const char* message; const char* what; } cases[] = {
-        {0x3B00, nullptr, "help page"},
-        {0xD00D, nullptr, "About"},
-        {0x2F00, nullptr, "valve table"},
-        {0xD001, nullptr, "Loop dialog"},
-        {0xD004, nullptr, "Setup dialog"},
+        {KEY_F1, nullptr, "help page"},
+        {BTN_ABOUT, nullptr, "About"},
+        {KEY_ALT_V, nullptr, "valve table"},
+        {BTN_LOOP, nullptr, "Loop dialog"},
+        {BTN_SETUP, nullptr, "Setup dialog"},
         {0, "File Not Found!", "message box"},
     };
     for (const Case& c : cases) {

@@ -29,7 +29,7 @@ TEST(WaitMessage, RestoresTheGraphicsUnderTheBox) {
     clrgwin();
     showgraph();
     const std::vector<uint8_t> before = screen();
-    pc::headless_key(13);
+    pc::headless_key(KEY_ENTER);
     waitmessage("File Not Found!");
     EXPECT_EQ(screen(), before);
 }

@@ -57,7 +57,7 @@ TEST_F(Headless, CalctuningPicksTheDialogByLoop) {
     for (const auto& c : cases) {
         curloop = c.loop;
         helpvisits().clear();
-        keys({F1, Esc});
+        keys({KEY_F1, KEY_ESC});
         calctuning();
         ASSERT_EQ(helpvisits().size(), 1u);
         EXPECT_EQ(helpvisits()[0].page, c.page);
@@ -70,9 +70,9 @@ TEST_F(Headless, CalctuningPicksTheDialogByLoop) {
 TEST_F(Headless, FirstOrderLinesAndANewLambda) {
     firstorder();
     plant.loop[1].p = 0.32;
-    keys({F1});
+    keys({KEY_F1});
     retype("12.5");
-    keys({F1, Enter});
+    keys({KEY_F1, KEY_ENTER});
     tuneother();
     ASSERT_EQ(helpvisits().size(), 2u);
     const HelpVisit& a = helpvisits()[0];
@@ -111,7 +111,7 @@ TEST_F(Headless, FirstOrderLinesAndANewLambda) {
 TEST_F(Headless, FirstOrderBandUnitsShownAndStored) {
     firstorder();
     plant.loop[1].mode = 0;
-    keys({F1, Enter});
+    keys({KEY_F1, KEY_ENTER});
     tuneother();
     ASSERT_EQ(helpvisits().size(), 1u);
     EXPECT_EQ(at(helpvisits()[0], 2, 9, 25), "New Proportional: 256.000");
@@ -142,7 +142,7 @@ TEST_F(Headless, FirstOrderWithoutFiniteGainKeepsTheOldSetting) {
     firstorder();
     plant.loop[1].cv[75] = 30.0;  // flat valve table: no process gain
     plant.loop[1].p = 0.32;
-    keys({F1, Enter});
+    keys({KEY_F1, KEY_ENTER});
     tuneother();
     ASSERT_EQ(helpvisits().size(), 1u);
     EXPECT_EQ(at(helpvisits()[0], 2, 9, 26), "New Proportional: old kept");
@@ -153,12 +153,12 @@ TEST_F(Headless, FirstOrderWithoutFiniteGainKeepsTheOldSetting) {
 
 TEST_F(Headless, LevelLinesVariationsAndLambda) {
     level();
-    keys({F1});
+    keys({KEY_F1});
     tabs(1);
     retype("5.");  // setpoint variation
-    keys({F1, BackTab});
+    keys({KEY_F1, KEY_SHIFT_TAB});
     retype("10.");  // lambda
-    keys({F1, Enter});
+    keys({KEY_F1, KEY_ENTER});
     tunelevel();
     ASSERT_EQ(helpvisits().size(), 3u);
     const HelpVisit& a = helpvisits()[0];
@@ -192,7 +192,7 @@ TEST_F(Headless, LevelLinesVariationsAndLambda) {
 
     // Reopening starts again from a tenth of the level range and a load of 10.
     helpvisits().clear();
-    keys({F1, Esc});
+    keys({KEY_F1, KEY_ESC});
     tunelevel();
     ASSERT_EQ(helpvisits().size(), 1u);
     EXPECT_EQ(at(helpvisits()[0], 2, 1, 25), "Setpoint Variation: 10.00");
@@ -204,7 +204,7 @@ TEST_F(Headless, LevelLoadVariationAndBandUnits) {
     plant.loop[0].mode = 0;
     tabs(2);
     retype("20.");  // load variation
-    keys({F1, Enter});
+    keys({KEY_F1, KEY_ENTER});
     tunelevel();
     ASSERT_EQ(helpvisits().size(), 1u);
     EXPECT_EQ(at(helpvisits()[0], 2, 4, 25), "Suggested Lambda: 405.740");
@@ -219,7 +219,7 @@ TEST_F(Headless, LevelValveWithoutSlopeStoresOnlyFiniteSettings) {
     for (double& v : plant.loop[0].cv) v = 50.0;  // a valve that passes the same at every output: kp 0
     plant.loop[0].p = 0.3;
     plant.loop[0].i = 5.0;
-    keys({F1, Enter});
+    keys({KEY_F1, KEY_ENTER});
     tunelevel();
     ASSERT_EQ(helpvisits().size(), 1u);
     EXPECT_EQ(at(helpvisits()[0], 2, 4, 27), "Suggested Lambda: undefined");
@@ -235,7 +235,7 @@ TEST_F(Headless, LevelVariationWiderThanItsFieldOffersTheFieldsLargest) {
     level();
     plant.loop[0].pvhi = 999.99;
     tabs(1);
-    keys({F1, Space, Enter, F1, Esc});
+    keys({KEY_F1, KEY_SPACE, KEY_ENTER, KEY_F1, KEY_ESC});
     tunelevel();
     ASSERT_EQ(helpvisits().size(), 2u);
     EXPECT_EQ(at(helpvisits()[0], 2, 1, 25), "Setpoint Variation: 99.99");

@@ -36,19 +36,19 @@ TEST_F(Headless, FocusMovesAndWrapsAtTheHighestIndex) {
     };
     const Case cases[] = {
         {{}, 0},
-        {{Tab}, 1},
-        {{Tab, Tab, Tab}, 0},  // past the highest index back to 0
-        {{BackTab}, 2},        // below 0 to the highest index, never to 3
-        {{Up}, 2},
-        {{Down, Down}, 2},
-        {{Down, Up}, 0},
-        {{Tab, Tab, Tab, Tab, Down}, 2},
+        {{KEY_TAB}, 1},
+        {{KEY_TAB, KEY_TAB, KEY_TAB}, 0},  // past the highest index back to 0
+        {{KEY_SHIFT_TAB}, 2},        // below 0 to the highest index, never to 3
+        {{KEY_UP}, 2},
+        {{KEY_DOWN, KEY_DOWN}, 2},
+        {{KEY_DOWN, KEY_UP}, 0},
+        {{KEY_TAB, KEY_TAB, KEY_TAB, KEY_TAB, KEY_DOWN}, 2},
     };
     for (const auto& c : cases) {
         Four f;
         keys(c.moves);
-        keys({Enter});
-        EXPECT_EQ(f.dlg.run(2, 0), Enter);
+        keys({KEY_ENTER});
+        EXPECT_EQ(f.dlg.run(2, 0), KEY_ENTER);
         EXPECT_EQ(f.dlg.focus(), c.want);
         EXPECT_EQ(focused(f.dlg), c.want);
     }
@@ -57,23 +57,23 @@ TEST_F(Headless, FocusMovesAndWrapsAtTheHighestIndex) {
 TEST_F(Headless, SpaceActivatesTheFocusedControlAndOtherCodesAreIgnored) {
     Four f;
     // A, F2 and a posted button code are not the loop's business; Space on ESC ends it.
-    keys({'a', 0x3C00, Space, Tab, Tab, Space});
-    EXPECT_EQ(f.dlg.run(2, 0), Esc);
+    keys({'a', KEY_F2, KEY_SPACE, KEY_TAB, KEY_TAB, KEY_SPACE});
+    EXPECT_EQ(f.dlg.run(2, 0), KEY_ESC);
     EXPECT_EQ(f.dlg.focus(), 2);
 }
 
 TEST_F(Headless, HelpShowsTheDialogsPageOnlyWhenItHasOne) {
     {
         Four f;
-        keys({F1, F1, Esc});
-        EXPECT_EQ(f.dlg.run(2, 5), Esc);
+        keys({KEY_F1, KEY_F1, KEY_ESC});
+        EXPECT_EQ(f.dlg.run(2, 5), KEY_ESC);
     }
     ASSERT_EQ(helpvisits().size(), 2u);
     EXPECT_EQ(helpvisits()[0].page, 5);
     {
         Four f;
-        keys({F1, Enter});
-        EXPECT_EQ(f.dlg.run(2, 0), Enter);
+        keys({KEY_F1, KEY_ENTER});
+        EXPECT_EQ(f.dlg.run(2, 0), KEY_ENTER);
     }
     EXPECT_EQ(helpvisits().size(), 2u);
 }
@@ -91,7 +91,7 @@ TEST_F(Headless, EverythingIsFreedWhenTheDialogEnds) {
         ASSERT_NE(w, nullptr);
         ASSERT_NE(c, nullptr);
         EXPECT_EQ(c_read(c, 1), 1);
-        keys({Enter});
+        keys({KEY_ENTER});
         dlg.run(1, 0);
     }
     EXPECT_EQ(c_read(c, 1), -1);
@@ -176,25 +176,25 @@ TEST_F(Headless, TypingReplacesTheFieldAndEditingKeysEditItInPlace) {
         std::vector<int> keys;
         const char* want;  // the field's text after the dialog's OK
     } cases[] = {
-        {"a typed number replaces the old one", 0, {Space, '1', '6', Enter}, " 16.000"},
-        {"with its point", 0, {Space, '1', '.', '5', Enter}, "  1.500"},
-        {"decimals alone", 0, {Space, '.', '2', '5', Enter}, "  0.250"},
+        {"a typed number replaces the old one", 0, {KEY_SPACE, '1', '6', KEY_ENTER}, " 16.000"},
+        {"with its point", 0, {KEY_SPACE, '1', '.', '5', KEY_ENTER}, "  1.500"},
+        {"decimals alone", 0, {KEY_SPACE, '.', '2', '5', KEY_ENTER}, "  0.250"},
         // A digit typed into the last place ends the edit by itself.
-        {"End goes to the last place and the edit goes on", 0, {Space, 0x4F00, '5'}, " 24.005"},
-        {"Home goes to the first place", 0, {Space, 0x4F00, 0x4700, '1', Enter}, "124.000"},
-        {"Right keeps the content", 0, {Space, 0x4D00, 0x4D00, '7', Enter}, " 27.000"},
-        {"Backspace edits in place", 0, {Space, 0x4D00, 0x4D00, 0x4D00, 8, '8', Enter}, " 28.000"},
-        {"an alarm limit", 1, {Space, '5', Enter}, " 5"},
-        {"a file name", 2, {Space, 'h', '1', 'r', 'u', 'n', '.', 'l', 'o', 'g', Enter}, "h1run.log"},
-        {"a file name edited at its end", 2, {Space, 0x4F00, 8, 8, 8, 8, 's', Enter}, "korval.s"},
+        {"End goes to the last place and the edit goes on", 0, {KEY_SPACE, KEY_END, '5'}, " 24.005"},
+        {"Home goes to the first place", 0, {KEY_SPACE, KEY_END, KEY_HOME, '1', KEY_ENTER}, "124.000"},
+        {"Right keeps the content", 0, {KEY_SPACE, KEY_RIGHT, KEY_RIGHT, '7', KEY_ENTER}, " 27.000"},
+        {"Backspace edits in place", 0, {KEY_SPACE, KEY_RIGHT, KEY_RIGHT, KEY_RIGHT, KEY_BACKSPACE, '8', KEY_ENTER}, " 28.000"},
+        {"an alarm limit", 1, {KEY_SPACE, '5', KEY_ENTER}, " 5"},
+        {"a file name", 2, {KEY_SPACE, 'h', '1', 'r', 'u', 'n', '.', 'l', 'o', 'g', KEY_ENTER}, "h1run.log"},
+        {"a file name edited at its end", 2, {KEY_SPACE, KEY_END, KEY_BACKSPACE, KEY_BACKSPACE, KEY_BACKSPACE, KEY_BACKSPACE, 's', KEY_ENTER}, "korval.s"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Form f;
         tabs(c.field);
         for (int k : c.keys) pc::headless_key(k);
-        keys({Enter});  // OK
-        EXPECT_EQ(f.dlg.run(3, 0), Enter);
+        keys({KEY_ENTER});  // OK
+        EXPECT_EQ(f.dlg.run(3, 0), KEY_ENTER);
         const Field fields[] = {f.real, f.alarm, f.name};
         EXPECT_EQ(f.text(fields[c.field]), c.want);
         EXPECT_TRUE(f.dlg.edited(fields[c.field]));
@@ -213,7 +213,7 @@ TEST_F(Headless, AClickThatStartsAnEditStillLetsTypingReplaceTheWholeField) {
     pc::headless_mouse(32 * 8 + 4, 5 * 14 + 7, 1);
     pc::headless_mouse(32 * 8 + 4, 5 * 14 + 7, 0);
     ASSERT_TRUE(pc::headless_load_script("type 16\nkey Enter\nkey Enter\n", nullptr));
-    EXPECT_EQ(f.dlg.run(3, 0), Enter);
+    EXPECT_EQ(f.dlg.run(3, 0), KEY_ENTER);
     EXPECT_EQ(f.text(f.real), " 16.000");
 }
 
@@ -221,14 +221,14 @@ TEST_F(Headless, OkStoresOnlyEditedValues) {
     Form f;
     const double shown_negative = -50.0;  // the field shows 50.000
     f.dlg.setfloat(f.real, shown_negative);
-    keys({Space, Enter, Enter});  // an edit that changes nothing, then OK
-    EXPECT_EQ(f.dlg.run(3, 0), Enter);
+    keys({KEY_SPACE, KEY_ENTER, KEY_ENTER});  // an edit that changes nothing, then OK
+    EXPECT_EQ(f.dlg.run(3, 0), KEY_ENTER);
     EXPECT_FALSE(f.dlg.edited(f.real));
     EXPECT_EQ(f.dlg.real(f.real, shown_negative), -50.0);
     EXPECT_EQ(f.dlg.integer(f.alarm, 120), 120);
     Form g;
-    keys({Space, '5', '0', '.', Enter, Tab, Space, '7', Enter, Enter});
-    EXPECT_EQ(g.dlg.run(3, 0), Enter);
+    keys({KEY_SPACE, '5', '0', '.', KEY_ENTER, KEY_TAB, KEY_SPACE, '7', KEY_ENTER, KEY_ENTER});
+    EXPECT_EQ(g.dlg.run(3, 0), KEY_ENTER);
     EXPECT_EQ(g.dlg.real(g.real, -50.0), 50.0);  // typed over: the typed value
     EXPECT_EQ(g.dlg.integer(g.alarm, 120), 7);
 }

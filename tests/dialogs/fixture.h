@@ -23,11 +23,6 @@
 
 namespace dlgtest {
 
-enum : int {
-    Enter = 13, Esc = 27, Space = 32, Tab = 9, BackTab = 0x0F00, Up = 0x4800, Down = 0x5000,
-    F1 = 0x3B00, ClearField = 0x7700,  // Ctrl-Home empties the field being edited
-};
-
 // What the help hook saw: the page asked for and the screen's 25 text rows at that moment.
 struct HelpVisit {
     int page;
@@ -82,13 +77,13 @@ inline void type(const std::string& s) {
 }
 // Focus moves from the first control to control n.
 inline void tabs(int n) {
-    for (int k = 0; k < n; ++k) pc::headless_key(Tab);
+    for (int k = 0; k < n; ++k) pc::headless_key(KEY_TAB);
 }
 // Starts editing the focused field, clears it, types the text and ends with Enter.
 inline void retype(const std::string& s) {
-    keys({Space, ClearField});
+    keys({KEY_SPACE, KEY_CTRL_HOME});
     type(s);
-    keys({Enter});
+    keys({KEY_ENTER});
 }
 
 inline std::vector<uint8_t> image() {

@@ -30,7 +30,7 @@ TEST_F(Headless, LoopOkWithoutEditsLeavesEveryValueAsStored) {
         plant.tanknowvol = 321.0;  // not what the level's 12.3456 would give
         const auto before = image();
         for (int n : {0, 1}) {
-            keys({Enter});
+            keys({KEY_ENTER});
             altprocess(&plant.loop[n]);
         }
         EXPECT_EQ(image(), before);
@@ -61,7 +61,7 @@ TEST_F(Headless, LoopOutputChangeUnderAutoAndManl) {
             tabs(2);
             retype(c.typed);
         }
-        keys({Enter});
+        keys({KEY_ENTER});
         altprocess(&l);
         EXPECT_EQ(l.po, c.po);
         EXPECT_EQ(l.lastpo, c.lastpo);
@@ -75,7 +75,7 @@ TEST_F(Headless, LoopSelectingManlStoresStatusZero) {
     loopdef& l = plant.loop[1];
     ASSERT_EQ(l.status, 1);
     tabs(4);
-    keys({Space, Enter});
+    keys({KEY_SPACE, KEY_ENTER});
     altprocess(&l);
     EXPECT_EQ(l.status, 0);
     EXPECT_EQ(l.podir, 0);  // nothing else was edited: 0.0 reads back as 0.0
@@ -88,7 +88,7 @@ TEST_F(Headless, LoopLevelSetsTheTankContents) {
     plant.tankmaxvol = 1000.0;
     tabs(1);
     retype("40.");
-    keys({Enter});
+    keys({KEY_ENTER});
     altprocess(&l);
     EXPECT_EQ(l.pv, 40.0);
     EXPECT_DOUBLE_EQ(plant.tanknowvol, 400.0);
@@ -97,7 +97,7 @@ TEST_F(Headless, LoopLevelSetsTheTankContents) {
     // itself is stored as typed.
     tabs(1);
     retype("250.");
-    keys({Enter});
+    keys({KEY_ENTER});
     altprocess(&l);
     EXPECT_EQ(l.pv, 250.0);
     EXPECT_EQ(plant.tanknowvol, 1000.0);
@@ -105,7 +105,7 @@ TEST_F(Headless, LoopLevelSetsTheTankContents) {
     // A zero level range gives no relation: the contents stay as they were.
     l.pvhi = 0.0;
     plant.tanknowvol = 321.0;
-    keys({Enter});
+    keys({KEY_ENTER});
     altprocess(&l);
     EXPECT_EQ(plant.tanknowvol, 321.0);
 }
@@ -115,26 +115,26 @@ TEST_F(Headless, LoopTabFromCancelReturnsToTheSetpointAndHelpIsNeverFocused) {
     // Seven Tabs: 0 -> ... -> CANCEL (6) -> back to the setpoint, skipping HELP (7).
     tabs(7);
     retype("75.");
-    keys({Enter});
+    keys({KEY_ENTER});
     altprocess(&l);
     EXPECT_EQ(l.sp, 75.0);
 
     // Six Tabs land on CANCEL; Space there cancels.
     const auto before = image();
     tabs(6);
-    keys({Space});
+    keys({KEY_SPACE});
     altprocess(&l);
     EXPECT_EQ(image(), before);
 
     // Shift-Tab from the setpoint goes to CANCEL, not HELP.
-    keys({BackTab, Space});
+    keys({KEY_SHIFT_TAB, KEY_SPACE});
     altprocess(&l);
     EXPECT_EQ(image(), before);
     EXPECT_TRUE(helpvisits().empty());
 }
 
 TEST_F(Headless, LoopLayoutAndHelpPage) {
-    keys({F1, Esc});
+    keys({KEY_F1, KEY_ESC});
     altprocess(&plant.loop[0]);
     ASSERT_EQ(helpvisits().size(), 1u);
     EXPECT_EQ(helpvisits()[0].page, 2);
@@ -159,13 +159,13 @@ TEST_F(Headless, LoopAndLimitsEscLeaveTheRecordByteIdentical) {
     tabs(2);
     retype("33.");
     tabs(2);
-    keys({Space, Esc});
+    keys({KEY_SPACE, KEY_ESC});
     altprocess(&plant.loop[1]);
     EXPECT_EQ(image(), before);
 
     retype("12.");
     tabs(6);
-    keys({Space, ClearField, '1', Esc, Esc});  // Esc ends the edit, then the dialog
+    keys({KEY_SPACE, KEY_CTRL_HOME, '1', KEY_ESC, KEY_ESC});  // Esc ends the edit, then the dialog
     altlimits(&plant.loop[1]);
     EXPECT_EQ(image(), before);
 }
@@ -178,9 +178,9 @@ TEST_F(Headless, LimitsOkStoresEveryFieldAndRestartsTheTrends) {
     const char* values[6] = {"450.5", "10.2", "400.", "5.5", "90.", "10."};
     for (const char* v : values) {
         retype(v);
-        keys({Tab});
+        keys({KEY_TAB});
     }
-    keys({Space, ClearField, '8', '5', Tab, Space, ClearField, '1', '5', Enter});
+    keys({KEY_SPACE, KEY_CTRL_HOME, '8', '5', KEY_TAB, KEY_SPACE, KEY_CTRL_HOME, '1', '5', KEY_ENTER});
     altlimits(&l);
     EXPECT_DOUBLE_EQ(l.sphi, 450.5);
     EXPECT_DOUBLE_EQ(l.splo, 10.2);
@@ -198,7 +198,7 @@ TEST_F(Headless, LimitsOkStoresEveryFieldAndRestartsTheTrends) {
 
 TEST_F(Headless, LimitsOkWithoutChangesStillRestartsTheTrends) {
     for (auto& lp : plant.loop) lp.gbuffndx = 9;
-    keys({Enter});
+    keys({KEY_ENTER});
     altlimits(&plant.loop[0]);
     for (auto& lp : plant.loop) EXPECT_EQ(lp.gbuffndx, 0);
     EXPECT_EQ(plant.loop[0].sphi, 200.0);
@@ -209,10 +209,10 @@ TEST_F(Headless, LimitsOkWithoutChangesStillRestartsTheTrends) {
 TEST_F(Headless, LimitsLayoutAndFocusOfAllElevenControls) {
     // Ten Tabs reach HELP (index 10), an eleventh wraps to the first field.
     tabs(10);
-    keys({F1});
+    keys({KEY_F1});
     tabs(1);
     retype("123.");
-    keys({Enter});
+    keys({KEY_ENTER});
     altlimits(&plant.loop[1]);
     EXPECT_EQ(plant.loop[1].sphi, 123.0);
     ASSERT_EQ(helpvisits().size(), 1u);

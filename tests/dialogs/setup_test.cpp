@@ -46,7 +46,7 @@ TEST_F(Headless, SetupOkWithoutEditsChangesOnlyTheLogName) {
         std::strcpy(logfname, "other.log");
         resets() = 0;
         const auto before = image();
-        keys({Enter});
+        keys({KEY_ENTER});
         EXPECT_EQ(altsimulation(&plant), 0);
         EXPECT_STREQ(logfname, "korval.log");
         EXPECT_EQ(resets(), 0);
@@ -58,7 +58,7 @@ TEST_F(Headless, SetupCancelStillResetsTheLogName) {
     std::strcpy(logfname, "other.log");
     const auto before = image();
     retype("5.");
-    keys({Esc});
+    keys({KEY_ESC});
     EXPECT_EQ(altsimulation(&plant), 0);
     EXPECT_STREQ(logfname, "korval.log");
     EXPECT_EQ(image(), before);
@@ -67,7 +67,7 @@ TEST_F(Headless, SetupCancelStillResetsTheLogName) {
 
 TEST_F(Headless, SetupLayoutAndHelp) {
     curloop = 2;
-    keys({F1, Esc});
+    keys({KEY_F1, KEY_ESC});
     altsimulation(&plant);
     ASSERT_EQ(helpvisits().size(), 1u);
     EXPECT_EQ(helpvisits()[0].page, 5);
@@ -96,14 +96,14 @@ TEST_F(Headless, SetupUnitSwitchThereAndBack) {
     l.i = 2.0;
     l.d = 0.5;
     tabs(kEng);
-    keys({Space, Enter});
+    keys({KEY_SPACE, KEY_ENTER});
     altsimulation(&plant);
     EXPECT_EQ(l.mode, 1);
     EXPECT_DOUBLE_EQ(l.p, 2.0);
     EXPECT_DOUBLE_EQ(l.i, 120.0);
     EXPECT_DOUBLE_EQ(l.d, 30.0);
     tabs(kPband);
-    keys({Space, Enter});
+    keys({KEY_SPACE, KEY_ENTER});
     altsimulation(&plant);
     EXPECT_EQ(l.mode, 0);
     EXPECT_DOUBLE_EQ(l.p, 50.0);
@@ -117,12 +117,12 @@ TEST_F(Headless, SetupValveChoiceRebuildsOnlyOnChange) {
     ASSERT_EQ(l.valve, 1);
     l.cv[40] = -1.0;  // marks a table that was not rebuilt
     tabs(kValve0 + 1);  // the characteristic already set
-    keys({Space, Enter});
+    keys({KEY_SPACE, KEY_ENTER});
     altsimulation(&plant);
     EXPECT_EQ(l.cv[40], -1.0);
 
     tabs(kValve0 + 2);  // parabolic
-    keys({Space, Enter});
+    keys({KEY_SPACE, KEY_ENTER});
     EXPECT_EQ(altsimulation(&plant), 0);
     EXPECT_EQ(l.valve, 2);
     loopdef want = l;
@@ -135,7 +135,7 @@ TEST_F(Headless, SetupUserDefinedValveAndItsCurveDialog) {
     loopdef& l = plant.loop[1];
     l.cv[40] = -1.0;
     tabs(kValve0 + 4);
-    keys({Space, Enter});
+    keys({KEY_SPACE, KEY_ENTER});
     EXPECT_EQ(altsimulation(&plant), 1);
     EXPECT_EQ(l.valve, 4);
     EXPECT_EQ(l.cv[40], -1.0);  // left to the curve dialog
@@ -144,7 +144,7 @@ TEST_F(Headless, SetupUserDefinedValveAndItsCurveDialog) {
     const vlvdef old = vlv[4];
     retype("7.");
     tabs(11);
-    keys({Space});
+    keys({KEY_SPACE});
     EXPECT_EQ(altvalvecurve(&l), 0);
     EXPECT_EQ(std::memcmp(&vlv[4], &old, sizeof old), 0);
 
@@ -152,28 +152,28 @@ TEST_F(Headless, SetupUserDefinedValveAndItsCurveDialog) {
     const char* pts[10] = {"7.", "15.", "25.", "35.", "45.", "55.", "65.", "75.", "85.", "5."};
     for (const char* p : pts) {
         retype(p);
-        keys({Tab});
+        keys({KEY_TAB});
     }
-    keys({Enter});
+    keys({KEY_ENTER});
     EXPECT_EQ(altvalvecurve(&l), 1);
     EXPECT_EQ(vlv[4].p5, 7.0);
     EXPECT_EQ(vlv[4].p50, 55.0);
     EXPECT_EQ(vlv[4].p90, 5.0);
 
     // CANCEL in the set-up dialog of a user-defined loop still asks for the curve.
-    keys({Esc});
+    keys({KEY_ESC});
     EXPECT_EQ(altsimulation(&plant), 1);
 }
 
 TEST_F(Headless, CurveDialogHasNoHelpAndItsLayout) {
     // F1 does nothing there; the first field shows the user curve.
     vlv[4].p5 = 3.5;
-    keys({F1, Esc});
+    keys({KEY_F1, KEY_ESC});
     EXPECT_EQ(altvalvecurve(&plant.loop[0]), 0);
     EXPECT_TRUE(helpvisits().empty());
     // Seen from inside: Tab order 0..11 wraps, so eleven Tabs reach CANCEL.
     tabs(11);
-    keys({Space});
+    keys({KEY_SPACE});
     EXPECT_EQ(altvalvecurve(&plant.loop[0]), 0);
 }
 
@@ -187,7 +187,7 @@ TEST_F(Headless, SetupZoomIsClampedAndRestartsTheClockWhenItChanges) {
         plant.zoom = 2;
         resets() = 0;
         tabs(kZoom);
-        keys({Space, ClearField, c.typed, Enter});  // one place: the digit ends the edit
+        keys({KEY_SPACE, KEY_CTRL_HOME, c.typed, KEY_ENTER});  // one place: the digit ends the edit
         altsimulation(&plant);
         EXPECT_EQ(plant.zoom, c.zoom) << c.typed;
         EXPECT_EQ(resets(), c.resets) << c.typed;
@@ -199,13 +199,13 @@ TEST_F(Headless, SetupZeroValuesAreAcceptedAndThePlantStaysFinite) {
     retype("0.");  // time constant
     tabs(2);
     retype("0.");  // controller rate
-    keys({Tab});
+    keys({KEY_TAB});
     retype("0.");  // simulation rate
     tabs(kTank - 3);
     retype("0.");  // tank capacity
     tabs(20 - kTank + 25);  // on to the period (index 20), wrapping past the tank
     retype("0.");
-    keys({Enter});
+    keys({KEY_ENTER});
     altsimulation(&plant);
     EXPECT_EQ(plant.loop[1].proctc, 0.0);
     EXPECT_EQ(plant.tloop, 0.0);
@@ -225,11 +225,11 @@ TEST_F(Headless, SetupZeroValuesAreAcceptedAndThePlantStaysFinite) {
 TEST_F(InTempDir, SetupStartsAndFinishesALog) {
     // Tick the box, ask for 400 points under a new name.
     tabs(kLog);
-    keys({Space, Tab, Space, ClearField});
+    keys({KEY_SPACE, KEY_TAB, KEY_SPACE, KEY_CTRL_HOME});
     type("0400");  // the fourth digit fills the field and ends the edit
-    keys({Tab, Space, ClearField});
+    keys({KEY_TAB, KEY_SPACE, KEY_CTRL_HOME});
     type("run1.log");
-    keys({Enter, Enter});
+    keys({KEY_ENTER, KEY_ENTER});
     altsimulation(&plant);
     EXPECT_EQ(logdata, 1);
     EXPECT_EQ(numlogpts, 400);
@@ -238,14 +238,14 @@ TEST_F(InTempDir, SetupStartsAndFinishesALog) {
     std::FILE* open = lfp;
 
     // Ticked while running: OK with the box still ticked starts nothing new.
-    keys({Enter});
+    keys({KEY_ENTER});
     altsimulation(&plant);
     EXPECT_EQ(lfp, open);
     EXPECT_EQ(logdata, 1);
 
     // Cleared while running: the log is finished at once.
     tabs(kLog);
-    keys({Space, Enter});
+    keys({KEY_SPACE, KEY_ENTER});
     altsimulation(&plant);
     EXPECT_EQ(logdata, 0);
     EXPECT_EQ(lfp, nullptr);
@@ -257,9 +257,9 @@ TEST_F(InTempDir, SetupStartsAndFinishesALog) {
 
 TEST_F(InTempDir, SetupLogOf400PointsCovers100Seconds) {
     tabs(kLog);
-    keys({Space, Tab, Space, ClearField});
+    keys({KEY_SPACE, KEY_TAB, KEY_SPACE, KEY_CTRL_HOME});
     type("0400");
-    keys({Enter});
+    keys({KEY_ENTER});
     altsimulation(&plant);
     ASSERT_EQ(logdata, 1);
     int steps = 0;

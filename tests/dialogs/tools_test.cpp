@@ -20,8 +20,6 @@ using namespace dlgtest;
 
 namespace {
 
-constexpr int AltM = 0x3200, AltL = 0x2600, F2 = 0x3C00;
-
 void steps(int n) {
     for (int k = 0; k < n; ++k) {
         plantsim();
@@ -71,7 +69,7 @@ TEST_F(Headless, IdentifyShowsTheFitAndOkKeepsIt) {
         bump(c.loop, -10.0, 200);
         clkcnt = 4000;  // the identification is stamped with the simulated time: 1000 s
         helpvisits().clear();
-        keys({F1, Enter});
+        keys({KEY_F1, KEY_ENTER});
         altidentify();
         ASSERT_EQ(helpvisits().size(), 1u);
         const HelpVisit& v = helpvisits()[0];
@@ -111,7 +109,7 @@ TEST_F(Headless, IdentifySaysWhyItCannotFitAndKeepsNothing) {
         // A model identified earlier stays as it was.
         korval::identified[2] = {true, {korval::modelkind::firstorder, 4.0, 7.0, 1.0}, 12.0};
         helpvisits().clear();
-        keys({F1, Enter});
+        keys({KEY_F1, KEY_ENTER});
         altidentify();
         ASSERT_EQ(helpvisits().size(), 1u);
         EXPECT_TRUE(shows(helpvisits()[0], c.says)) << helpvisits()[0].rows[8];
@@ -125,11 +123,11 @@ TEST_F(Headless, IdentifyFitsATypedWindowAndLastStepGoesBack) {
     curloop = 1;
     bump(1, -10.0, 200);  // the step lies at 610 s
     // 300 s to 400 s: the loop rests in AUTO there.
-    keys({Space, ClearField});
+    keys({KEY_SPACE, KEY_CTRL_HOME});
     type("300.");
-    keys({Enter, Tab, Space, ClearField});
+    keys({KEY_ENTER, KEY_TAB, KEY_SPACE, KEY_CTRL_HOME});
     type("400.");
-    keys({Enter, F1, F2, F1, AltL, F1, F2, F1, Enter});
+    keys({KEY_ENTER, KEY_F1, KEY_F2, KEY_F1, KEY_ALT_L, KEY_F1, KEY_F2, KEY_F1, KEY_ENTER});
     altidentify();
     ASSERT_EQ(helpvisits().size(), 4u);
     for (int k : {0, 1}) {
@@ -156,7 +154,7 @@ TEST_F(Headless, AutoTuneNamesItsModelAndSwitchesBack) {
     knownmodel();
     loopdef& l = plant.loop[1];
     l.mode = 1;
-    keys({F1, AltM, F1, AltM, F1, Enter});
+    keys({KEY_F1, KEY_ALT_M, KEY_F1, KEY_ALT_M, KEY_F1, KEY_ENTER});
     tuneother();
     ASSERT_EQ(helpvisits().size(), 3u);
     // Window (5, 6): the model line at cell (2, 8).
@@ -174,7 +172,7 @@ TEST_F(Headless, AutoTuneNamesItsModelAndSwitchesBack) {
 
 TEST_F(Headless, AutoTuneWithoutAnIdentifiedModelSaysConfigured) {
     curloop = 0;
-    keys({F1, AltM, F1, Esc});
+    keys({KEY_F1, KEY_ALT_M, KEY_F1, KEY_ESC});
     tunelevel();
     ASSERT_EQ(helpvisits().size(), 2u);
     for (const auto& v : helpvisits()) EXPECT_EQ(v.rows[6 + 8].substr(7, 18), "Model: configured ");
@@ -200,9 +198,9 @@ TEST_F(Headless, CompareShowsEveryRuleAndOkWritesTheChosenRow) {
         knownmodel();
         plant.loop[1].mode = c.mode;
         helpvisits().clear();
-        for (int k = 0; k < c.downs; ++k) keys({Down});
-        if (c.downs > 0) keys({Space});
-        keys({F1, Enter});
+        for (int k = 0; k < c.downs; ++k) keys({KEY_DOWN});
+        if (c.downs > 0) keys({KEY_SPACE});
+        keys({KEY_F1, KEY_ENTER});
         altcompare();
         ASSERT_EQ(helpvisits().size(), 1u);
         const HelpVisit& v = helpvisits()[0];
@@ -224,7 +222,7 @@ TEST_F(Headless, CompareForTheLevelHasThreeRulesAndEscKeepsTheTuning) {
     curloop = 0;
     korval::identified[0] = {true, {korval::modelkind::integrating, 0.016667, 0.0, 0.0}, 10.0};
     const auto before = image();
-    keys({F1, Esc});
+    keys({KEY_F1, KEY_ESC});
     altcompare();
     ASSERT_EQ(helpvisits().size(), 1u);
     const HelpVisit& v = helpvisits()[0];
@@ -243,20 +241,20 @@ TEST_F(Headless, ToolsMenuOpensTheChosenTool) {
         int16_t lockout;
         int page;  // 0: nothing opened
     } cases[] = {
-        {{Enter}, 0, kHelpIdentify},
-        {{Down, Enter}, 0, kHelpCompare},
+        {{KEY_ENTER}, 0, kHelpIdentify},
+        {{KEY_DOWN, KEY_ENTER}, 0, kHelpCompare},
         {{'c'}, 0, kHelpCompare},
         {{'I'}, 0, kHelpIdentify},
-        {{Esc}, 0, 0},
+        {{KEY_ESC}, 0, 0},
         // Under /L the tuner is shown but cannot be chosen: Down wraps back to Identify.
-        {{Down, Enter}, 1, kHelpIdentify},
+        {{KEY_DOWN, KEY_ENTER}, 1, kHelpIdentify},
     };
     for (const auto& c : cases) {
         initsim(1);
         lockout = c.lockout;
         helpvisits().clear();
         keys(c.pick);
-        if (c.page != 0) keys({F1, Esc});
+        if (c.page != 0) keys({KEY_F1, KEY_ESC});
         alttools();
         if (c.page == 0) {
             EXPECT_TRUE(helpvisits().empty());

@@ -31,7 +31,7 @@ TEST_F(Headless, TuningLabelsFollowTheUnitSystem) {
         l.d = 0.5;
         l.dband = 1.5;
         helpvisits().clear();
-        keys({F1, Esc});
+        keys({KEY_F1, KEY_ESC});
         alttuning(&l);
         ASSERT_EQ(helpvisits().size(), 1u);
         EXPECT_EQ(helpvisits()[0].page, 3);
@@ -51,7 +51,7 @@ TEST_F(Headless, TuningOkStoresOnlyWhatIsTyped) {
     l.i = 0.0004;
     l.d = 12.5;
     l.dband = 0.126;
-    keys({Enter});
+    keys({KEY_ENTER});
     alttuning(&l);
     // Nothing edited: each setting stays as stored, whatever the field could show of it.
     EXPECT_EQ(l.p, 1.23456);
@@ -66,7 +66,7 @@ TEST_F(Headless, TuningOkStoresOnlyWhatIsTyped) {
     retype("3.5");
     tabs(2);
     retype("2.");
-    keys({Enter});
+    keys({KEY_ENTER});
     alttuning(&l);
     EXPECT_DOUBLE_EQ(l.p, 80.0);
     EXPECT_DOUBLE_EQ(l.i, 3.5);
@@ -79,7 +79,7 @@ TEST_F(Headless, TuningEscLeavesTheRecordUnchanged) {
     retype("80.");
     tabs(3);
     retype("2.");
-    keys({Esc});
+    keys({KEY_ESC});
     alttuning(&plant.loop[0]);
     EXPECT_EQ(image(), before);
 }
@@ -119,9 +119,9 @@ TEST_F(Headless, TuningShowsGainAfterTheSetupSwitchesUnits) {
     l.i = 0.5;
     l.d = 0.1;
     tabs(14);  // "Use %/ENG UNITS"
-    keys({Space, Enter});
+    keys({KEY_SPACE, KEY_ENTER});
     EXPECT_EQ(altsimulation(&plant), 0);
-    keys({F1, Esc});
+    keys({KEY_F1, KEY_ESC});
     alttuning(&l);
     ASSERT_EQ(helpvisits().size(), 1u);
     const auto& rows = helpvisits()[0].rows;

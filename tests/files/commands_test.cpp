@@ -59,12 +59,10 @@ protected:
     scratch::Dir dir;
 };
 
-constexpr int TAB = 9, ENTER = 13, ESC = 27, SHIFT_TAB = 0x0F00;
-
 TEST_F(Commands, SaveWritesTheTypedBaseNameAndShowsIt) {
     plant.loop[1].sp = 71.5;
     type("MYPLANT");
-    keys({ENTER, ENTER});  // the first ends the edit, the second is OK
+    keys({KEY_ENTER, KEY_ENTER});  // the first ends the edit, the second is OK
     altwritefile();
     ASSERT_TRUE(fs::exists("MYPLANT.dat")) << scratch::names(dir.path()).size() << " files; fname "
                                            << fname << "; messages " << messages.size();
@@ -78,13 +76,13 @@ TEST_F(Commands, SaveWritesTheTypedBaseNameAndShowsIt) {
 TEST_F(Commands, SaveRefusesAPathAndCancelWritesNothing) {
     fs::create_directory("sub");
     type("sub/x");
-    keys({ENTER, ENTER});
+    keys({KEY_ENTER, KEY_ENTER});
     altwritefile();
     EXPECT_EQ(messages, std::vector<std::string>{"Error Writing File!"});
     EXPECT_TRUE(fs::is_empty("sub"));
     EXPECT_STREQ(fname, "Default");
     type("OTHER");
-    keys({ENTER, ESC});
+    keys({KEY_ENTER, KEY_ESC});
     altwritefile();
     EXPECT_FALSE(fs::exists("OTHER.dat"));
     EXPECT_STREQ(fname, "Default");
@@ -99,7 +97,7 @@ TEST_F(Commands, ReadLoadsTheChosenFileAndRestartsTheClock) {
     std::strcpy(fname, "Default");
     korval::identified[2].valid = true;  // a bump test's model does not outlive a Read
     // Into the files list, Enter on its only entry, then on to OK.
-    keys({TAB, TAB, ENTER, TAB, TAB, ENTER});
+    keys({KEY_TAB, KEY_TAB, KEY_ENTER, KEY_TAB, KEY_TAB, KEY_ENTER});
     altreadfile();
     EXPECT_FALSE(korval::identified[2].valid);
     EXPECT_TRUE(messages.empty());
@@ -112,7 +110,7 @@ TEST_F(Commands, ReadOfAMissingNameSaysSoAndChangesNothing) {
     const std::string before = image_now();
     korval::identified[0].valid = true;  // a failed Read keeps it
     type("NOPE.DAT");
-    keys({SHIFT_TAB, SHIFT_TAB, ENTER});
+    keys({KEY_SHIFT_TAB, KEY_SHIFT_TAB, KEY_ENTER});
     altreadfile();
     EXPECT_EQ(messages, std::vector<std::string>{"File Not Found!"});
     EXPECT_TRUE(korval::identified[0].valid);
@@ -120,7 +118,7 @@ TEST_F(Commands, ReadOfAMissingNameSaysSoAndChangesNothing) {
     EXPECT_STREQ(fname, "Default");
     EXPECT_EQ(resets, 0);
     // Leaving the box without OK says nothing.
-    keys({ESC});
+    keys({KEY_ESC});
     altreadfile();
     EXPECT_EQ(messages.size(), 1u);
 }
@@ -133,7 +131,7 @@ TEST_F(Commands, ReadOfAFileThatCannotBeReadSaysSoAndChangesNothing) {
         GTEST_SKIP() << "no readable " << self << "/mem here";
     const std::string before = image_now();
     type("mem");
-    keys({SHIFT_TAB, SHIFT_TAB, ENTER});  // to CANCEL, back to OK, OK
+    keys({KEY_SHIFT_TAB, KEY_SHIFT_TAB, KEY_ENTER});  // to CANCEL, back to OK, OK
     altreadfile();
     fs::current_path(dir.path());
     EXPECT_EQ(messages, std::vector<std::string>{"Error Reading File!"});
@@ -151,7 +149,7 @@ TEST_F(Commands, ReadWorksInADirectoryTooDeepForTheBoxPattern) {
     const std::string saved = image_now();
     ASSERT_EQ(saveconfig("R.dat"), CONFIG_OK);
     initsim(1);
-    keys({TAB, TAB, ENTER, TAB, TAB, ENTER});  // the files list's only entry, then OK
+    keys({KEY_TAB, KEY_TAB, KEY_ENTER, KEY_TAB, KEY_TAB, KEY_ENTER});  // the files list's only entry, then OK
     altreadfile();
     EXPECT_TRUE(messages.empty());
     EXPECT_EQ(image_now(), saved);

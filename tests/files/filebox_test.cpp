@@ -54,8 +54,6 @@ protected:
     char directory[kFbxLen] = {}, filename[kFbxLen] = {};
 };
 
-constexpr int TAB = 9, ENTER = 13, ESC = 27, SHIFT_TAB = 0x0F00, DOWN = 0x5000;
-
 TEST_F(FileBox, PatternsAreNormalised) {
     fs::create_directory("TEMP");
     const struct {
@@ -83,8 +81,8 @@ TEST_F(FileBox, FocusStepsAndFileParts) {
     const struct {
         unsigned key;
         int step;
-    } steps[] = {{9, 1}, {0x4D00, 1}, {0x5000, 1}, {0x0F00, -1}, {0x4800, -1}, {0x4B00, -1},
-                 {13, 0}, {27, 0}, {0xF011, 0}};
+    } steps[] = {{KEY_TAB, 1}, {KEY_RIGHT, 1}, {KEY_DOWN, 1}, {KEY_SHIFT_TAB, -1}, {KEY_UP, -1}, {KEY_LEFT, -1},
+                 {KEY_ENTER, 0}, {KEY_ESC, 0}, {EV_LPRESS, 0}};
     for (const auto& s : steps) EXPECT_EQ(fbx_istab(s.key), s.step) << std::hex << s.key;
     char a[] = "/a/b/*.dat", b[] = "*.dat";
     EXPECT_STREQ(fbx_filepart(a), "/*.dat");
@@ -195,13 +193,13 @@ TEST_F(FileBox, ALargeDirectoryListsTheFirstNamesInOrder) {
 
 TEST_F(FileBox, OkReturnsTheFieldTextAfterTheDirectoryPart) {
     type("MYFILE.DAT");
-    keys({ENTER, TAB, TAB, TAB, ENTER});  // field, dir field, files, dirs, OK
+    keys({KEY_ENTER, KEY_TAB, KEY_TAB, KEY_TAB, KEY_ENTER});  // field, dir field, files, dirs, OK
     EXPECT_EQ(run(d + "/*.dat"), 0xE002u);
     EXPECT_EQ(std::string(filename), d + "/MYFILE.DAT");
     EXPECT_EQ(std::string(directory), d + "/*.dat");
     // A pattern without a separator gives the field text alone.
     type("MYFILE.DAT");
-    keys({SHIFT_TAB, SHIFT_TAB, ENTER});  // CANCEL, then OK
+    keys({KEY_SHIFT_TAB, KEY_SHIFT_TAB, KEY_ENTER});  // CANCEL, then OK
     EXPECT_EQ(run("*.dat"), 0xE002u);
     EXPECT_STREQ(filename, "MYFILE.DAT");
 }
@@ -209,12 +207,12 @@ TEST_F(FileBox, OkReturnsTheFieldTextAfterTheDirectoryPart) {
 TEST_F(FileBox, APathTooLongToHandBackWholeIsNoName) {
     const std::string deep = "/" + std::string(240, 'a') + "/";  // 242 characters
     type("AB.DAT");
-    keys({ENTER, TAB, TAB, TAB, ENTER});
+    keys({KEY_ENTER, KEY_TAB, KEY_TAB, KEY_TAB, KEY_ENTER});
     EXPECT_EQ(run(deep + "*.dat"), 0xE002u);
     EXPECT_EQ(std::string(filename), deep + "AB.DAT");
     // 242 + 20 characters do not fit the 255 a name can hold: cut, it would name another file.
     type("ABCDEFGHIJKLMNOP.DAT");
-    keys({ENTER, TAB, TAB, TAB, ENTER});
+    keys({KEY_ENTER, KEY_TAB, KEY_TAB, KEY_TAB, KEY_ENTER});
     EXPECT_EQ(run(deep + "*.dat"), 0xE002u);
     EXPECT_STREQ(filename, "");
 }
@@ -222,25 +220,25 @@ TEST_F(FileBox, APathTooLongToHandBackWholeIsNoName) {
 TEST_F(FileBox, EnterOnAFileEntryFillsTheFieldAndKeepsTheBoxOpen) {
     touch("A.dat");
     touch("B.dat");
-    keys({TAB, TAB, DOWN, ENTER, TAB, TAB, ENTER});
+    keys({KEY_TAB, KEY_TAB, KEY_DOWN, KEY_ENTER, KEY_TAB, KEY_TAB, KEY_ENTER});
     EXPECT_EQ(run(d + "/*.dat"), 0xE002u);
     EXPECT_EQ(std::string(filename), d + "/B.dat");
 }
 
 TEST_F(FileBox, TabWrapsFromCancelToTheFileField) {
-    keys({TAB, TAB, TAB, TAB, TAB, TAB});
+    keys({KEY_TAB, KEY_TAB, KEY_TAB, KEY_TAB, KEY_TAB, KEY_TAB});
     type("NEW.DAT");
-    keys({SHIFT_TAB, SHIFT_TAB, ENTER});
+    keys({KEY_SHIFT_TAB, KEY_SHIFT_TAB, KEY_ENTER});
     EXPECT_EQ(run(d + "/*.dat"), 0xE002u);
     EXPECT_EQ(std::string(filename), d + "/NEW.DAT");
 }
 
 TEST_F(FileBox, CancelEscAndAClickOutsideChangeNothing) {
-    keys({SHIFT_TAB, ENTER});
+    keys({KEY_SHIFT_TAB, KEY_ENTER});
     EXPECT_EQ(run(d + "/*.dat", "keep"), 0xE003u);
     EXPECT_STREQ(filename, "keep");
     EXPECT_EQ(std::string(directory), d + "/*.dat");
-    keys({TAB, TAB, ESC});
+    keys({KEY_TAB, KEY_TAB, KEY_ESC});
     EXPECT_EQ(run(d + "/*.dat", "keep"), 27u);
     EXPECT_STREQ(filename, "keep");
     pc::headless_mouse(4, 340, 1);
@@ -252,7 +250,7 @@ TEST_F(FileBox, CancelEscAndAClickOutsideChangeNothing) {
 TEST_F(FileBox, ChoosingADirectoryEntryMovesThePattern) {
     fs::create_directory("sub");
     touch("sub/X.dat");
-    keys({TAB, TAB, TAB, DOWN, ENTER, TAB, ENTER});
+    keys({KEY_TAB, KEY_TAB, KEY_TAB, KEY_DOWN, KEY_ENTER, KEY_TAB, KEY_ENTER});
     EXPECT_EQ(run(d + "/*.dat"), 0xE002u);
     EXPECT_EQ(std::string(directory), d + "/sub/*.dat");
     EXPECT_EQ(std::string(filename), d + "/sub/");
@@ -264,7 +262,7 @@ TEST_F(FileBox, ClickingAFileEntryChoosesIt) {
     // The files list shows its entries from screen row 11, column 21 (box at 20, 5).
     pc::headless_mouse(22 * 8 + 4, 12 * 14 + 7, 1);
     pc::headless_mouse(22 * 8 + 4, 12 * 14 + 7, 0);
-    keys({TAB, TAB, ENTER});
+    keys({KEY_TAB, KEY_TAB, KEY_ENTER});
     EXPECT_EQ(run(d + "/*.dat"), 0xE002u);
     EXPECT_EQ(std::string(filename), d + "/B.dat");
 }
@@ -300,7 +298,7 @@ void look_then_leave(long, long) {
     seen_corner = cell(45, 4).ch;
     seen_side = cell(45, 5).ch;
     seen_right = cell(76, 4).ch;
-    pc::headless_key(27);
+    pc::headless_key(KEY_ESC);
 }
 
 TEST_F(FileBox, ABoxThatDoesNotFitIsMovedOntoTheScreen) {

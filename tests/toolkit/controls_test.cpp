@@ -28,7 +28,7 @@ protected:
 };
 
 TEST_F(ControlsTest, ButtonBarButtonsPostOnTheLeftPressAndGreyOut) {
-    Control b = c_add_button(w, " Loop  ", 2, 18, 0xD001, 0x80);
+    Control b = c_add_button(w, " Loop  ", 2, 18, BTN_LOOP, 0x80);
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(c_read(b, 2), 2);  // no frame, no shadow: exactly where it was asked
     EXPECT_EQ(c_read(b, 4), 7);
@@ -40,7 +40,7 @@ TEST_F(ControlsTest, ButtonBarButtonsPostOnTheLeftPressAndGreyOut) {
     click(cx(sx(4)), cy(sy(18)));
     pc::headless_key('z');
     std::vector<Uword> codes = codes_until('z');
-    EXPECT_EQ(std::count(codes.begin(), codes.end(), 0xD001), 1);
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), BTN_LOOP), 1);
 
     EXPECT_EQ(c_change(b, 10, 1, 1), 0);
     EXPECT_EQ(cell(sx(3), sy(18)).attr, 0x78);
@@ -48,13 +48,13 @@ TEST_F(ControlsTest, ButtonBarButtonsPostOnTheLeftPressAndGreyOut) {
     c_change(b, 7, 1, 1);  // nor does activating it do anything
     pc::headless_key('z');
     codes = codes_until('z');
-    EXPECT_EQ(std::count(codes.begin(), codes.end(), 0xD001), 0);
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), BTN_LOOP), 0);
 
     EXPECT_EQ(c_change(b, 10, 0, 1), 1);
     EXPECT_EQ(cell(sx(3), sy(18)).attr, 7);
     EXPECT_EQ(c_change(b, 7, 1, 1), 0);
     Mouse_State m{};
-    EXPECT_EQ(s_getkey(&m), 0xD001);
+    EXPECT_EQ(s_getkey(&m), BTN_LOOP);
     EXPECT_EQ(m.control, b);
     EXPECT_EQ(c_read(b, 7), 0);  // activation clears the pushed-in flag
 }
@@ -85,7 +85,7 @@ TEST_F(ControlsTest, ARowOfButtonsLooksWholeInEveryFocusState) {
     // frame lies over its left neighbour's shadow column. Whichever has the focus, and in
     // whatever order the focus went, the three frames and the shadow row are whole.
     Control b[3] = {c_add_button(w, "  OK  ", 5, 6, 13, 0), c_add_button(w, "CANCEL", 13, 6, 27, 0),
-                    c_add_button(w, " HELP ", 21, 6, 0x3B00, 0)};
+                    c_add_button(w, " HELP ", 21, 6, KEY_F1, 0)};
     for (Control c : b) ASSERT_NE(c, nullptr);
     const std::string top = "\xDA\xC4\xC4\xC4\xC4\xC4\xC4\xBF", bottom = "\xC0\xC4\xC4\xC4\xC4\xC4\xC4\xD9";
     const std::string rows[4] = {top + top + top + "\xDC",
@@ -107,19 +107,19 @@ TEST_F(ControlsTest, ARowOfButtonsLooksWholeInEveryFocusState) {
 }
 
 TEST_F(ControlsTest, ReleaseButtonPostsOnlyWhenReleasedOverItself) {
-    Control b = c_add_button(w, " Go ", 10, 5, 0xD00C, 0x200);  // shadow: acts on release
+    Control b = c_add_button(w, " Go ", 10, 5, BTN_RESET, 0x200);  // shadow: acts on release
     ASSERT_NE(b, nullptr);
     pc::headless_mouse(cx(sx(11)), cy(sy(5)), 1);
     pc::headless_mouse(cx(sx(40)), cy(sy(15)), 0);
     pc::headless_key('z');
     std::vector<Uword> codes = codes_until('z');
-    EXPECT_EQ(std::count(codes.begin(), codes.end(), 0xD00C), 0);
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), BTN_RESET), 0);
     EXPECT_EQ(row_text(sy(5), sx(10), 5), std::string(" Go \xDC"));  // drawn out again
 
     click(cx(sx(11)), cy(sy(5)));
     pc::headless_key('z');
     codes = codes_until('z');
-    EXPECT_EQ(std::count(codes.begin(), codes.end(), 0xD00C), 1);
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), BTN_RESET), 1);
 }
 
 TEST_F(ControlsTest, PushedInButtonMovesItsFaceOverTheShadow) {
@@ -154,7 +154,7 @@ TEST_F(ControlsTest, PushedInFaceTakesThePointerAlong) {
     struct Case { Uword flags; int dx; };
     for (Case k : {Case{0x200, 8}, Case{0x100, -8}, Case{0x421, 0}}) {
         SCOPED_TRACE(testing::Message() << std::hex << k.flags);
-        Control b = c_add_button(w, " Go ", 10, 5, 0xD00C, k.flags);
+        Control b = c_add_button(w, " Go ", 10, 5, BTN_RESET, k.flags);
         ASSERT_NE(b, nullptr);
         ASSERT_EQ(c_userdraw(b, record_draw), 0);
         g_draws.clear();
@@ -165,8 +165,8 @@ TEST_F(ControlsTest, PushedInFaceTakesThePointerAlong) {
         ASSERT_TRUE(pc::headless_load_script(script, nullptr));
         std::vector<Uword> codes;
         Mouse_State m{};
-        for (Uword c; (c = s_getkey(&m)) != 0xF021;) codes.push_back(c);
-        EXPECT_EQ(std::count(codes.begin(), codes.end(), 0xD00C), 1);
+        for (Uword c; (c = s_getkey(&m)) != EV_LRELEASE;) codes.push_back(c);
+        EXPECT_EQ(std::count(codes.begin(), codes.end(), BTN_RESET), 1);
         ASSERT_EQ(g_draws.size(), 2u);
         EXPECT_EQ(g_draws[0].pressed, 1);
         EXPECT_EQ(g_draws[0].x, x0 + k.dx);
@@ -255,14 +255,14 @@ TEST_F(ControlsTest, FieldControlPassesTabBackAndConsumesEnter) {
     c_change(fc, 8, 1, 1);
     EXPECT_EQ(cell(sx(3), sy(2)).attr, 0x7F);
 
-    for (int k : {int('1'), int('2'), int('.'), int('5'), 9}) pc::headless_key(k);
+    for (int k : {int('1'), int('2'), int('.'), int('5'), KEY_TAB}) pc::headless_key(k);
     c_change(fc, 7, 1, 1);
     EXPECT_EQ(row_text(sy(2), sx(18), 6), "012.50");
     Mouse_State m{};
-    EXPECT_EQ(s_getkey(&m), 9);  // Tab is passed back to the caller's loop
+    EXPECT_EQ(s_getkey(&m), KEY_TAB);  // Tab is passed back to the caller's loop
     EXPECT_EQ(c_read(fc, 7), 0);
 
-    for (int k : {int('7'), 13, int('z')}) pc::headless_key(k);
+    for (int k : {int('7'), KEY_ENTER, int('z')}) pc::headless_key(k);
     c_change(fc, 7, 1, 1);
     EXPECT_EQ(s_getkey(&m), 'z');  // Enter was consumed
     EXPECT_DOUBLE_EQ(f_getfloat(f), 712.5);
@@ -271,7 +271,7 @@ TEST_F(ControlsTest, FieldControlPassesTabBackAndConsumesEnter) {
 
     // A click on the field edits it with the cursor where the user clicked.
     click(cx(sx(3 + 15 + 4)), cy(sy(2)));
-    for (int k : {int('9'), 27, int('z')}) pc::headless_key(k);
+    for (int k : {int('9'), KEY_ESC, int('z')}) pc::headless_key(k);
     EXPECT_EQ(codes_until('z'), std::vector<Uword>{});  // the editor read the release too
     EXPECT_DOUBLE_EQ(f_getfloat(f), 712.9);
 }

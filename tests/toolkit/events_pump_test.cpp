@@ -78,7 +78,7 @@ TEST_F(PumpedEvents, PressReleaseAndMoveOfOnePumpArriveInOrder) {
         });
         int pumps = 0;
         const std::vector<Uword> codes = passes(6, &pumps);
-        EXPECT_EQ(codes, (std::vector<Uword>{0xF011, 0xF021, 0xF040})) << "after " << quiet << " quiet pumps";
+        EXPECT_EQ(codes, (std::vector<Uword>{EV_LPRESS, EV_LRELEASE, EV_MOVE})) << "after " << quiet << " quiet pumps";
         EXPECT_EQ(pumps, 6) << "after " << quiet << " quiet pumps";
     }
 }
@@ -104,7 +104,7 @@ TEST_F(PumpedEvents, EventsSpreadOverPumpsKeepTheirOrderAndPlaces) {
     }
     std::vector<Uword> codes;
     for (const Mouse_State& s : seen) codes.push_back(s.event_code);
-    ASSERT_EQ(codes, (std::vector<Uword>{0xF012, 0xF082, 0xF022, 0xF040}));
+    ASSERT_EQ(codes, (std::vector<Uword>{EV_RPRESS, EV_RDRAG, EV_RRELEASE, EV_MOVE}));
     EXPECT_EQ(seen[0].x, cx(10));  // the press where it happened
     EXPECT_EQ(seen[1].x, cx(20));  // the drag with the right button held
     EXPECT_EQ(seen[1].buttons, 2);

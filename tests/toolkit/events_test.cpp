@@ -13,8 +13,8 @@ using namespace tktest;
 class EventsTest : public EventTest {};
 
 TEST_F(EventsTest, KeysArriveAsTheirCodesWithAKeyRecord) {
-    for (int k : {0x3B00, 0x2D00, 13, int('a'), 0x0F00}) pc::headless_key(k);
-    for (int want : {0x3B00, 0x2D00, 13, int('a'), 0x0F00}) {
+    for (int k : {KEY_F1, KEY_ALT_X, KEY_ENTER, int('a'), KEY_SHIFT_TAB}) pc::headless_key(k);
+    for (int want : {KEY_F1, KEY_ALT_X, KEY_ENTER, int('a'), KEY_SHIFT_TAB}) {
         Mouse_State m{};
         m.col = 5;
         ASSERT_EQ(s_getkey(&m), want);
@@ -31,14 +31,14 @@ TEST_F(EventsTest, KeysArriveAsTheirCodesWithAKeyRecord) {
 TEST_F(EventsTest, EventsComeBeforeKeysThatArrivedFirst) {
     pc::headless_key('k');
     click(cx(40), cy(12));
-    EXPECT_EQ(codes_until('k'), (std::vector<Uword>{0xF011, 0xF021}));
+    EXPECT_EQ(codes_until('k'), (std::vector<Uword>{EV_LPRESS, EV_LRELEASE}));
 }
 
 TEST_F(EventsTest, UngetkeyPutsAKeyInFrontWithAKeyRecord) {
     pc::headless_key('a');
-    ASSERT_EQ(k_ungetkey(27), 0);
+    ASSERT_EQ(k_ungetkey(KEY_ESC), 0);
     Mouse_State m{};
-    EXPECT_EQ(s_getkey(&m), 27);
+    EXPECT_EQ(s_getkey(&m), KEY_ESC);
     EXPECT_EQ(m.x, -1);
     EXPECT_EQ(s_getkey(&m), 'a');
 }
@@ -72,7 +72,7 @@ TEST_F(EventsTest, RecordNamesWindowAndBufferCell) {
         SCOPED_TRACE(::testing::Message() << c.sc << "," << c.sr);
         pc::headless_mouse(cx(c.sc), cy(c.sr), 1);
         Mouse_State m{};
-        ASSERT_EQ(s_getkey(&m), 0xF011);
+        ASSERT_EQ(s_getkey(&m), EV_LPRESS);
         EXPECT_EQ(m.window, c.inwin ? w : nullptr);
         EXPECT_EQ(m.col, c.col);
         EXPECT_EQ(m.row, c.row);
@@ -82,7 +82,7 @@ TEST_F(EventsTest, RecordNamesWindowAndBufferCell) {
         EXPECT_EQ(m.count, 1);
         EXPECT_EQ(m.time, pc::ms_since_midnight());
         pc::headless_mouse(cx(c.sc), cy(c.sr), 0);
-        ASSERT_EQ(s_getkey(&m), 0xF021);
+        ASSERT_EQ(s_getkey(&m), EV_LRELEASE);
         EXPECT_EQ(m.buttons, 0);
     }
 }
@@ -91,11 +91,11 @@ TEST_F(EventsTest, MovesAreQueuedPerHeldButtonOnlyWhenTheCellChanges) {
     pc::headless_mouse(cx(5), cy(5), 0);
     pc::headless_mouse(cx(5) + 2, cy(5) + 1, 0);  // same cell: nothing new
     pc::headless_key('z');
-    EXPECT_EQ(codes_until('z'), (std::vector<Uword>{0xF040}));
+    EXPECT_EQ(codes_until('z'), (std::vector<Uword>{EV_MOVE}));
     pc::headless_mouse(cx(5), cy(5), 3);
     pc::headless_mouse(cx(6), cy(5), 3);
     pc::headless_key('z');
-    EXPECT_EQ(codes_until('z'), (std::vector<Uword>{0xF011, 0xF012, 0xF081, 0xF082}));
+    EXPECT_EQ(codes_until('z'), (std::vector<Uword>{EV_LPRESS, EV_RPRESS, EV_LDRAG, EV_RDRAG}));
 }
 
 int g_calls = 0;
@@ -113,29 +113,29 @@ void nested_region(Mouse_State*) {
 
 TEST_F(EventsTest, RegionConsumesItsEventAndOthersPassThrough) {
     Window w = w_open(10, 5, 20, 6);
-    ASSERT_EQ(s_activate(w, 0, 0, 4, 2, count_region, 0xF011), 0);
+    ASSERT_EQ(s_activate(w, 0, 0, 4, 2, count_region, EV_LPRESS), 0);
     click(cx(11), cy(6));          // inside: left press consumed
     pc::headless_mouse(cx(11), cy(6), 2);  // right press there: returned
     pc::headless_mouse(cx(11), cy(6), 0);
     pc::headless_key('z');
     // One poll reports the presses of each button, then the releases.
-    EXPECT_EQ(codes_until('z'), (std::vector<Uword>{0xF012, 0xF021, 0xF022}));
+    EXPECT_EQ(codes_until('z'), (std::vector<Uword>{EV_RPRESS, EV_LRELEASE, EV_RRELEASE}));
     EXPECT_EQ(g_calls, 1);
     EXPECT_EQ(g_seen.col, 1);
     EXPECT_EQ(g_seen.row, 1);
     click(cx(16), cy(6));  // column 6: outside the region
     pc::headless_key('z');
-    EXPECT_EQ(codes_until('z'), (std::vector<Uword>{0xF011, 0xF021}));
+    EXPECT_EQ(codes_until('z'), (std::vector<Uword>{EV_LPRESS, EV_LRELEASE}));
     EXPECT_EQ(g_calls, 1);
-    EXPECT_EQ(s_activate(w, 0, 0, 1, 1, static_cast<S_Handler>(nullptr), 0xF011), -1);
+    EXPECT_EQ(s_activate(w, 0, 0, 1, 1, static_cast<S_Handler>(nullptr), EV_LPRESS), -1);
     EXPECT_EQ(ex_werrno, E_NO_FUNCTION);
-    EXPECT_EQ(s_activate(nullptr, 0, 0, 1, 1, count_region, 0xF011), -1);
+    EXPECT_EQ(s_activate(nullptr, 0, 0, 1, 1, count_region, EV_LPRESS), -1);
     EXPECT_EQ(ex_werrno, E_NOT_WINDOW);
 }
 
 TEST_F(EventsTest, BusyRegionIsNotReentered) {
     Window w = w_open(10, 5, 20, 6);
-    ASSERT_EQ(s_activate(w, 0, 0, 0x7FFF, 0x7FFF, nested_region, 0xF011), 0);
+    ASSERT_EQ(s_activate(w, 0, 0, 0x7FFF, 0x7FFF, nested_region, EV_LPRESS), 0);
     pc::headless_mouse(cx(12), cy(6), 1);
     pc::headless_mouse(cx(12), cy(6), 0);
     pc::headless_mouse(cx(12), cy(6), 1);
@@ -144,7 +144,7 @@ TEST_F(EventsTest, BusyRegionIsNotReentered) {
     pc::headless_key('z');
     const auto codes = codes_until('z');
     EXPECT_EQ(g_calls, 1);
-    EXPECT_EQ(g_seen.event_code, 0xF021);
+    EXPECT_EQ(g_seen.event_code, EV_LRELEASE);
     EXPECT_TRUE(codes.empty());
 }
 
@@ -154,10 +154,10 @@ TEST_F(EventsTest, AnchoredRegionCoordinatesFollowViewAndBuffer) {
     ASSERT_EQ(w_viewscroll(w, 5, 0), 0);
     // 0x7FFE: the view's last column (buffer column 5 + 19 = 24); 100: beyond the buffer, so
     // the buffer width (the right border cell).
-    ASSERT_EQ(s_activate(w, 0x7FFE, 0, 0x7FFE, 0x7FFF, count_region, 0xF011), 0);
-    ASSERT_EQ(s_activate(w, 100, 0, 100, 0x7FFF, count_region, 0xF012), 0);
+    ASSERT_EQ(s_activate(w, 0x7FFE, 0, 0x7FFE, 0x7FFF, count_region, EV_LPRESS), 0);
+    ASSERT_EQ(s_activate(w, 100, 0, 100, 0x7FFF, count_region, EV_RPRESS), 0);
     // Corners swapped are put right: buffer columns 6 to 8, rows 1 to 3.
-    ASSERT_EQ(s_activate(w, 8, 3, 6, 1, count_region, 0xF014), 0);
+    ASSERT_EQ(s_activate(w, 8, 3, 6, 1, count_region, EV_MPRESS), 0);
     struct { int sc, sr, buttons; bool taken; } cases[] = {
         {29, 6, 1, true}, {28, 6, 1, false}, {30, 6, 2, true}, {29, 6, 2, false},
         {11, 6, 4, true}, {10, 7, 4, false}, {13, 8, 4, true}, {13, 9, 4, false},
@@ -183,16 +183,16 @@ TEST_F(EventsTest, AnchoredRegionCoordinatesFollowViewAndBuffer) {
 TEST_F(EventsTest, FocusLimitsRegionHandlersToItsWindow) {
     Window a = w_open(2, 2, 10, 5);
     Window b = w_open(40, 2, 10, 5);
-    ASSERT_EQ(s_activate(a, 0, 0, 0x7FFF, 0x7FFF, count_region, 0xF011), 0);
+    ASSERT_EQ(s_activate(a, 0, 0, 0x7FFF, 0x7FFF, count_region, EV_LPRESS), 0);
     EXPECT_EQ(s_setfocus(b), nullptr);
     click(cx(3), cy(3));
     Mouse_State m{};
-    EXPECT_EQ(s_getkey(&m), 0xF011);  // matched, but the focus is elsewhere
+    EXPECT_EQ(s_getkey(&m), EV_LPRESS);  // matched, but the focus is elsewhere
     EXPECT_EQ(g_calls, 0);
-    EXPECT_EQ(s_getkey(&m), 0xF021);
+    EXPECT_EQ(s_getkey(&m), EV_LRELEASE);
     EXPECT_EQ(s_setfocus(a), b);
     click(cx(3), cy(3));
-    EXPECT_EQ(s_getkey(&m), 0xF021);
+    EXPECT_EQ(s_getkey(&m), EV_LRELEASE);
     EXPECT_EQ(g_calls, 1);
     pc::headless_key('q');
     EXPECT_EQ(s_getkey(&m), 'q');
@@ -212,7 +212,7 @@ TEST_F(EventsTest, QueueHoldsSixteenEventsAndDropsFurtherMouseEvents) {
     }
     // Only the pointer's new place is reported once there is room again.
     pc::headless_key('z');
-    EXPECT_EQ(codes_until('z'), std::vector<Uword>{0xF040});
+    EXPECT_EQ(codes_until('z'), std::vector<Uword>{EV_MOVE});
 }
 
 int g_idle = 0, g_idle_depth = 0, g_idle_max_depth = 0;
@@ -245,16 +245,16 @@ TEST_F(EventsTest, WaitingRunsTheIdleHookWithoutReenteringItOrSpinning) {
 
 // An idle hook that feeds the stream itself, as a program may: what it queues is read at
 // once. (With nothing else to come, a headless wait would end the run instead.)
-void idle_queues_key(long, long) { k_addkey(27); }
-void idle_posts_event(long, long) { s_send_message(0xD001, nullptr); }
+void idle_queues_key(long, long) { k_addkey(KEY_ESC); }
+void idle_posts_event(long, long) { s_send_message(BTN_LOOP, nullptr); }
 
 TEST_F(EventsTest, WhatTheIdleHookQueuesIsReadWithoutWaiting) {
     k_idle(idle_queues_key);
-    EXPECT_EQ(k_getkey(), 27);
+    EXPECT_EQ(k_getkey(), KEY_ESC);
     Mouse_State m{};
-    EXPECT_EQ(s_getkey(&m), 27);
+    EXPECT_EQ(s_getkey(&m), KEY_ESC);
     k_idle(idle_posts_event);
-    EXPECT_EQ(s_getkey(&m), 0xD001);
+    EXPECT_EQ(s_getkey(&m), BTN_LOOP);
     k_idle(nullptr);
 }
 
@@ -264,31 +264,31 @@ void hot(Uword key) { g_hot = key; }
 TEST_F(EventsTest, HotKeysAreTakenOnceSwitchedOnAndFollowTheFocus) {
     Window a = w_open(2, 2, 10, 5);
     Window b = w_open(40, 2, 10, 5);
-    ASSERT_EQ(k_activate(0x3B00, hot, nullptr), 0);
-    ASSERT_EQ(k_activate(0x3C00, hot, b), 0);
-    EXPECT_EQ(k_activate(0x3D00, nullptr, nullptr), -1);
+    ASSERT_EQ(k_activate(KEY_F1, hot, nullptr), 0);
+    ASSERT_EQ(k_activate(KEY_F2, hot, b), 0);
+    EXPECT_EQ(k_activate(KEY_F3, nullptr, nullptr), -1);
     EXPECT_EQ(ex_werrno, E_NO_FUNCTION);
-    pc::headless_key(0x3B00);
-    EXPECT_EQ(k_getkey(), 0x3B00);  // hot keys are off until switched on
+    pc::headless_key(KEY_F1);
+    EXPECT_EQ(k_getkey(), KEY_F1);  // hot keys are off until switched on
     ASSERT_EQ(k_activate(-1, nullptr, nullptr), 0);
-    for (int k : {0x3B00, int('a'), 0x3C00, int('b')}) pc::headless_key(k);
+    for (int k : {KEY_F1, int('a'), KEY_F2, int('b')}) pc::headless_key(k);
     EXPECT_EQ(k_getkey(), 'a');
-    EXPECT_EQ(g_hot, 0x3B00);
-    EXPECT_EQ(k_getkey(), 0x3C00);  // bound to b, and b has no focus
+    EXPECT_EQ(g_hot, KEY_F1);
+    EXPECT_EQ(k_getkey(), KEY_F2);  // bound to b, and b has no focus
     g_hot = 0;
     EXPECT_EQ(k_getkey(), 'b');
     s_setfocus(b);
-    pc::headless_key(0x3C00);
+    pc::headless_key(KEY_F2);
     pc::headless_key('c');
     EXPECT_EQ(k_getkey(), 'c');
-    EXPECT_EQ(g_hot, 0x3C00);
+    EXPECT_EQ(g_hot, KEY_F2);
     s_setfocus(a);
     ASSERT_EQ(w_add_subwindow(a, b, nullptr), 0);  // the focus on b's parent counts too
     g_hot = 0;
-    pc::headless_key(0x3C00);
+    pc::headless_key(KEY_F2);
     pc::headless_key('d');
     EXPECT_EQ(k_getkey(), 'd');
-    EXPECT_EQ(g_hot, 0x3C00);
+    EXPECT_EQ(g_hot, KEY_F2);
 }
 
 TEST_F(EventsTest, PointerIsConfinedToTheDialogView) {
@@ -316,7 +316,7 @@ TEST_F(EventsTest, PointerIsConfinedToTheDialogView) {
 TEST_F(EventsTest, DoubleClickWithinAndBeyondTheLimit) {
     Mouse_State first{};
     pc::headless_mouse(cx(3), cy(3), 1);
-    ASSERT_EQ(s_getkey(&first), 0xF011);
+    ASSERT_EQ(s_getkey(&first), EV_LPRESS);
     pc::headless_mouse(cx(3), cy(3), 0);
     pc::headless_mouse(cx(3), cy(3), 1);
     EXPECT_EQ(s_dblclick(&first, 500), 1);  // the release is dropped, the press counts
@@ -326,13 +326,13 @@ TEST_F(EventsTest, DoubleClickWithinAndBeyondTheLimit) {
     codes_until('z');
     Mouse_State m{};
     pc::headless_mouse(cx(3), cy(3), 1);
-    ASSERT_EQ(s_getkey(&first), 0xF011);
+    ASSERT_EQ(s_getkey(&first), EV_LPRESS);
     pc::headless_mouse(cx(3), cy(3), 0);
-    ASSERT_EQ(s_getkey(&m), 0xF021);
+    ASSERT_EQ(s_getkey(&m), EV_LRELEASE);
     pc::headless_advance(600000);
     pc::headless_mouse(cx(3), cy(3), 1);
     EXPECT_EQ(s_dblclick(&first, 500), 0);
-    EXPECT_EQ(s_getkey(&m), 0xF011);  // too late: put back for the caller
+    EXPECT_EQ(s_getkey(&m), EV_LPRESS);  // too late: put back for the caller
 
     first.count = 2;
     EXPECT_EQ(s_dblclick(&first, 1), 1);
@@ -433,7 +433,7 @@ TEST_F(EventsTest, DraggingTheCornerResizesTheViewWithinItsBuffer) {
     ASSERT_EQ(w_size(w, 30, 12), 0);
     Window bar = s_scrollbar(w, 1, nullptr);
     ASSERT_NE(bar, nullptr);
-    ASSERT_EQ(s_activate(w, 0x7FFF, 0x7FFF, 0x7FFF, 0x7FFF, s_wsize, 0xF011), 0);
+    ASSERT_EQ(s_activate(w, 0x7FFF, 0x7FFF, 0x7FFF, 0x7FFF, s_wsize, EV_LPRESS), 0);
     struct Drag { int tocol, torow, w, h; };
     int col = 30, row = 11;  // the corner's screen cell
     for (Drag d : {Drag{27, 9, 17, 4}, Drag{70, 24, 30, 12}, Drag{0, 0, 1, 1}}) {
@@ -444,7 +444,7 @@ TEST_F(EventsTest, DraggingTheCornerResizesTheViewWithinItsBuffer) {
                              std::to_string(cx(d.tocol)) + " " + std::to_string(cy(d.torow)) + "\n";
         ASSERT_TRUE(pc::headless_load_script(script, nullptr));
         Mouse_State m{};
-        while (s_getkey(&m) != 0xF021) {
+        while (s_getkey(&m) != EV_LRELEASE) {
         }
         EXPECT_EQ(w_info(w, 2), d.w);
         EXPECT_EQ(w_info(w, 3), d.h);
@@ -491,7 +491,7 @@ TEST_F(EventsTest, PointerCountFollowsTheDriverThroughScreenWrites) {
 TEST_F(EventsTest, DraggingOutsideTheViewScrollsTowardsThePointer) {
     Window w = w_open(10, 5, 20, 6);  // view cells 10..29 x 5..10
     ASSERT_EQ(w_size(w, 24, 12), 0);  // ranges: 4 columns, 6 lines
-    ASSERT_EQ(s_activate(w, 0, 0, 23, 11, s_outside_scroll, 0xF011), 0);
+    ASSERT_EQ(s_activate(w, 0, 0, 23, 11, s_outside_scroll, EV_LPRESS), 0);
     auto at = [](int col, int row) { return std::to_string(cx(col)) + " " + std::to_string(cy(row)); };
     // Each drag presses inside, moves, holds for a while and releases; the view's scroll
     // position afterwards, carried on to the next drag.
@@ -509,7 +509,7 @@ TEST_F(EventsTest, DraggingOutsideTheViewScrollsTowardsThePointer) {
         std::string script = "press " + at(15, 8) + "\n" + d.steps + "release " + at(15, 8) + "\n";
         ASSERT_TRUE(pc::headless_load_script(script, nullptr));
         Mouse_State m{};
-        while (s_getkey(&m) != 0xF021) {
+        while (s_getkey(&m) != EV_LRELEASE) {
         }
         EXPECT_EQ(w_info(w, 0), d.hscroll) << "columns";
         EXPECT_EQ(w_info(w, 1), d.vscroll) << "lines";
@@ -520,10 +520,10 @@ TEST_F(EventsTest, DraggingOutsideTheViewScrollsTowardsThePointer) {
 
 TEST_F(EventsTest, DraggingTheTopBorderMovesTheWindowWithinTheScreen) {
     Window w = w_open(10, 5, 20, 6);
-    ASSERT_EQ(s_activate(w, -1, -1, 0x7FFF, -1, s_wmove, 0xF011), 0);
+    ASSERT_EQ(s_activate(w, -1, -1, 0x7FFF, -1, s_wmove, EV_LPRESS), 0);
     ASSERT_TRUE(pc::headless_load_script("press 120 60\nmove 160 88\nmove 0 0\nrelease 0 0\n", nullptr));
     Mouse_State m{};
-    while (s_getkey(&m) != 0xF021) {
+    while (s_getkey(&m) != EV_LRELEASE) {
     }
     // 120,60 is cell 15,4 (the top border); the window followed by 5,2 and then went as far
     // towards the top-left as its border allows.

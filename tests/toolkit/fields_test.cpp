@@ -13,10 +13,6 @@
 namespace {
 using namespace tktest;
 
-constexpr int kCtrlHome = 0x7700, kCtrlEnd = 0x7500, kCtrlRight = 0x7400, kCtrlLeft = 0x7300;
-constexpr int kLeft = 0x4B00, kRight = 0x4D00, kHome = 0x4700, kEnd = 0x4F00, kIns = 0x5200,
-              kDel = 0x5300;
-
 class FieldsTest : public EventTest {
 protected:
     Window w = nullptr;
@@ -78,7 +74,7 @@ TEST_F(FieldsTest, RangeRefusesCharactersAndBeeps) {
     d_change(28, 1);
     Field f = make("", "_____");
     f_range(f, 36);
-    keys({'1', '-', 'a', '2', 13});
+    keys({'1', '-', 'a', '2', KEY_ENTER});
     ::testing::internal::CaptureStdout();
     EXPECT_EQ(f_process(w, 1, 1, f), 13);
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "\a\a");
@@ -87,21 +83,21 @@ TEST_F(FieldsTest, RangeRefusesCharactersAndBeeps) {
     // Digits only: a point is refused unless the mask has one later on.
     Field g = make("", "___");
     f_range(g, 4);
-    keys({'1', '.', 13});
+    keys({'1', '.', KEY_ENTER});
     ::testing::internal::CaptureStdout();
     f_process(w, 1, 2, g);
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "\a");
     EXPECT_EQ(buffer(g), "100");
     Field h = make("", "__.__");
     f_range(h, 4);
-    keys({'1', '.', '5', 13});
+    keys({'1', '.', '5', KEY_ENTER});
     ::testing::internal::CaptureStdout();
     f_process(w, 1, 3, h);
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(masked(h), "01.50");
 
     d_change(28, 0);  // no beep without fbeeperr
-    keys({'x', 13});
+    keys({'x', KEY_ENTER});
     ::testing::internal::CaptureStdout();
     f_process(w, 1, 3, h);
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
@@ -113,28 +109,28 @@ TEST_F(FieldsTest, LastPositionAndReturnFlag) {
     keys({'1', '2'});
     EXPECT_EQ(f_process(w, 0, 0, f), '2');  // filled the last position: leaves with that key
     f_return(f, 1);
-    keys({'3', '4', '5', kRight});
-    EXPECT_EQ(f_process(w, 0, 0, f), kRight);  // keeps editing; Right at the last leaves
+    keys({'3', '4', '5', KEY_RIGHT});
+    EXPECT_EQ(f_process(w, 0, 0, f), KEY_RIGHT);  // keeps editing; Right at the last leaves
     EXPECT_EQ(buffer(f), "35");
-    keys({kLeft});
-    EXPECT_EQ(f_process(w, 0, 0, f), kLeft);  // Left at the first position
-    keys({kLeft, kLeft, '9', 13});
+    keys({KEY_LEFT});
+    EXPECT_EQ(f_process(w, 0, 0, f), KEY_LEFT);  // Left at the first position
+    keys({KEY_LEFT, KEY_LEFT, '9', KEY_ENTER});
     // Arriving after a Left the cursor starts at the last position.
-    EXPECT_EQ(f_process(w, 0, 0, f), kLeft);
+    EXPECT_EQ(f_process(w, 0, 0, f), KEY_LEFT);
 }
 
 TEST_F(FieldsTest, EditingKeys) {
     struct { const char* start; std::vector<int> keys; const char* end; bool insert; } cases[] = {
-        {"abcdef p", {kEnd, 'x', 13}, "abcdef x", false},  // End: the last position
-        {"abcdef  ", {kRight, kRight, 8, 13}, "acdef   ", false},
+        {"abcdef p", {KEY_END, 'x', 13}, "abcdef x", false},  // End: the last position
+        {"abcdef  ", {KEY_RIGHT, KEY_RIGHT, 8, 13}, "acdef   ", false},
         {"abcdef  ", {8, 13}, "abcdef  ", false},  // Backspace at the first position
-        {"abcdef  ", {kDel, kDel, 13}, "cdef    ", false},
-        {"abcdef  ", {kRight, kIns, 'X', 'Y', 13}, "aXYbcdef", true},
-        {"abcdef  ", {kRight, kRight, kCtrlEnd, 13}, "ab      ", false},
-        {"abcdef  ", {kRight, kCtrlHome, 'q', 13}, "q       ", false},
-        {"ab cd ef", {kCtrlRight, kCtrlRight, 'X', 13}, "ab cd Xf", false},
-        {"ab cd ef", {kEnd, kCtrlLeft, 'X', 13}, "ab cd Xf", false},
-        {"ab cd ef", {kEnd, kCtrlLeft, kCtrlLeft, kHome, 'Z', 13}, "Zb cd ef", false},
+        {"abcdef  ", {KEY_DEL, KEY_DEL, 13}, "cdef    ", false},
+        {"abcdef  ", {KEY_RIGHT, KEY_INS, 'X', 'Y', 13}, "aXYbcdef", true},
+        {"abcdef  ", {KEY_RIGHT, KEY_RIGHT, KEY_CTRL_END, 13}, "ab      ", false},
+        {"abcdef  ", {KEY_RIGHT, KEY_CTRL_HOME, 'q', 13}, "q       ", false},
+        {"ab cd ef", {KEY_CTRL_RIGHT, KEY_CTRL_RIGHT, 'X', 13}, "ab cd Xf", false},
+        {"ab cd ef", {KEY_END, KEY_CTRL_LEFT, 'X', 13}, "ab cd Xf", false},
+        {"ab cd ef", {KEY_END, KEY_CTRL_LEFT, KEY_CTRL_LEFT, KEY_HOME, 'Z', 13}, "Zb cd ef", false},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.start);
@@ -162,7 +158,7 @@ TEST_F(FieldsTest, PictureCharactersAdmitAndConvert) {
         ASSERT_EQ(f_picture(f, c.picture), 0);
         f_return(f, 1);
         for (const char* p = c.typed; *p; ++p) pc::headless_key(*p);
-        pc::headless_key(13);
+        pc::headless_key(KEY_ENTER);
         EXPECT_EQ(f_process(w, 0, 0, f), 13);
         EXPECT_EQ(buffer(f), c.buffer);
         f_free(f);
@@ -172,13 +168,13 @@ TEST_F(FieldsTest, PictureCharactersAdmitAndConvert) {
 TEST_F(FieldsTest, RightAlignedEntry) {
     Field f = make("", "_____");
     f_justify(f, FJ_RIGHT, 0);
-    keys({'1', '2', 8, '3', 13});
+    keys({'1', '2', KEY_BACKSPACE, '3', KEY_ENTER});
     EXPECT_EQ(f_process(w, 0, 0, f), 13);
     EXPECT_EQ(buffer(f), "   13");
     keys({'4', '5', '6'});  // full now: leaves with the key that filled it
     EXPECT_EQ(f_process(w, 0, 0, f), '6');
     EXPECT_EQ(buffer(f), "13456");
-    keys({'7', 13});  // a full field refuses more
+    keys({'7', KEY_ENTER});  // a full field refuses more
     f_process(w, 0, 0, f);
     EXPECT_EQ(buffer(f), "13456");
 }
@@ -187,23 +183,23 @@ TEST_F(FieldsTest, MouseMovesTheCursorInsideAndEndsEditingElsewhere) {
     Field f = make("Name: ", "______");
     // Press on the fourth input position (window column 1 + 6 + 3, screen column 5 + 10).
     click(cx(15), cy(6));
-    keys({'x', 13});
+    keys({'x', KEY_ENTER});
     EXPECT_EQ(f_process(w, 1, 1, f), 13);
     EXPECT_EQ(buffer(f), "   x  ");
     // A press elsewhere in the window ends editing; the event stays queued for the caller.
     click(cx(40), cy(8));
-    EXPECT_EQ(f_process(w, 1, 1, f), 0xF011);
+    EXPECT_EQ(f_process(w, 1, 1, f), EV_LPRESS);
     Mouse_State m{};
-    EXPECT_EQ(s_getkey(&m), 0xF011);
+    EXPECT_EQ(s_getkey(&m), EV_LPRESS);
     EXPECT_EQ(m.col, 35);
     // Outside every window a press ends editing only with mclickexit.
     d_change(76, 0);
     click(cx(2), cy(20));
-    keys({'y', 13});
+    keys({'y', KEY_ENTER});
     EXPECT_EQ(f_process(w, 1, 1, f), 13);
     d_change(76, 1);
     click(cx(2), cy(20));
-    EXPECT_EQ(f_process(w, 1, 1, f), 0xF011);
+    EXPECT_EQ(f_process(w, 1, 1, f), EV_LPRESS);
 }
 
 int g_help = 0;
@@ -211,18 +207,18 @@ void help(void* ref) { g_help += ref ? *static_cast<int*>(ref) : 100; }
 
 TEST_F(FieldsTest, HelpKeyCallsTheHelpFunctionAndEditingGoesOn) {
     Field f = make("", "___");
-    keys({0x3B00, 'a', 13});
+    keys({KEY_F1, 'a', KEY_ENTER});
     EXPECT_EQ(f_process(w, 0, 0, f), 13);  // no help function: nothing happens
     EXPECT_EQ(buffer(f), "a  ");
     int ref = 7;
     f_helpref(f, &ref);
     f_helpfunc(help);
-    keys({0x3B00, 13});
+    keys({KEY_F1, KEY_ENTER});
     f_process(w, 0, 0, f);
     EXPECT_EQ(g_help, 7);
     d_change(29, 1);  // refused characters call it too
     f_range(f, 4);
-    keys({'z', 13});
+    keys({'z', KEY_ENTER});
     f_process(w, 0, 0, f);
     EXPECT_EQ(g_help, 14);
     f_helpfunc(nullptr);
@@ -239,13 +235,13 @@ TEST_F(FieldsTest, BeginEndAndValidationCalls) {
     Field f = make("", "____");
     f_calls(f, on_begin, on_end);
     f_validate(f, only_digits, 1);
-    keys({'1', 'a', '2', 13});
+    keys({'1', 'a', '2', KEY_ENTER});
     EXPECT_EQ(f_process(w, 0, 0, f), 13);
     EXPECT_EQ(buffer(f), "12  ");
     EXPECT_EQ(g_begin, 1);
     EXPECT_EQ(g_end, 1);
     f_validate(f, no_tab, 0);
-    keys({9, 'z', 27});
+    keys({KEY_TAB, 'z', KEY_ESC});
     EXPECT_EQ(f_process(w, 0, 0, f), 27);
     EXPECT_EQ(buffer(f), "z2  ");
 }
@@ -254,10 +250,10 @@ TEST_F(FieldsTest, StartClearClearsOnTheFirstTypedKey) {
     Field f = make("", "____");
     f_setbuffer(f, "abcd");
     EXPECT_EQ(f_startclear(f, 1), 0);
-    keys({'x', 13});
+    keys({'x', KEY_ENTER});
     f_process(w, 0, 0, f);
     EXPECT_EQ(buffer(f), "x   ");
-    keys({kRight, 'y', 13});  // a key first: the text stays
+    keys({KEY_RIGHT, 'y', KEY_ENTER});  // a key first: the text stays
     f_process(w, 0, 0, f);
     EXPECT_EQ(buffer(f), "xy  ");
 }
@@ -343,9 +339,9 @@ TEST_F(FieldsTest, FailuresSetTheirErrorNumbers) {
     EXPECT_EQ(buffer(f), "     ");  // unchanged
     EXPECT_EQ(f_protect(f, 2), -1);
     EXPECT_EQ(ex_werrno, E_FLAG);
-    EXPECT_EQ(f_editkeys(0xF014, 1), -1);
+    EXPECT_EQ(f_editkeys(F_EDITKEY_SLOT + 20, 1), -1);
     EXPECT_EQ(ex_werrno, E_EDIT_SELECTOR);
-    EXPECT_EQ(f_editkeys(0xF013, 0x3D00), 0);
+    EXPECT_EQ(f_editkeys(F_EDITKEY_SLOT + 19, KEY_F3), 0);
     std::vector<Uword> many(102, 9);
     many.push_back(0);
     EXPECT_EQ(f_termkeys(many.data()), -1);
@@ -387,9 +383,9 @@ TEST_F(FieldsTest, FuzzedEditingKeepsTheBufferToItsMask) {
     const char* masks[] = {"___.__", "______________________", "_", "(___) ___-____", "__/__/__",
                            "_.___", "ab_c__d"};
     const char* pictures = "9#.ANU&!uLlY*X";
-    const int special[] = {8, 9, 13, 27, 0x0F00, 0x3B00, kLeft, kRight, 0x4800, 0x5000, kHome,
-                           kEnd, kIns, kDel, 0x8400, 0x7600, kCtrlRight, kCtrlLeft, kCtrlHome,
-                           kCtrlEnd, 0x4900, 0x5100};
+    const int special[] = {KEY_BACKSPACE, KEY_TAB, KEY_ENTER, KEY_ESC, KEY_SHIFT_TAB, KEY_F1, KEY_LEFT, KEY_RIGHT, KEY_UP, KEY_DOWN, KEY_HOME,
+                           KEY_END, KEY_INS, KEY_DEL, KEY_CTRL_PGUP, KEY_CTRL_PGDN, KEY_CTRL_RIGHT, KEY_CTRL_LEFT, KEY_CTRL_HOME,
+                           KEY_CTRL_END, KEY_PGUP, KEY_PGDN};
     Mouse_State m{};
     int inputs = 0;
     while (inputs < 100000) {
@@ -410,19 +406,19 @@ TEST_F(FieldsTest, FuzzedEditingKeepsTheBufferToItsMask) {
         const int batch = 200 + int(rng() % 600);
         for (int i = 0; i < batch; ++i, ++inputs) {
             const unsigned r = rng() % 10;
-            if (r < 5) pc::headless_key(32 + int(rng() % 95));
+            if (r < 5) pc::headless_key(KEY_SPACE + int(rng() % 95));
             else if (r < 8) pc::headless_key(special[rng() % (sizeof special / sizeof *special)]);
             else if (r < 9) pc::headless_key(1 + int(rng() % 0xFFFE));
             else pc::headless_mouse(int(rng() % 640), int(rng() % 350), int(rng() % 8));
         }
-        pc::headless_key(27);
+        pc::headless_key(KEY_ESC);
         const int16_t col = int16_t(rng() % 20), row = int16_t(rng() % 8);
         for (int guard = 0; guard < 100000; ++guard) {
             const int key = f_process(w, col, row, f);
             ASSERT_GE(key, 0);
             ASSERT_EQ(f->buffer.size(), size_t(std::count(f->mask.begin(), f->mask.end(), '_')));
             ASSERT_LE(f->buffer.size(), mlen);
-            if (key >= 0xF000) s_getclick(&m);  // the caller takes the event that ended it
+            if (key >= EV_FIRST) s_getclick(&m);  // the caller takes the event that ended it
             if (!k_ready() && !s_keyready()) break;
         }
         f_free(f);

@@ -15,8 +15,8 @@ namespace {
 using tktest::cell;
 using tktest::row_text;
 
-const Uword kFileSelect[] = {13, 0xF021, 0x4D00, 0x4B00, 9, 0x0F00, 0};
-const Uword kListTerm[] = {27, 0xE002, 0xE003, 0};
+const Uword kFileSelect[] = {KEY_ENTER, EV_LRELEASE, KEY_RIGHT, KEY_LEFT, KEY_TAB, KEY_SHIFT_TAB, 0};
+const Uword kListTerm[] = {KEY_ESC, BTN_FILE_OK, BTN_FILE_CANCEL, 0};
 
 class Menus : public tktest::ToolkitTest {
 protected:
@@ -122,14 +122,14 @@ TEST_F(Menus, DownPastTheViewScrollsItAndMovesTheThumb) {
         return -1;
     };
     const int thumb0 = thumb_row();
-    for (int k = 0; k < 8; ++k) k_addkey(0x5000);
-    k_addkey(27);
+    for (int k = 0; k < 8; ++k) k_addkey(KEY_DOWN);
+    k_addkey(KEY_ESC);
     EXPECT_EQ(m_process(m), 27);
     EXPECT_EQ(row_of(m_baritem(m)), 8);
     EXPECT_EQ(w_info(w, 1), 1);
     EXPECT_EQ(row_text(5, 10, 12), "FILE01.DAT  ");
     // Track of 6 cells over a range of 12 rows: the thumb moves at every second row.
-    keys({0x5000, 27});
+    keys({KEY_DOWN, KEY_ESC});
     m_start(m, m_baritem(m));
     m_process(m);
     EXPECT_EQ(w_info(w, 1), 2);
@@ -144,13 +144,13 @@ TEST_F(Menus, NavigationKeysWrapOrStop) {
         Uword key;
         int to;
     } cases[] = {
-        {19, 0x5000, 0},  {0, 0x4800, 19}, {19, 0x5100, 19}, {0, 0x5100, 8},
-        {10, 0x4900, 2},  {3, 0x4900, 0},  {7, 0x4700, 0},   {7, 0x4F00, 19},
+        {19, KEY_DOWN, 0},  {0, KEY_UP, 19}, {19, KEY_PGDN, 19}, {0, KEY_PGDN, 8},
+        {10, KEY_PGUP, 2},  {3, KEY_PGUP, 0},  {7, KEY_HOME, 0},   {7, KEY_END, 19},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.from << " key " << std::hex << c.key);
         m_start(m, m_getitem(m, static_cast<int16_t>(c.from)));
-        keys({c.key, 27});
+        keys({c.key, KEY_ESC});
         EXPECT_EQ(m_process(m), 27);
         EXPECT_EQ(row_of(m_baritem(m)), c.to);
         EXPECT_EQ(m_lastitem(m), nullptr);
@@ -160,19 +160,19 @@ TEST_F(Menus, NavigationKeysWrapOrStop) {
 TEST_F(Menus, SelectionKeysEndOnTheHighlightedItem) {
     Menu m = list(5);
     ASSERT_NE(m_display(m), nullptr);
-    keys({0x5000, 0x4D00});
-    EXPECT_EQ(m_process(m), 0x4D00);
+    keys({KEY_DOWN, KEY_RIGHT});
+    EXPECT_EQ(m_process(m), KEY_RIGHT);
     ASSERT_NE(m_lastitem(m), nullptr);
     EXPECT_EQ(m_lastitem(m)->row, 1);
     EXPECT_EQ(m_selitem(), m_lastitem(m));
     // The item's code, when it has one, is the result.
     m_itemcode(m_getitem(m, 2), 0xD123);
     m_start(m, m_getitem(m, 2));
-    keys({13});
+    keys({KEY_ENTER});
     EXPECT_EQ(m_process(m), 0xD123);
     EXPECT_EQ(m_lastindex(m), 2);
     // Esc ends with no item.
-    keys({27});
+    keys({KEY_ESC});
     EXPECT_EQ(m_process(m), 27);
     EXPECT_EQ(m_lastitem(m), nullptr);
 }
@@ -185,10 +185,10 @@ TEST_F(Menus, SeparatorsAndProtectedItemsAreNeverLandedOn) {
     m_additem(m, "four");
     m_itemprotect(three, 1);
     ASSERT_NE(m_display(m), nullptr);
-    keys({0x5000, 13});
+    keys({KEY_DOWN, KEY_ENTER});
     m_process(m);
     EXPECT_EQ(m_lastindex(m), 3);
-    keys({0x4800, 13});
+    keys({KEY_UP, KEY_ENTER});
     m_process(m);  // starts on the first item again and wraps up to "four"
     EXPECT_EQ(m_lastindex(m), 3);
 }
@@ -210,7 +210,7 @@ TEST_F(Menus, MouseClickOnAnItemChoosesIt) {
     Menu m = list(5);
     ASSERT_NE(m_display(m), nullptr);
     click(12, 8);  // row 3 of the content
-    EXPECT_EQ(m_process(m), 0xF021);
+    EXPECT_EQ(m_process(m), EV_LRELEASE);
     EXPECT_EQ(m_lastindex(m), 3);
 }
 
@@ -222,7 +222,7 @@ TEST_F(Menus, APressOutsideEndsTheChoiceAndStaysQueued) {
     EXPECT_EQ(m_lastitem(m), nullptr);
     ASSERT_TRUE(s_keyready());
     Mouse_State ms{};
-    EXPECT_EQ(s_getclick(&ms), 0xF011);
+    EXPECT_EQ(s_getclick(&ms), EV_LPRESS);
 }
 
 TEST_F(Menus, SubMenusHandBackNavigationAndStayOnEsc) {
@@ -235,13 +235,13 @@ TEST_F(Menus, SubMenusHandBackNavigationAndStayOnEsc) {
     m_itemsub(a, sub);
     ASSERT_NE(m_display(top), nullptr);
     // Esc in the sub-menu comes back to the top menu; Down there moves on to "beta".
-    keys({13, 27, 0x5000, 13});
+    keys({KEY_ENTER, KEY_ESC, KEY_DOWN, KEY_ENTER});
     EXPECT_EQ(m_process(top), 13);
     EXPECT_EQ(m_lastindex(top), 1);
     EXPECT_EQ(m_getwindow(sub), nullptr);  // opened for the choice, closed after it
     // A choice in the sub-menu ends both.
     m_start(top, a);
-    keys({13, 0x5000, 13});
+    keys({KEY_ENTER, KEY_DOWN, KEY_ENTER});
     EXPECT_EQ(m_process(top), 13);
     EXPECT_EQ(m_lastindex(top), 0);
     EXPECT_EQ(m_lastindex(sub), 1);
