@@ -247,9 +247,9 @@ namespace {
 // Opens a page hidden, keeps the pixels it will cover and then shows it: a dialog that opened
 // the page goes on with the plot or overview around it as it was.
 Window openpage(int16_t col, int16_t row, int16_t width, int16_t height, Graph_Save* under) {
-    const int shown = d_change(21, 0);
+    const int shown = d_change(D_WDISPLAY, 0);
     Window w = w_open(col, row, width, height);
-    d_change(21, static_cast<Uword>(shown));
+    d_change(D_WDISPLAY, static_cast<Uword>(shown));
     if (w == nullptr) return nullptr;
     *under = g_save_all(w);
     w_on(w);

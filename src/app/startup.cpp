@@ -102,18 +102,18 @@ void initall() {
     lockout = 0;
     g_init(6);
     setupcolor();
-    d_change(1, 1);
-    d_change(27, 1);
-    d_change(28, 1);
+    d_change(D_SYSFAST, 1);
+    d_change(D_FCHECK, 1);
+    d_change(D_FBEEPERR, 1);
     // Valve curves, fname, loop and plant defaults, valve tables and the generator's seed.
     initsim(pc::host_random_seed());
 }
 
 void initgwin() {
-    oleft = static_cast<int16_t>(g_info(gwindow, 7));
-    otop = static_cast<int16_t>(g_info(gwindow, 8));
-    oright = static_cast<int16_t>(oleft + g_info(gwindow, 4));
-    obottom = static_cast<int16_t>(otop + g_info(gwindow, 3));
+    oleft = static_cast<int16_t>(g_info(gwindow, GI_VIEW_X));
+    otop = static_cast<int16_t>(g_info(gwindow, GI_VIEW_Y));
+    oright = static_cast<int16_t>(oleft + g_info(gwindow, GI_VWIDTH));
+    obottom = static_cast<int16_t>(otop + g_info(gwindow, GI_VHEIGHT));
     clrgbuff();
 }
 
@@ -136,8 +136,8 @@ int startup(int argc, char* argv[]) {
         pc::host_stop();
         return 1;
     }
-    d_change(0, 6);
-    d_change(1, 1);
+    d_change(D_SYSWRTMODE, 6);
+    d_change(D_SYSFAST, 1);
     d_biosfont(14);
     d_textmode(80, 50);
     if (s_open() == -1) {
@@ -149,8 +149,8 @@ int startup(int argc, char* argv[]) {
     initall();
     mainwin = w_open(1, 1, 78, 23);
     tmpdef = d_get();
-    d_change(14, -1);
-    d_change(20, 0);
+    d_change(D_WBRDTYPE, -1);
+    d_change(D_WPENCOLOR, 0);
     gwindow = w_open(1, 4, 78, 14);
     d_put(tmpdef);
     loadcmdfile("default.dat");
@@ -159,8 +159,8 @@ int startup(int argc, char* argv[]) {
     showgraph();
     w_umessage(mainwin, "[ KORVAL v2.2 ]");
     createbuttons();
-    d_change(39, 4);
-    d_change(40, 15);
+    d_change(D_WSHADOW, 4);
+    d_change(D_WSHADCOLOR, 15);
     grayoverview();
     showmain();
     mcursor();

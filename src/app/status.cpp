@@ -52,9 +52,9 @@ void waitmessage(const char* str) {
     std::string text(str);
     if (text.size() > 74) text.resize(74);
     const int wlen = messagewidth(static_cast<int>(text.size()));
-    const int shown = d_change(21, 0);
+    const int shown = d_change(D_WDISPLAY, 0);
     Window w = w_open(40 - wlen / 2, 11, wlen, 3);
-    d_change(21, shown);
+    d_change(D_WDISPLAY, shown);
     if (w == nullptr) return;
     auto saved = g_save_all(w);
     w_on(w);
@@ -72,9 +72,9 @@ void waitmessage(const char* str) {
 void setupcolor() {
     d_colorset(7, 0x71, 0x79, 0x7E, 0x1E, 0x17, 0);
     d_setblink(0);
-    d_change(68, 0x78);
-    d_change(70, 0x7E);
-    d_change(71, 0x7E);
-    d_change(72, 0x7E);
-    d_change(73, 0x7E);
+    d_change(D_BSHADOWCOLOR, 0x78);
+    d_change(D_CHKHLCOLOR, 0x7E);
+    d_change(D_CHKFOCUSCOLOR, 0x7E);
+    d_change(D_CHKXCOLOR, 0x7E);
+    d_change(D_CHKXFCOLOR, 0x7E);
 }

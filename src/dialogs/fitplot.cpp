@@ -16,7 +16,7 @@ struct box {
 constexpr int kCellW = 8, kCellH = 14;
 
 box blockof(Window w, int16_t col, int16_t row, int16_t cols, int16_t rows) {
-    const int left = g_info(w, 7) + col * kCellW, top = g_info(w, 8) + row * kCellH;
+    const int left = g_info(w, GI_VIEW_X) + col * kCellW, top = g_info(w, GI_VIEW_Y) + row * kCellH;
     return {left, top, left + cols * kCellW - 1, top + rows * kCellH - 1};
 }
 

@@ -29,11 +29,11 @@ constexpr int16_t kWidth = 17;
 
 void alttools() {
     // Dialog shadows for the menu too, so it looks like the program's other windows.
-    const int16_t shadow = d_change(41, static_cast<Uword>(d_read(39)));
-    const int16_t shadcolor = d_change(42, static_cast<Uword>(d_read(40)));
+    const int16_t shadow = d_change(D_MSHADOW, static_cast<Uword>(d_read(D_WSHADOW)));
+    const int16_t shadcolor = d_change(D_MSHADCOLOR, static_cast<Uword>(d_read(D_WSHADCOLOR)));
     Menu m = m_create("[ TOOLS ]", 31, 8, kWidth, kCount);
-    d_change(41, static_cast<Uword>(shadow));
-    d_change(42, static_cast<Uword>(shadcolor));
+    d_change(D_MSHADOW, static_cast<Uword>(shadow));
+    d_change(D_MSHADCOLOR, static_cast<Uword>(shadcolor));
     if (m == nullptr) return;
     m_limits(m, kWidth, 0x7FFF);
     for (int k = 0; k < kCount; ++k) {
@@ -41,7 +41,7 @@ void alttools() {
         m_itemcode(it, static_cast<Uword>(k + 1));
         if (kTools[k].tuner && lockout == 1) {
             // Shown in the toolkit's gray, as a grayed button is, and never chosen.
-            const int16_t gray = d_read(74);
+            const int16_t gray = d_read(D_GRAYCOLOR);
             m_itemcolor(it, gray, gray, gray);
             m_itemprotect(it, 1);
         }
@@ -49,7 +49,7 @@ void alttools() {
     Window w = m_display(m);
     // The pointer is put on the first item before it is confined, so the bar starts there
     // (a pointer pulled in by the confinement would move it to the item nearest the pointer).
-    s_setpos(w_info(w, 17), w_info(w, 18));
+    s_setpos(w_info(w, WI_COLUMN), w_info(w, WI_ROW));
     s_wlimit(w);
     m_start(m, m_getitem(m, 0));
     const Uword code = m_process(m);

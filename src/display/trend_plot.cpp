@@ -130,8 +130,8 @@ void clrplot() {
 // includes both corners, and row top + height is the first pixel row of the button bar,
 // whose cells are not repainted, so a black line there would show through later windows.
 void clrgwin() {
-    const int left = g_info(gwindow, 7), top = g_info(gwindow, 8);
-    bar(left, top, left + g_info(gwindow, 4), top + g_info(gwindow, 3) - 1);
+    const int left = g_info(gwindow, GI_VIEW_X), top = g_info(gwindow, GI_VIEW_Y);
+    bar(left, top, left + g_info(gwindow, GI_VWIDTH), top + g_info(gwindow, GI_VHEIGHT) - 1);
 }
 
 void trendreadout(int x) {

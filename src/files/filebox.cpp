@@ -40,8 +40,8 @@ std::string cwd_prefix() {
 }
 
 Menu new_list(Window box, const char* title, int16_t dcol, const Uword* select) {
-    Menu m = m_create(title, static_cast<int16_t>(w_info(box, 17) + dcol),
-                      static_cast<int16_t>(w_info(box, 18) + 6), 12, 8);
+    Menu m = m_create(title, static_cast<int16_t>(w_info(box, WI_COLUMN) + dcol),
+                      static_cast<int16_t>(w_info(box, WI_ROW) + 6), 12, 8);
     if (!m) return nullptr;
     m_selectkeys(m, select);
     m_termkeys(m, kListTerm);
@@ -56,7 +56,7 @@ Menu show_list(Window box, Menu m) {
         m_free(m);
         return nullptr;
     }
-    if (w_info(w, 5) > w_info(w, 3)) s_scrollbar(w, 1, nullptr);
+    if (w_info(w, WI_BHEIGHT) > w_info(w, WI_VHEIGHT)) s_scrollbar(w, 1, nullptr);
     w_add_subwindow(box, w, nullptr);
     return m;
 }
@@ -314,7 +314,7 @@ unsigned file_box(char* directory, char* filename, int col, int row) {
 
     d.wbrdtype = 0xFFFF;
     d.wshadow = 0;
-    const int16_t bcol = w_info(box, 17), brow = w_info(box, 18);
+    const int16_t bcol = w_info(box, WI_COLUMN), brow = w_info(box, WI_ROW);
     dirwin = w_open(static_cast<int16_t>(bcol + 7), static_cast<int16_t>(brow + 3), 22, 1);
     if (!dirwin || !ff || !dfield || !ok || !cancel) {
         if (dirwin) w_close(dirwin);

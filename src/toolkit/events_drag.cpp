@@ -255,10 +255,10 @@ Window s_scrollbar(Window window, int16_t vertical, S_Handler handler) {
     const int16_t row = vert ? v->row : int16_t(v->row + v->vheight);
     const int16_t w = vert ? 1 : v->vwidth, h = vert ? v->vheight : 1;
     const Defaults saved = d_get();
-    d_change(14, 0xFFFF);
-    d_change(39, 0);
-    d_change(20, bar_colour(window));
-    d_change(21, 0);
+    d_change(D_WBRDTYPE, 0xFFFF);
+    d_change(D_WSHADOW, 0);
+    d_change(D_WPENCOLOR, bar_colour(window));
+    d_change(D_WDISPLAY, 0);
     Window bar = w_open(col, row, w, h);
     d_put(saved);
     ex_libfunc = OP_S_SCROLLBAR;

@@ -52,7 +52,7 @@ int16_t textlen(const MenuItemRec* it) { return static_cast<int16_t>(it->text.si
 
 // Splits the hot-key marks off the text: "~F~ile" and "~File" highlight F, "~~" is a '~'.
 void set_text(MenuItemRec* it, const char* src) {
-    const char mark = static_cast<char>(d_read(62) & 0xFF);
+    const char mark = static_cast<char>(d_read(D_HOTKEYCODE) & 0xFF);
     it->text.clear();
     it->hkstart = it->hkend = -1;
     bool open = false, done = false;
@@ -119,7 +119,7 @@ void draw_all(MenuRec* m) {
     for (const MenuItemRec* it = m->first; it; it = it->next)
         draw_item(m, it, false, widths.at(it->col));
     if (m->vlines) {
-        const int16_t h = static_cast<int16_t>(w_info(m->win, 5));
+        const int16_t h = static_cast<int16_t>(w_info(m->win, WI_BHEIGHT));
         for (const auto& [col, width] : widths)
             if (col > 0)
                 for (int16_t r = 0; r < h; ++r)
@@ -149,8 +149,8 @@ void open_help(MenuRec* m, const MenuItemRec* it) {
 
 // Smallest scroll that shows the whole item.
 void scroll_to(MenuRec* m, const MenuItemRec* it) {
-    int16_t sx = w_info(m->win, 0), sy = w_info(m->win, 1);
-    const int16_t vw = w_info(m->win, 2), vh = w_info(m->win, 3);
+    int16_t sx = w_info(m->win, WI_HSCROLL), sy = w_info(m->win, WI_VSCROLL);
+    const int16_t vw = w_info(m->win, WI_VWIDTH), vh = w_info(m->win, WI_VHEIGHT);
     const int16_t len = std::max<int16_t>(1, textlen(it));
     const int16_t ox = sx, oy = sy;
     if (it->col < sx) sx = it->col;
@@ -221,7 +221,7 @@ MenuItemRec* page(const MenuRec* m, const MenuItemRec* cur, int dir) {
             ahead.push_back(it);
     if (ahead.empty()) return nullptr;
     std::sort(ahead.begin(), ahead.end(), [dir](auto* a, auto* b) { return (a->row - b->row) * dir < 0; });
-    const size_t n = std::max<int16_t>(1, w_info(m->win, 3));
+    const size_t n = std::max<int16_t>(1, w_info(m->win, WI_VHEIGHT));
     return ahead[std::min(n, ahead.size()) - 1];
 }
 
@@ -262,7 +262,7 @@ bool on_text(const MenuItemRec* it, const Mouse_State& ms) {
 }
 
 void beep() {
-    if (d_read(10) == 1) {
+    if (d_read(D_MBEEP) == 1) {
         std::fputc('\a', stdout);
         std::fflush(stdout);
     }
@@ -413,7 +413,7 @@ Menu_Item m_additem(Menu m, const char* text) {
         // refused and the content stays as it was.
         if (m->win) {
             const int16_t nw = std::max(m->cwidth, m->width), nh = std::max(m->cheight, m->height);
-            if ((nw != w_info(m->win, 4) || nh != w_info(m->win, 5)) && w_size(m->win, nw, nh) < 0) {
+            if ((nw != w_info(m->win, WI_BWIDTH) || nh != w_info(m->win, WI_BHEIGHT)) && w_size(m->win, nw, nh) < 0) {
                 m->cwidth = cw, m->cheight = ch, m->colstart = cs, m->colwidth = cwd;
                 delete it;
                 return tk_fail(E_BUFFER_TOO_LARGE), nullptr;
@@ -471,7 +471,7 @@ Uword m_process(Menu m) {
     WindowRec* cursor = ex_cursor_owner;
     tk_set_cursor_owner(nullptr);
     if (m->call) m->call(m, 1);
-    const bool was_hidden = w_info(win, 16) == 0;
+    const bool was_hidden = w_info(win, WI_SHOWN) == 0;
     if (was_hidden) w_on(win);
     m->lastitem = nullptr;
 
@@ -493,7 +493,7 @@ Uword m_process(Menu m) {
     }
     if (cur) set_bar(m, cur);
 
-    const int16_t selbutton = d_read(53);
+    const int16_t selbutton = d_read(D_SELBUTTON);
     while (!done) {
         Uword code = s_getkey(&ms);
         m->lastkey = code;
@@ -512,10 +512,10 @@ Uword m_process(Menu m) {
                 // per pointer move, stopping at the ends.
                 const int16_t sc = static_cast<int16_t>(ms.x / ex_cell_width);
                 const int16_t sr = static_cast<int16_t>(ms.y / ex_cell_height);
-                const int16_t vc = w_info(win, 17), vr = w_info(win, 18);
-                const bool up = sr < vr, down = sr >= vr + w_info(win, 3);
+                const int16_t vc = w_info(win, WI_COLUMN), vr = w_info(win, WI_ROW);
+                const bool up = sr < vr, down = sr >= vr + w_info(win, WI_VHEIGHT);
                 const bool left = !up && !down && sc < vc;
-                const bool right = !up && !down && sc >= vc + w_info(win, 2);
+                const bool right = !up && !down && sc >= vc + w_info(win, WI_VWIDTH);
                 MenuItemRec* to = nullptr;
                 if (up || down) to = step(m, cur, false, up ? -1 : +1);
                 else if (left || right) to = step(m, cur, true, left ? -1 : +1);
@@ -528,7 +528,7 @@ Uword m_process(Menu m) {
             } else if (in_list(m->termkeys, code) && inwin) {
                 result = code;
                 break;
-            } else if (kind == 0x10 && !inwin && !is_descendant(ms.window, win) && d_read(76)) {
+            } else if (kind == 0x10 && !inwin && !is_descendant(ms.window, win) && d_read(D_MCLICKEXIT)) {
                 s_ungetkey(&ms);
                 result = 0xFFFF;
                 break;
@@ -547,7 +547,7 @@ Uword m_process(Menu m) {
         } else if (is_nav(code)) {
             if (MenuItemRec* to = navigate(m, cur, code); to && to != cur) set_bar(m, cur = to);
             continue;
-        } else if (code == static_cast<Uword>(d_read(31))) {
+        } else if (code == static_cast<Uword>(d_read(D_HKEY))) {
             if (help_call && cur) help_call(cur->helpid);
             continue;
         } else if (code > 0 && code < 256) {
@@ -589,7 +589,7 @@ Uword m_process(Menu m) {
             if (!valid(sub) || !sub->lastitem) continue;  // left without a choice: stay here
             m->lastkey = code = r;
         }
-        const bool closes = choose->close == 127 ? d_read(13) != 0 : choose->close != 0;
+        const bool closes = choose->close == 127 ? d_read(D_MAUTOCLOSE) != 0 : choose->close != 0;
         if (closes) {
             result = choose->code ? choose->code : code;
             break;

@@ -589,15 +589,15 @@ int16_t g_info(Window window, int16_t kind) {
     const int cw = ex_font->width, ch = ex_font->height;
     int r;
     switch (kind) {
-    case 1: r = cw * v->bwidth; break;
-    case 2: r = ch * v->bheight; break;
-    case 3: r = ch * v->vheight; break;
-    case 4: r = cw * v->vwidth; break;
-    case 5: r = cw * (v->column - v->hscroll); break;
-    case 6: r = ch * (v->row - v->vscroll); break;
-    case 7: r = cw * v->column; break;
-    case 8: r = ch * v->row; break;
-    case 9: r = v->level; break;
+    case GI_BWIDTH: r = cw * v->bwidth; break;
+    case GI_BHEIGHT: r = ch * v->bheight; break;
+    case GI_VHEIGHT: r = ch * v->vheight; break;
+    case GI_VWIDTH: r = cw * v->vwidth; break;
+    case GI_BUFFER_X: r = cw * (v->column - v->hscroll); break;
+    case GI_BUFFER_Y: r = ch * (v->row - v->vscroll); break;
+    case GI_VIEW_X: r = cw * v->column; break;
+    case GI_VIEW_Y: r = ch * v->row; break;
+    case GI_LEVEL: r = v->level; break;
     default: return -1;
     }
     return int16_t(r);

@@ -42,7 +42,14 @@ int16_t d_textmode(int16_t columns, int16_t rows);
 _font_table* d_biosfont(int16_t height);
 // Starts the graphics library for toolkit mode 3..8; 0, or -1.
 int16_t g_init(int16_t mode);
-// Pixel geometry of a window (kinds 1..9); -1 on failure.
+// Kinds of g_info, in pixels: buffer width and height, view height and width, the buffer's
+// left and top edge on the screen (view position less the scroll), the view's left and top
+// edge; GI_LEVEL is the window's level in the window list.
+enum : int16_t {
+    GI_BWIDTH = 1, GI_BHEIGHT = 2, GI_VHEIGHT = 3, GI_VWIDTH = 4, GI_BUFFER_X = 5, GI_BUFFER_Y = 6,
+    GI_VIEW_X = 7, GI_VIEW_Y = 8, GI_LEVEL = 9,
+};
+// Pixel geometry of a window (kinds above); -1 on failure.
 int16_t g_info(Window window, int16_t kind);
 
 // Loads `count` glyphs of `height` bytes (the active font's height) for characters from

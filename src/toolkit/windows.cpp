@@ -623,23 +623,23 @@ int16_t w_info(Window w, int16_t kind) {
     if (!tk_valid(w)) return tk_fail(E_NOT_WINDOW);
     const ViewRec* v = w->view;
     switch (kind) {
-    case 0: return v->hscroll;
-    case 1: return v->vscroll;
-    case 2: return v->vwidth;
-    case 3: return v->vheight;
-    case 4: return v->bwidth;
-    case 5: return v->bheight;
-    case 6: return v->curcol;
-    case 7: return v->currow;
-    case 8: return has_border(w) ? 1 : 0;
-    case 9: return v->level;
-    case 16: return v->shown;
-    case 17: return v->column;
-    case 18: return v->row;
-    case 19: return v->pencolor;
-    case 20: return shadow_type(w) ? 1 : 0;
-    case 21: return v->reserved;
-    case 22: return v->endless;
+    case WI_HSCROLL: return v->hscroll;
+    case WI_VSCROLL: return v->vscroll;
+    case WI_VWIDTH: return v->vwidth;
+    case WI_VHEIGHT: return v->vheight;
+    case WI_BWIDTH: return v->bwidth;
+    case WI_BHEIGHT: return v->bheight;
+    case WI_CURCOL: return v->curcol;
+    case WI_CURROW: return v->currow;
+    case WI_BORDER: return has_border(w) ? 1 : 0;
+    case WI_LEVEL: return v->level;
+    case WI_SHOWN: return v->shown;
+    case WI_COLUMN: return v->column;
+    case WI_ROW: return v->row;
+    case WI_PENCOLOR: return v->pencolor;
+    case WI_SHADOW: return shadow_type(w) ? 1 : 0;
+    case WI_RESERVED: return v->reserved;
+    case WI_ENDLESS: return v->endless;
     default: return -1;
     }
 }

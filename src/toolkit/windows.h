@@ -20,6 +20,14 @@ typedef int16_t (*Subwin_Handler)(Window child, Window parent, int16_t event, in
 
 // Justification codes of messages.
 enum : int16_t { W_CENTER = 16, W_LEFT = 17, W_TOP = 17, W_RIGHT = 18, W_BOTTOM = 18 };
+// Kinds of w_info: scroll position, view and buffer size, cursor, border (1/0), level in the
+// window list, shown (1/0), screen column and row of the view, pen colour, shadow (1/0),
+// the reserved word, endless (1/0).
+enum : int16_t {
+    WI_HSCROLL = 0, WI_VSCROLL = 1, WI_VWIDTH = 2, WI_VHEIGHT = 3, WI_BWIDTH = 4, WI_BHEIGHT = 5,
+    WI_CURCOL = 6, WI_CURROW = 7, WI_BORDER = 8, WI_LEVEL = 9, WI_SHOWN = 16, WI_COLUMN = 17,
+    WI_ROW = 18, WI_PENCOLOR = 19, WI_SHADOW = 20, WI_RESERVED = 21, WI_ENDLESS = 22,
+};
 // Scroll directions of w_scrollarea.
 enum : int16_t { W_UP = 16, W_DOWN = 17, W_SCROLL_LEFT = 18, W_SCROLL_RIGHT = 19 };
 

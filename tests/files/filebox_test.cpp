@@ -131,7 +131,7 @@ TEST_F(FileBox, ListsHoldMatchingFilesInByteOrderAndSubdirectories) {
     fs::create_directory("zz");
     Window box = w_open(20, 5, 30, 17);
     ASSERT_NE(box, nullptr);
-    d_change(62, 0);  // as the box runs its lists
+    d_change(D_HOTKEYCODE, 0);  // as the box runs its lists
     std::string pat = d + "/*.dat";
     Menu fm = fbx_file_menu(box, pat.data());
     Menu dm = fbx_dir_menu(box, pat.data());
@@ -139,9 +139,9 @@ TEST_F(FileBox, ListsHoldMatchingFilesInByteOrderAndSubdirectories) {
     EXPECT_EQ(texts(fm), (std::vector<std::string>{"A.dat       ", "a~b.dat     ", "b.dat       "}));
     EXPECT_EQ(texts(dm), (std::vector<std::string>{"..          ", "sub.dat     ", "zz          "}));
     EXPECT_EQ(w_get_parent(m_getwindow(fm)), box);
-    EXPECT_EQ(w_info(m_getwindow(fm), 17), 21);
-    EXPECT_EQ(w_info(m_getwindow(dm), 17), 36);
-    EXPECT_EQ(w_info(m_getwindow(dm), 18), 11);
+    EXPECT_EQ(w_info(m_getwindow(fm), WI_COLUMN), 21);
+    EXPECT_EQ(w_info(m_getwindow(dm), WI_COLUMN), 36);
+    EXPECT_EQ(w_info(m_getwindow(dm), WI_ROW), 11);
     m_free(fm);
     m_free(dm);
 }
@@ -158,7 +158,7 @@ TEST_F(FileBox, ALargeDirectoryListsTheFirstNamesInOrder) {
     };
     Window box = w_open(20, 5, 30, 17);
     ASSERT_NE(box, nullptr);
-    d_change(62, 0);
+    d_change(D_HOTKEYCODE, 0);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.extra ? c.extra : "12-column names only");
         scratch::Dir big;
@@ -186,7 +186,7 @@ TEST_F(FileBox, ALargeDirectoryListsTheFirstNamesInOrder) {
             want.resize(std::max<size_t>(want.size(), 12), ' ');
             ASSERT_EQ(got[k], want) << "entry " << k;
         }
-        EXPECT_EQ(w_info(m_getwindow(fm), 5), static_cast<int16_t>(c.shown));
+        EXPECT_EQ(w_info(m_getwindow(fm), WI_BHEIGHT), static_cast<int16_t>(c.shown));
         m_free(fm);
     }
 }

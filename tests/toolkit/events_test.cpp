@@ -372,7 +372,7 @@ TEST_F(EventsTest, ScrollBarShowsThePositionAndScrollsOnItsArrow) {
     click(cx(30), cy(10));  // down arrow: one line, released at once so no repeat
     pc::headless_key('z');
     codes_until('z');
-    EXPECT_EQ(w_info(w, 1), 1);
+    EXPECT_EQ(w_info(w, WI_VSCROLL), 1);
     ASSERT_EQ(w_viewscroll(w, 0, 24), 0);  // the end of the range: thumb in the last track cell
     EXPECT_EQ(cell(30, 9).ch, 178);
     EXPECT_EQ(cell(30, 6).ch, 176);
@@ -380,11 +380,11 @@ TEST_F(EventsTest, ScrollBarShowsThePositionAndScrollsOnItsArrow) {
     pc::headless_mouse(cx(30), cy(7), 0);
     pc::headless_key('z');
     codes_until('z');
-    EXPECT_EQ(w_info(w, 1), s_thumbpos(2, 4, 24));
+    EXPECT_EQ(w_info(w, WI_VSCROLL), s_thumbpos(2, 4, 24));
     EXPECT_EQ(s_scrollbar(bar, 1, nullptr), nullptr);
     EXPECT_EQ(ex_werrno, E_BAR_ON_BAR);
     EXPECT_EQ(w_close(w), 0);  // the bar closes with its window
-    EXPECT_EQ(w_info(bar, 0), -1);
+    EXPECT_EQ(w_info(bar, WI_HSCROLL), -1);
 }
 
 // Both bars of a 20 x 6 view at screen cell (10, 5) follow every view size: each keeps to the
@@ -401,14 +401,14 @@ TEST_F(EventsTest, ScrollBarsFollowTheViewWhenItIsResized) {
         SCOPED_TRACE(testing::Message() << z.w << " x " << z.h);
         ASSERT_EQ(w_viewsize(w, z.w, z.h), 0);
         const int right = 10 + z.w, bottom = 5 + z.h;  // border column and row
-        EXPECT_EQ(w_info(vbar, 17), right);
-        EXPECT_EQ(w_info(vbar, 18), 5);
-        EXPECT_EQ(w_info(vbar, 3), z.h);
-        EXPECT_EQ(w_info(vbar, 5), z.h);
-        EXPECT_EQ(w_info(hbar, 17), 10);
-        EXPECT_EQ(w_info(hbar, 18), bottom);
-        EXPECT_EQ(w_info(hbar, 2), z.w);
-        EXPECT_EQ(w_info(hbar, 4), z.w);
+        EXPECT_EQ(w_info(vbar, WI_COLUMN), right);
+        EXPECT_EQ(w_info(vbar, WI_ROW), 5);
+        EXPECT_EQ(w_info(vbar, WI_VHEIGHT), z.h);
+        EXPECT_EQ(w_info(vbar, WI_BHEIGHT), z.h);
+        EXPECT_EQ(w_info(hbar, WI_COLUMN), 10);
+        EXPECT_EQ(w_info(hbar, WI_ROW), bottom);
+        EXPECT_EQ(w_info(hbar, WI_VWIDTH), z.w);
+        EXPECT_EQ(w_info(hbar, WI_BWIDTH), z.w);
         EXPECT_EQ(cell(right, 5).ch, 24);
         EXPECT_EQ(cell(right, bottom - 1).ch, 25);
         EXPECT_EQ(cell(right, 6).ch, 178);  // scrolled to the top: thumb in the first track cell
@@ -422,8 +422,8 @@ TEST_F(EventsTest, ScrollBarsFollowTheViewWhenItIsResized) {
     ASSERT_EQ(w_viewscroll(w, 0, 24), 0);
     EXPECT_EQ(cell(30, 9).ch, 178);
     EXPECT_EQ(w_close(w), 0);
-    EXPECT_EQ(w_info(vbar, 0), -1);
-    EXPECT_EQ(w_info(hbar, 0), -1);
+    EXPECT_EQ(w_info(vbar, WI_HSCROLL), -1);
+    EXPECT_EQ(w_info(hbar, WI_HSCROLL), -1);
 }
 
 // A press on the bottom-right border corner resizes the view while the button is held: by
@@ -446,11 +446,11 @@ TEST_F(EventsTest, DraggingTheCornerResizesTheViewWithinItsBuffer) {
         Mouse_State m{};
         while (s_getkey(&m) != EV_LRELEASE) {
         }
-        EXPECT_EQ(w_info(w, 2), d.w);
-        EXPECT_EQ(w_info(w, 3), d.h);
-        EXPECT_EQ(w_info(w, 17), 10);  // the top-left corner stays
-        EXPECT_EQ(w_info(bar, 3), d.h);  // and the scroll bar goes with the border
-        EXPECT_EQ(w_info(bar, 17), 10 + d.w);
+        EXPECT_EQ(w_info(w, WI_VWIDTH), d.w);
+        EXPECT_EQ(w_info(w, WI_VHEIGHT), d.h);
+        EXPECT_EQ(w_info(w, WI_COLUMN), 10);  // the top-left corner stays
+        EXPECT_EQ(w_info(bar, WI_VHEIGHT), d.h);  // and the scroll bar goes with the border
+        EXPECT_EQ(w_info(bar, WI_COLUMN), 10 + d.w);
         EXPECT_EQ(cell(10 + d.w, 5 + d.h).ch, 217);
         col = 10 + d.w;
         row = 5 + d.h;
@@ -511,8 +511,8 @@ TEST_F(EventsTest, DraggingOutsideTheViewScrollsTowardsThePointer) {
         Mouse_State m{};
         while (s_getkey(&m) != EV_LRELEASE) {
         }
-        EXPECT_EQ(w_info(w, 0), d.hscroll) << "columns";
-        EXPECT_EQ(w_info(w, 1), d.vscroll) << "lines";
+        EXPECT_EQ(w_info(w, WI_HSCROLL), d.hscroll) << "columns";
+        EXPECT_EQ(w_info(w, WI_VSCROLL), d.vscroll) << "lines";
     }
     Mouse_State none{};
     EXPECT_EQ(s_outside_scroll(&none), -1);  // no window, no button
@@ -527,8 +527,8 @@ TEST_F(EventsTest, DraggingTheTopBorderMovesTheWindowWithinTheScreen) {
     }
     // 120,60 is cell 15,4 (the top border); the window followed by 5,2 and then went as far
     // towards the top-left as its border allows.
-    EXPECT_EQ(w_info(w, 17), 1);
-    EXPECT_EQ(w_info(w, 18), 1);
+    EXPECT_EQ(w_info(w, WI_COLUMN), 1);
+    EXPECT_EQ(w_info(w, WI_ROW), 1);
 }
 
 int g_border_calls = 0;
@@ -545,7 +545,7 @@ TEST_F(EventsTest, BorderButtonShowsItsGlyphAndAnswersAPress) {
     EXPECT_EQ(g_border_calls, 1);
     EXPECT_EQ(s_button(w, 8, 'X', -1, 0, border_button), -1);
     EXPECT_EQ(ex_werrno, E_BORDER_POSITION);
-    d_change(14, 0xFFFF);
+    d_change(D_WBRDTYPE, 0xFFFF);
     Window plain = w_open(40, 15, 5, 3);
     EXPECT_EQ(s_button(plain, 1, 'X', -1, 0, border_button), -1);
     EXPECT_EQ(ex_werrno, E_NO_BORDER);

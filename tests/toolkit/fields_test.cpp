@@ -71,7 +71,7 @@ TEST_F(FieldsTest, PunctuationMovesTheIntegerPartBeforeThePoint) {
 }
 
 TEST_F(FieldsTest, RangeRefusesCharactersAndBeeps) {
-    d_change(28, 1);
+    d_change(D_FBEEPERR, 1);
     Field f = make("", "_____");
     f_range(f, 36);
     keys({'1', '-', 'a', '2', KEY_ENTER});
@@ -96,7 +96,7 @@ TEST_F(FieldsTest, RangeRefusesCharactersAndBeeps) {
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(masked(h), "01.50");
 
-    d_change(28, 0);  // no beep without fbeeperr
+    d_change(D_FBEEPERR, 0);  // no beep without fbeeperr
     keys({'x', KEY_ENTER});
     ::testing::internal::CaptureStdout();
     f_process(w, 1, 3, h);
@@ -193,11 +193,11 @@ TEST_F(FieldsTest, MouseMovesTheCursorInsideAndEndsEditingElsewhere) {
     EXPECT_EQ(s_getkey(&m), EV_LPRESS);
     EXPECT_EQ(m.col, 35);
     // Outside every window a press ends editing only with mclickexit.
-    d_change(76, 0);
+    d_change(D_MCLICKEXIT, 0);
     click(cx(2), cy(20));
     keys({'y', KEY_ENTER});
     EXPECT_EQ(f_process(w, 1, 1, f), 13);
-    d_change(76, 1);
+    d_change(D_MCLICKEXIT, 1);
     click(cx(2), cy(20));
     EXPECT_EQ(f_process(w, 1, 1, f), EV_LPRESS);
 }
@@ -216,7 +216,7 @@ TEST_F(FieldsTest, HelpKeyCallsTheHelpFunctionAndEditingGoesOn) {
     keys({KEY_F1, KEY_ENTER});
     f_process(w, 0, 0, f);
     EXPECT_EQ(g_help, 7);
-    d_change(29, 1);  // refused characters call it too
+    d_change(D_FHELPERR, 1);  // refused characters call it too
     f_range(f, 4);
     keys({'z', KEY_ENTER});
     f_process(w, 0, 0, f);

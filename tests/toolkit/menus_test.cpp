@@ -126,13 +126,13 @@ TEST_F(Menus, DownPastTheViewScrollsItAndMovesTheThumb) {
     k_addkey(KEY_ESC);
     EXPECT_EQ(m_process(m), 27);
     EXPECT_EQ(row_of(m_baritem(m)), 8);
-    EXPECT_EQ(w_info(w, 1), 1);
+    EXPECT_EQ(w_info(w, WI_VSCROLL), 1);
     EXPECT_EQ(row_text(5, 10, 12), "FILE01.DAT  ");
     // Track of 6 cells over a range of 12 rows: the thumb moves at every second row.
     keys({KEY_DOWN, KEY_ESC});
     m_start(m, m_baritem(m));
     m_process(m);
-    EXPECT_EQ(w_info(w, 1), 2);
+    EXPECT_EQ(w_info(w, WI_VSCROLL), 2);
     EXPECT_EQ(thumb_row(), thumb0 + 1);
 }
 

@@ -31,7 +31,7 @@ TEST_F(ScreenTest, KorvalStartUpGivesMode6With80x25CellsOf8x14) {
     g_real_hook = ex_txtmodechg;
     ASSERT_NE(g_real_hook, nullptr);
     ex_txtmodechg = recording_hook;
-    d_change(1, 1);
+    d_change(D_SYSFAST, 1);
     Window main = w_open(1, 1, 78, 23);
     ASSERT_NE(main, nullptr);
     EXPECT_EQ(g_hook_cols, 80);
@@ -79,17 +79,17 @@ TEST_F(ScreenTest, BiosFontRejectsOtherHeightsAndKeepsTheActiveFont) {
 }
 
 TEST_F(ScreenTest, GraphicsInfoNeedsAFontAndAnOpenWindow) {
-    d_change(0, 2);
-    EXPECT_EQ(g_info(nullptr, 7), -1);
+    d_change(D_SYSWRTMODE, 2);
+    EXPECT_EQ(g_info(nullptr, GI_VIEW_X), -1);
     EXPECT_EQ(ex_werrno, E_NO_FONT);
     Window w = w_open(1, 1, 10, 5);
     ASSERT_NE(w, nullptr);
-    EXPECT_EQ(g_info(w, 7), -1);
+    EXPECT_EQ(g_info(w, GI_VIEW_X), -1);
     EXPECT_EQ(ex_werrno, E_NO_FONT);
     d_biosfont(14);
-    EXPECT_EQ(g_info(w, 7), 8);
+    EXPECT_EQ(g_info(w, GI_VIEW_X), 8);
     w_close(w);
-    EXPECT_EQ(g_info(w, 7), -1);
+    EXPECT_EQ(g_info(w, GI_VIEW_X), -1);
     EXPECT_EQ(ex_werrno, E_NOT_WINDOW);
 }
 
@@ -97,8 +97,8 @@ TEST_F(ScreenTest, GraphicsInfoOfTheTrendArea) {
     korval_setup();
     Window main = w_open(1, 1, 78, 23);
     ASSERT_NE(main, nullptr);
-    d_change(14, 0xFFFF);
-    d_change(20, 0);
+    d_change(D_WBRDTYPE, 0xFFFF);
+    d_change(D_WPENCOLOR, 0);
     Window g = w_open(1, 4, 78, 14);
     ASSERT_NE(g, nullptr);
     struct { int kind, want; } cases[] = {
@@ -106,11 +106,11 @@ TEST_F(ScreenTest, GraphicsInfoOfTheTrendArea) {
     };
     for (auto c : cases) EXPECT_EQ(g_info(g, int16_t(c.kind)), c.want) << "kind " << c.kind;
     // The main window lies under the trend area's view.
-    EXPECT_EQ(g_info(main, 9), 2);
+    EXPECT_EQ(g_info(main, GI_LEVEL), 2);
     w_size(g, 100, 20);
     w_viewscroll(g, 3, 2);
-    EXPECT_EQ(g_info(g, 5), 8 * (1 - 3));
-    EXPECT_EQ(g_info(g, 6), 14 * (4 - 2));
+    EXPECT_EQ(g_info(g, GI_BUFFER_X), 8 * (1 - 3));
+    EXPECT_EQ(g_info(g, GI_BUFFER_Y), 14 * (4 - 2));
 }
 
 // Mode 9 is past the mode table (27); without a font the font test refuses it first (25).
@@ -122,7 +122,7 @@ TEST_F(ScreenTest, ModeBeyondTheTableFallsBackToBiosText) {
         if (k.font) {
             ASSERT_NE(d_biosfont(14), nullptr);
         }
-        d_change(0, 9);
+        d_change(D_SYSWRTMODE, 9);
         Window w = w_open(2, 2, 10, 3);
         ASSERT_NE(w, nullptr);
         EXPECT_EQ(ex_werrno, k.error);
@@ -137,7 +137,7 @@ TEST_F(ScreenTest, ModeBeyondTheTableFallsBackToBiosText) {
 }
 
 TEST_F(ScreenTest, GraphicsModeWithoutAFontFallsBackToText) {
-    d_change(0, 6);
+    d_change(D_SYSWRTMODE, 6);
     Window w = w_open(2, 2, 10, 3);
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(ex_werrno, E_NO_FONT);
@@ -156,7 +156,7 @@ TEST_F(ScreenTest, EveryGraphicsModeOfTheTableRuns) {
         reset_toolkit();
         d_vidtype();
         d_biosfont(int16_t(c.font));
-        d_change(0, Uword(c.mode));
+        d_change(D_SYSWRTMODE, Uword(c.mode));
         Window w = w_open(1, 1, 10, 3);
         ASSERT_NE(w, nullptr);
         EXPECT_EQ(pc::video_get_mode(), c.bios);
@@ -176,7 +176,7 @@ TEST_F(ScreenTest, EveryGraphicsModeOfTheTableRuns) {
 
 TEST_F(ScreenTest, HerculesModeIsRefusedAndTextIsUsed) {
     d_biosfont(14);
-    d_change(0, 3);
+    d_change(D_SYSWRTMODE, 3);
     Window w = w_open(1, 1, 10, 3);
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(ex_werrno, E_MODE);
@@ -212,7 +212,7 @@ TEST_F(ScreenTest, StartUpScreenShowsThroughWithoutClearing) {
     const char* msg = "C:\\> korval";
     for (int i = 0; msg[i]; ++i) text[3 * 80 + i] = uint16_t(0x0700 | uint8_t(msg[i]));
     korval_setup();
-    d_change(43, 0);
+    d_change(D_SYSCLEAR, 0);
     Window w = w_open(20, 10, 10, 3);
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(row_text(3, 0, 11), msg);
@@ -265,7 +265,7 @@ TEST_F(ScreenTest, GraphicsStartRefusesModesItCannotDrive) {
         EXPECT_EQ(ex_werrno, c.err) << c.mode;
         EXPECT_EQ(ex_werrfunc, 165);
     }
-    d_change(0, 6);
+    d_change(D_SYSWRTMODE, 6);
     EXPECT_EQ(g_init(6), 0);
     Window w = w_open(1, 1, 10, 3);
     ASSERT_NE(w, nullptr);
@@ -287,7 +287,7 @@ TEST_F(ScreenTest, GraphicsStartAfterSetUpRepaintsTheWindows) {
 
 TEST_F(ScreenTest, GraphicsCursorIsDrawnInItsOwnersCell) {
     korval_setup();
-    d_change(20, 0x1F);
+    d_change(D_WPENCOLOR, 0x1F);
     Window w = w_open(10, 5, 20, 4);
     w_poscurs(w, 3, 2);
     tk_set_cursor_owner(w);
@@ -311,7 +311,7 @@ TEST_F(ScreenTest, GraphicsCursorIsDrawnInItsOwnersCell) {
 TEST_F(ScreenTest, GraphicsBackgroundUsesTheWholeHighNibble) {
     korval_setup();
     d_setblink(1);
-    d_change(20, 0xC0);  // light red background, black text
+    d_change(D_WPENCOLOR, 0xC0);  // light red background, black text
     Window w = w_open(10, 5, 4, 2);
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(pixel(10 * 8, 5 * 14), 12);
@@ -342,7 +342,7 @@ TEST_F(ScreenTest, SoftFontReplacesOnlyTheGivenGlyphsOnTheScreen) {
     EXPECT_EQ(d_softfont(glyphs, 14, 'A', 2), -1);  // no font yet
     EXPECT_EQ(ex_werrno, E_NO_FONT);
     korval_setup();
-    d_change(20, 0x1E);  // yellow on blue
+    d_change(D_WPENCOLOR, 0x1E);  // yellow on blue
     Window w = w_open(10, 5, 6, 1);
     ASSERT_EQ(w_putsat(w, 0, 0, "ABC"), 0);
     const uint8_t* rom = pc::rom_font(14);
@@ -378,9 +378,9 @@ TEST_F(ScreenTest, SoftFontReplacesOnlyTheGivenGlyphsOnTheScreen) {
 TEST_F(ScreenTest, SecondFontServesAttributesWithBit3) {
     std::vector<uint8_t> solid(256 * 14, 0xFF), short_font(256 * 8, 0xFF);
     korval_setup();
-    d_change(20, 0x1E);  // yellow (bit 3 set) on blue
+    d_change(D_WPENCOLOR, 0x1E);  // yellow (bit 3 set) on blue
     Window bright = w_open(10, 5, 4, 1);
-    d_change(20, 0x16);  // brown (bit 3 clear) on blue
+    d_change(D_WPENCOLOR, 0x16);  // brown (bit 3 clear) on blue
     Window dark = w_open(10, 7, 4, 1);
     ASSERT_EQ(w_putsat(bright, 0, 0, "x"), 0);
     ASSERT_EQ(w_putsat(dark, 0, 0, "x"), 0);

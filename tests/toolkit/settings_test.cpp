@@ -23,7 +23,7 @@ protected:
 TEST_F(SettingsTest, FieldsSitAtTheirIndexWithTheirStartValues) {
     struct { int index; Uword value; } cases[] = {
         {0, 0},      {2, 1},     {6, 0x70},  {8, 16},    {12, 7},     {14, 0},    {20, 0x70},
-        {21, 1},     {31, 0x3B00}, {36, 0x7F}, {43, 1},  {45, 0x70},  {50, 178},  {52, 100},
+        {21, 1},     {31, KEY_F1}, {36, 0x7F}, {43, 1},  {45, 0x70},  {50, 178},  {52, 100},
         {58, 0x7FFF}, {61, 0xFFFF}, {62, 126}, {68, 0x78}, {74, 0x78}, {83, 7},    {84, 0},
     };
     for (auto c : cases) EXPECT_EQ(Uword(d_read(int16_t(c.index))), c.value) << "index " << c.index;
@@ -32,9 +32,9 @@ TEST_F(SettingsTest, FieldsSitAtTheirIndexWithTheirStartValues) {
 }
 
 TEST_F(SettingsTest, ChangeReturnsOldValueAndRefusesIndicesOutsideTheRecord) {
-    EXPECT_EQ(d_change(84, 5), 0);
-    EXPECT_EQ(d_read(84), 5);
-    EXPECT_EQ(d_change(20, 0x1E), 0x70);
+    EXPECT_EQ(d_change(D_RESERVED, 5), 0);
+    EXPECT_EQ(d_read(D_RESERVED), 5);
+    EXPECT_EQ(d_change(D_WPENCOLOR, 0x1E), 0x70);
     Defaults before = ex_defaults;
     for (int16_t bad : {int16_t(85), int16_t(-1), int16_t(1000)}) {
         ex_werrno = 0;
@@ -49,10 +49,10 @@ TEST_F(SettingsTest, ChangeReturnsOldValueAndRefusesIndicesOutsideTheRecord) {
 
 TEST_F(SettingsTest, PutBringsBackEveryFieldSavedWithGet) {
     Defaults saved = d_get();
-    d_change(14, 0xFFFF);
-    d_change(20, 0);
-    d_change(39, 4);
-    d_change(84, 77);
+    d_change(D_WBRDTYPE, 0xFFFF);
+    d_change(D_WPENCOLOR, 0);
+    d_change(D_WSHADOW, 4);
+    d_change(D_RESERVED, 77);
     EXPECT_NE(std::memcmp(&saved, &ex_defaults, sizeof saved), 0);
     EXPECT_EQ(d_put(saved), 0);
     EXPECT_EQ(std::memcmp(&saved, &ex_defaults, sizeof saved), 0);
@@ -125,7 +125,7 @@ int16_t recording_hook(int16_t e, int16_t f) {
 TEST_F(SettingsTest, FailuresReachTheErrorHook) {
     auto old = ex_errhook;
     ex_errhook = recording_hook;
-    d_change(1, 1);
+    d_change(D_SYSFAST, 1);
     EXPECT_EQ(ex_libfunc, 103);
     EXPECT_EQ(g_hook_calls, 0);
     d_read(99);

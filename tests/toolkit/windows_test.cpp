@@ -29,8 +29,8 @@ TEST_F(WindowsTest, OpenFitsTheScreenWithBorderAndShadow) {
     };
     for (auto c : cases) {
         SCOPED_TRACE(::testing::Message() << c.col << "," << c.row << " " << c.w << "x" << c.h);
-        d_change(14, c.border);
-        d_change(39, c.shadow);
+        d_change(D_WBRDTYPE, c.border);
+        d_change(D_WSHADOW, c.shadow);
         ex_werrno = 0;
         Window w = w_open(int16_t(c.col), int16_t(c.row), int16_t(c.w), int16_t(c.h));
         EXPECT_EQ(w != nullptr, c.err == 0);
@@ -76,10 +76,10 @@ TEST_F(WindowsTest, MessagesArePlacedByJustificationAndLimitedByTheSide) {
     EXPECT_EQ(w_umessage(w, "[ LOOP ]"), 0);  // 8 on a side of 20: starts 6 cells in
     EXPECT_EQ(row_text(4, 10, 20), std::string(6, char(196)) + "[ LOOP ]" + std::string(6, char(196)));
     EXPECT_EQ(cell(16, 4).attr, 15);
-    d_change(19, 18);
+    d_change(D_WLMJUST, 18);
     EXPECT_EQ(w_lmessage(w, "end"), 0);
     EXPECT_EQ(row_text(11, 27, 3), "end");
-    d_change(33, 17);
+    d_change(D_WLTMJUST, 17);
     EXPECT_EQ(w_ltmessage(w, "ab"), 0);
     EXPECT_EQ(cell(9, 5).ch, 'a');
     EXPECT_EQ(cell(9, 6).ch, 'b');
@@ -92,15 +92,15 @@ TEST_F(WindowsTest, MessagesArePlacedByJustificationAndLimitedByTheSide) {
     EXPECT_EQ(row_text(4, 10, 20), std::string(20, 'x'));
     EXPECT_EQ(w_umessage(w, nullptr), 0);
     EXPECT_EQ(row_text(4, 10, 20), std::string(20, char(196)));
-    d_change(14, 0xFFFF);
+    d_change(D_WBRDTYPE, 0xFFFF);
     Window bare = w_open(40, 5, 10, 3);
     EXPECT_EQ(w_umessage(bare, "t"), -1);
     EXPECT_EQ(ex_werrno, E_NO_BORDER);
 }
 
 TEST_F(WindowsTest, BorderColourFollowsTheMessageWhenAsked) {
-    d_change(4, 1);
-    d_change(16, 0x4E);
+    d_change(D_SYSBORDCOLOR, 1);
+    d_change(D_WUMCOLOR, 0x4E);
     Window w = w_open(10, 5, 20, 6);
     w_umessage(w, "T");
     EXPECT_EQ(cell(10, 4).attr, 0x4E);  // top side in the message colour
@@ -115,7 +115,7 @@ TEST_F(WindowsTest, BorderSetsAndSingleCharacterBorders) {
     };
     for (auto c : cases) {
         SCOPED_TRACE(c.type);
-        d_change(14, c.type);
+        d_change(D_WBRDTYPE, c.type);
         Window w = w_open(10, 5, 5, 2);
         EXPECT_EQ(cell(9, 4).ch, c.tl);
         EXPECT_EQ(cell(10, 4).ch, c.top);
@@ -128,12 +128,12 @@ TEST_F(WindowsTest, BorderSetsAndSingleCharacterBorders) {
 }
 
 TEST_F(WindowsTest, BordersJoinLinesBeneathThem) {
-    d_change(14, 0xFFFF);
+    d_change(D_WBRDTYPE, 0xFFFF);
     Window back = w_open(0, 0, 80, 25);
     w_linev(back, 0, 0, 24, 20);        // a single vertical line in column 20
     w_linev(back, 0x0F00, 0, 24, 30);   // a double one in column 30
     w_lineh(back, 0, 0, 79, 12);        // a single horizontal line in row 12
-    d_change(14, 0);
+    d_change(D_WBRDTYPE, 0);
     Window w = w_open(15, 5, 20, 4);    // extent columns 14..35, rows 4..9
     EXPECT_EQ(cell(20, 4).ch, 193);     // top side over the single line
     EXPECT_EQ(cell(20, 9).ch, 194);     // bottom side over it
@@ -143,21 +143,21 @@ TEST_F(WindowsTest, BordersJoinLinesBeneathThem) {
     EXPECT_EQ(cell(14, 12).ch, 180);
     EXPECT_EQ(cell(35, 12).ch, 195);
     w_close(tall);
-    d_change(3, 0);
+    d_change(D_SYSBORDER, 0);
     Window plain = w_open(15, 5, 20, 4);
     EXPECT_EQ(cell(20, 4).ch, 196);
     w_close(plain);
 }
 
 TEST_F(WindowsTest, ShadowTintsCellsBelowAndRightAndLeavesCornersClear) {
-    d_change(14, 0xFFFF);
-    d_change(20, 0x1F);
+    d_change(D_WBRDTYPE, 0xFFFF);
+    d_change(D_WPENCOLOR, 0x1F);
     Window back = w_open(0, 0, 80, 25);
     w_fillchar(back, 0, 0, 79, 24, 'x');
-    d_change(14, 0);
-    d_change(20, 0x70);
-    d_change(39, 4);
-    d_change(40, 0x08);
+    d_change(D_WBRDTYPE, 0);
+    d_change(D_WPENCOLOR, 0x70);
+    d_change(D_WSHADOW, 4);
+    d_change(D_WSHADCOLOR, 0x08);
     w_shadowchange(nullptr, 0, 0, 0, 0, 0, 0);
     Window dlg = w_open(10, 5, 20, 4);  // extent 9..30 x 4..9
     ASSERT_NE(dlg, nullptr);
@@ -181,18 +181,18 @@ TEST_F(WindowsTest, ShadowTintsCellsBelowAndRightAndLeavesCornersClear) {
     EXPECT_EQ(cell(31, 5).attr, 0x4F);
     EXPECT_EQ(w_shadowchange(dlg, 0, 0, 0, 0, 0, 0), 0);
     EXPECT_EQ(cell(31, 5).attr, 0x1F);
-    EXPECT_EQ(w_info(dlg, 20), 0);
+    EXPECT_EQ(w_info(dlg, WI_SHADOW), 0);
 }
 
 TEST_F(WindowsTest, CoveredCellsStayHiddenAndAppearWhenUncovered) {
     for (Uword fast : {Uword(1), Uword(0)}) {
         SCOPED_TRACE(fast);
         w_closeall();
-        d_change(1, fast);
+        d_change(D_SYSFAST, fast);
         Window low = w_open(5, 5, 30, 5);
         Window top = w_open(10, 6, 10, 2);
-        EXPECT_EQ(w_info(low, 9), 2);
-        EXPECT_EQ(w_info(top, 9), 0);
+        EXPECT_EQ(w_info(low, WI_LEVEL), 2);
+        EXPECT_EQ(w_info(top, WI_LEVEL), 0);
         w_putsat(low, 0, 2, "0123456789ABCDEFGHIJ");  // row 7 on screen, crosses the top window
         EXPECT_EQ(row_text(7, 5, 4), "0123");
         EXPECT_EQ(cell(11, 7).ch, ' ');                // under top's view
@@ -200,7 +200,7 @@ TEST_F(WindowsTest, CoveredCellsStayHiddenAndAppearWhenUncovered) {
         EXPECT_EQ(row_text(7, 21, 4), "GHIJ");
         w_off(top);
         EXPECT_EQ(row_text(7, 5, 20), "0123456789ABCDEFGHIJ");
-        EXPECT_EQ(w_info(low, 9), 0);
+        EXPECT_EQ(w_info(low, WI_LEVEL), 0);
         w_on(top);
         EXPECT_EQ(cell(11, 7).ch, ' ');
         w_back(top);
@@ -213,10 +213,10 @@ TEST_F(WindowsTest, CoveredCellsStayHiddenAndAppearWhenUncovered) {
 }
 
 TEST_F(WindowsTest, WritesUnderAShadowTakeTheShadowColour) {
-    d_change(1, 1);
+    d_change(D_SYSFAST, 1);
     Window low = w_open(5, 5, 30, 10);
-    d_change(39, 4);
-    d_change(40, 0x08);
+    d_change(D_WSHADOW, 4);
+    d_change(D_WSHADCOLOR, 0x08);
     Window top = w_open(10, 6, 10, 2);  // shadow column 21, rows 6..9
     w_putsat(low, 16, 3, "S");           // screen (21, 8)
     EXPECT_EQ(cell(21, 8).ch, 'S');
@@ -240,19 +240,19 @@ TEST_F(WindowsTest, ClosingAParentClosesItsSubWindows) {
     EXPECT_EQ(w_get_child(parent), a);
     EXPECT_EQ(w_get_sibling(a), b);
     EXPECT_EQ(w_moveto(parent, 6, 6), 0);
-    EXPECT_EQ(w_info(a, 17), 8);
-    EXPECT_EQ(w_info(b, 17), 71);
-    EXPECT_EQ(w_info(b, 18), 8);
+    EXPECT_EQ(w_info(a, WI_COLUMN), 8);
+    EXPECT_EQ(w_info(b, WI_COLUMN), 71);
+    EXPECT_EQ(w_info(b, WI_ROW), 8);
     EXPECT_EQ(w_moveto(parent, 10, 6), -1);  // b's border would reach column 80
     EXPECT_EQ(ex_werrno, E_OFF_SCREEN);
-    EXPECT_EQ(w_info(parent, 17), 6);
-    EXPECT_EQ(w_info(b, 17), 71);
+    EXPECT_EQ(w_info(parent, WI_COLUMN), 6);
+    EXPECT_EQ(w_info(b, WI_COLUMN), 71);
     EXPECT_EQ(w_moveto(parent, 9, 6), 0);  // b's border ends on the last column
-    EXPECT_EQ(w_info(b, 17), 74);
+    EXPECT_EQ(w_info(b, WI_COLUMN), 74);
     EXPECT_EQ(w_close(parent), 0);
     EXPECT_FALSE(tk_valid(a));
     EXPECT_FALSE(tk_valid(b));
-    EXPECT_EQ(w_info(a, 0), -1);
+    EXPECT_EQ(w_info(a, WI_HSCROLL), -1);
     EXPECT_EQ(ex_werrno, E_NOT_WINDOW);
     EXPECT_TRUE(tk_valid(other));
     EXPECT_EQ(w_del_subwindow(other), -1);
@@ -280,9 +280,9 @@ TEST_F(WindowsTest, SubWindowHandlerIsAskedAndToldAndMayRefuse) {
     EXPECT_TRUE(tk_valid(child));
     g_log.refuse_event = 0;
     w_off(parent);
-    EXPECT_EQ(w_info(child, 16), 0);
+    EXPECT_EQ(w_info(child, WI_SHOWN), 0);
     w_on(parent);
-    EXPECT_EQ(w_info(child, 16), 1);
+    EXPECT_EQ(w_info(child, WI_SHOWN), 1);
     EXPECT_EQ(g_log.events, (std::vector<int>{10, 40, 41, 50, 51}));
     g_log.events.clear();
     w_close(parent);
@@ -291,7 +291,7 @@ TEST_F(WindowsTest, SubWindowHandlerIsAskedAndToldAndMayRefuse) {
 }
 
 TEST_F(WindowsTest, EndlessWindowScrollsWhenWrittenPastTheLastRow) {
-    d_change(23, 1);
+    d_change(D_WENDLESS, 1);
     Window w = w_open(1, 1, 10, 3);
     w_putsat(w, 0, 0, "one");
     w_putsat(w, 0, 1, "two");
@@ -300,7 +300,7 @@ TEST_F(WindowsTest, EndlessWindowScrollsWhenWrittenPastTheLastRow) {
     EXPECT_EQ(row_text(1, 1, 5), "two  ");
     EXPECT_EQ(row_text(2, 1, 5), "three");
     EXPECT_EQ(row_text(3, 1, 5), "four ");
-    d_change(23, 0);
+    d_change(D_WENDLESS, 0);
     Window plain = w_open(20, 1, 10, 3);
     EXPECT_EQ(w_putsat(plain, 0, 3, "four"), -1);
     EXPECT_EQ(ex_werrno, E_OUTSIDE_BUFFER);
@@ -317,8 +317,8 @@ TEST_F(WindowsTest, BufferLargerThanTheViewScrollsAndResizes) {
     EXPECT_EQ(row_text(1, 1, 4), "keep");
     w_putsat(w, 70, 9, "far");
     EXPECT_EQ(w_poscurs(w, 72, 9), 0);  // autoscroll brings it into view
-    EXPECT_EQ(w_info(w, 0), 63);
-    EXPECT_EQ(w_info(w, 1), 7);
+    EXPECT_EQ(w_info(w, WI_HSCROLL), 63);
+    EXPECT_EQ(w_info(w, WI_VSCROLL), 7);
     EXPECT_EQ(row_text(3, 1 + 7, 3), "far");
     EXPECT_EQ(w_poscurs(w, 80, 0), -1);
     EXPECT_EQ(ex_werrno, E_CURSOR_OUTSIDE);
@@ -331,7 +331,7 @@ TEST_F(WindowsTest, BufferLargerThanTheViewScrollsAndResizes) {
     EXPECT_EQ(w_viewsize(w, 90, 3), -1);
     EXPECT_EQ(ex_werrno, E_VIEW_TOO_LARGE);
     EXPECT_EQ(w_viewsize(w, 20, 5), 0);
-    EXPECT_EQ(w_info(w, 2), 20);
+    EXPECT_EQ(w_info(w, WI_VWIDTH), 20);
 }
 
 TEST_F(WindowsTest, BoxesFillsAndScrolledAreas) {
@@ -366,12 +366,12 @@ TEST_F(WindowsTest, FailedOperationsLeaveTheWindowAsItWas) {
     Window w = w_open(10, 10, 10, 3);
     EXPECT_EQ(w_moveto(w, 0, 10), -1);
     EXPECT_EQ(ex_werrno, E_OFF_SCREEN);
-    EXPECT_EQ(w_info(w, 17), 10);
+    EXPECT_EQ(w_info(w, WI_COLUMN), 10);
     EXPECT_EQ(w_borderchange(w, 0xFFFF, 0), 0);
     EXPECT_EQ(w_moveto(w, 0, 0), 0);
     EXPECT_EQ(w_borderchange(w, 0, 0x70), -1);
     EXPECT_EQ(ex_werrno, E_OFF_SCREEN);
-    EXPECT_EQ(w_info(w, 8), 0);
+    EXPECT_EQ(w_info(w, WI_BORDER), 0);
     w_close(w);
     for (int16_t r : {w_on(w), w_off(w), w_close(w), w_putsat(w, 0, 0, "x"), w_pencolor(w, 1)}) {
         EXPECT_EQ(r, -1);
@@ -428,8 +428,8 @@ TEST_F(WindowsTest, DialogOverTheMainWindowInMode6) {
     w_umessage(main, "[ KORVAL v2.2 ]");
     w_putsat(main, 1, 0, "File: default.dat");
     Defaults saved = d_get();
-    d_change(39, 4);
-    d_change(40, 0x08);
+    d_change(D_WSHADOW, 4);
+    d_change(D_WSHADCOLOR, 0x08);
     Window dlg = w_open(20, 6, 30, 8);
     w_umessage(dlg, "[ LOOP ]");
     w_putsat(dlg, 2, 1, "Setpoint");

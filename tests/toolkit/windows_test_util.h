@@ -55,8 +55,8 @@ protected:
     // The program's own start-up order: VGA, mode 6 with the 8x14 font, fast hide.
     void korval_setup() {
         ASSERT_EQ(d_vidtype(), 5);
-        d_change(0, 6);
-        d_change(1, 1);
+        d_change(D_SYSWRTMODE, 6);
+        d_change(D_SYSFAST, 1);
         ASSERT_NE(d_biosfont(14), nullptr);
         d_textmode(80, 50);
         ASSERT_EQ(g_init(6), 0);
