@@ -46,22 +46,22 @@ struct Latency {
     Clock::time_point sent;
     uint64_t generation = 0;
     int misses = 0;
-} g_lat;
+} latency;
 
 void type_next() {
     static const char digits[] = "1234567890";
-    g_lat.generation = pc::video_generation();
-    g_lat.sent = Clock::now();
-    const int n = int(g_lat.us.size());
+    latency.generation = pc::video_generation();
+    latency.sent = Clock::now();
+    const int n = int(latency.us.size());
     // Home every sixth key keeps the cursor inside the six positions.
     pc::headless_key(n % 7 == 6 ? 0x4700 : digits[n % 10]);
 }
 
 void latency_idle(long, long) {
     const auto now = Clock::now();
-    if (pc::video_generation() == g_lat.generation) ++g_lat.misses;
-    g_lat.us.push_back(std::chrono::duration<double, std::micro>(now - g_lat.sent).count());
-    if (int(g_lat.us.size()) >= g_lat.want) {
+    if (pc::video_generation() == latency.generation) ++latency.misses;
+    latency.us.push_back(std::chrono::duration<double, std::micro>(now - latency.sent).count());
+    if (int(latency.us.size()) >= latency.want) {
         pc::headless_key(27);
         return;
     }
@@ -76,8 +76,8 @@ void BM_FieldKeyToFramebuffer(benchmark::State& state) {
         Window w = w_open(10, 5, 40, 5);
         Field f = f_create("Process Setpoint: ", "______");
         f_return(f, 1);
-        g_lat = Latency{};
-        g_lat.want = int(state.range(0));
+        latency = Latency{};
+        latency.want = int(state.range(0));
         k_idle(latency_idle);
         type_next();
         f_process(w, 1, 1, f);
@@ -85,11 +85,11 @@ void BM_FieldKeyToFramebuffer(benchmark::State& state) {
         f_free(f);
         w_close(w);
     }
-    std::vector<double> v = g_lat.us;
+    std::vector<double> v = latency.us;
     std::sort(v.begin(), v.end());
     state.counters["median_us"] = v.empty() ? 0 : v[v.size() / 2];
     state.counters["p99_us"] = v.empty() ? 0 : v[v.size() * 99 / 100];
-    state.counters["no_screen_change"] = g_lat.misses;
+    state.counters["no_screen_change"] = latency.misses;
 }
 BENCHMARK(BM_FieldKeyToFramebuffer)->Arg(5000)->Iterations(1)->Unit(benchmark::kMillisecond);
 

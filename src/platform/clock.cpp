@@ -9,10 +9,10 @@
 
 namespace pc {
 namespace {
-bool g_virtual = false;
-uint64_t g_virtual_now = 0;
-bool g_real_started = false;
-std::chrono::steady_clock::time_point g_origin;
+bool virtual_clock = false;
+uint64_t virtual_now = 0;
+bool real_started = false;
+std::chrono::steady_clock::time_point real_origin;
 
 // Headless runs see this calendar time at virtual time 0, so their files are reproducible.
 constexpr int kHeadlessYear = 2000;
@@ -20,34 +20,34 @@ constexpr int kHeadlessYear = 2000;
 
 namespace detail {
 void clock_reset(bool virtual_time) {
-    g_virtual = virtual_time;
-    g_virtual_now = 0;
-    g_real_started = false;
+    virtual_clock = virtual_time;
+    virtual_now = 0;
+    real_started = false;
 }
-bool clock_is_virtual() { return g_virtual; }
-void clock_advance(uint64_t usec) { g_virtual_now += usec; }
+bool clock_is_virtual() { return virtual_clock; }
+void clock_advance(uint64_t usec) { virtual_now += usec; }
 }  // namespace detail
 
 uint64_t usec_now64() {
-    if (g_virtual) return g_virtual_now;
+    if (virtual_clock) return virtual_now;
     auto now = std::chrono::steady_clock::now();
-    if (!g_real_started) {
-        g_real_started = true;
-        g_origin = now;
+    if (!real_started) {
+        real_started = true;
+        real_origin = now;
         return 0;
     }
-    return uint64_t(std::chrono::duration_cast<std::chrono::microseconds>(now - g_origin).count());
+    return uint64_t(std::chrono::duration_cast<std::chrono::microseconds>(now - real_origin).count());
 }
 
 uclock_t usec_now() { return uclock_t(usec_now64()); }
 
 std::tm local_time_now() {
     std::tm tm{};
-    if (g_virtual) {
+    if (virtual_clock) {
         std::tm base{};
         base.tm_year = kHeadlessYear - 1900;
         base.tm_mday = 1;
-        std::time_t t = timegm(&base) + std::time_t(g_virtual_now / 1000000);
+        std::time_t t = timegm(&base) + std::time_t(virtual_now / 1000000);
         gmtime_r(&t, &tm);  // no time zone: the same on every machine
         return tm;
     }
@@ -57,7 +57,7 @@ std::tm local_time_now() {
 }
 
 uint32_t ms_since_midnight() {
-    if (g_virtual) return uint32_t(g_virtual_now / 1000 % 86400000ull);
+    if (virtual_clock) return uint32_t(virtual_now / 1000 % 86400000ull);
     auto now = std::chrono::system_clock::now();
     std::time_t t = std::chrono::system_clock::to_time_t(now);
     std::tm tm{};

@@ -8,26 +8,26 @@
 
 namespace pc {
 namespace {
-std::deque<int> g_keys;
-int g_scan = -1;  // scan code still owed after a 0
-uint64_t g_serial = 0;
+std::deque<int> pending_keys;
+int owed_scan = -1;  // scan code still owed after a 0
+uint64_t key_serial = 0;
 // Bounds typed-ahead keys as the BIOS ring does (but roomier: scripts type whole lines).
 constexpr size_t kMaxKeys = 4096;
 }  // namespace
 
 namespace detail {
 void keyboard_reset() {
-    g_keys.clear();
-    g_scan = -1;
+    pending_keys.clear();
+    owed_scan = -1;
 }
 void kb_push(int code) {
-    if (code <= 0 || code > 0xFFFF || g_keys.size() >= kMaxKeys) return;
-    g_keys.push_back(code);
+    if (code <= 0 || code > 0xFFFF || pending_keys.size() >= kMaxKeys) return;
+    pending_keys.push_back(code);
     note_input();
 }
-bool kb_empty() { return g_keys.empty() && g_scan < 0; }
-uint64_t input_serial() { return g_serial; }
-void note_input() { ++g_serial; }
+bool kb_empty() { return pending_keys.empty() && owed_scan < 0; }
+uint64_t input_serial() { return key_serial; }
+void note_input() { ++key_serial; }
 }  // namespace detail
 
 bool kb_hit() {
@@ -36,17 +36,17 @@ bool kb_hit() {
 }
 
 int kb_getch() {
-    if (g_scan >= 0) {
-        int s = g_scan;
-        g_scan = -1;
+    if (owed_scan >= 0) {
+        int s = owed_scan;
+        owed_scan = -1;
         return s;
     }
     host_poll();
-    if (g_keys.empty()) return -1;
-    int code = g_keys.front();
-    g_keys.pop_front();
+    if (pending_keys.empty()) return -1;
+    int code = pending_keys.front();
+    pending_keys.pop_front();
     if (code < 256) return code;
-    g_scan = code >> 8;
+    owed_scan = code >> 8;
     return 0;
 }
 

@@ -39,7 +39,7 @@ constexpr const char* kArrow[] = {
 };
 
 class SdlBackend;
-SdlBackend* g_sdl = nullptr;
+SdlBackend* sdl_backend = nullptr;
 
 // Sends what is written to standard error to /dev/null while it lives.
 class QuietStderr {
@@ -122,7 +122,7 @@ public:
         return true;
     }
     ~SdlBackend() override {
-        if (g_sdl == this) g_sdl = nullptr;
+        if (sdl_backend == this) sdl_backend = nullptr;
         if (x11_display_lost()) return;  // every SDL call would go to a dead connection
         x11_guard_closing();
         if (tex_) SDL_DestroyTexture(tex_);
@@ -553,16 +553,16 @@ private:
 std::unique_ptr<Backend> make_sdl_backend() {
     auto b = std::make_unique<SdlBackend>();
     if (!b->open()) return nullptr;
-    g_sdl = b.get();
+    sdl_backend = b.get();
     return b;
 }
 
 bool sdl_draw_frame(bool show) {
-    if (!g_sdl || host_is_headless()) return false;
-    g_sdl->draw(show);
+    if (!sdl_backend || host_is_headless()) return false;
+    sdl_backend->draw(show);
     return true;
 }
 
-const char* sdl_renderer_name() { return g_sdl ? g_sdl->path_name() : ""; }
+const char* sdl_renderer_name() { return sdl_backend ? sdl_backend->path_name() : ""; }
 
 }  // namespace pc::detail

@@ -14,32 +14,32 @@
 
 namespace pc::detail {
 namespace {
-bool g_gone = false;
-bool g_lost = false;
-bool g_closing = false;
+bool window_gone = false;
+bool display_lost = false;
+bool closing = false;
 
 #if defined(KORVAL_HAVE_X11) && defined(SDL_VIDEO_DRIVER_X11)
-unsigned long g_window = 0;
-int (*g_prev_error)(Display*, XErrorEvent*) = nullptr;
+unsigned long guarded_window = 0;
+int (*previous_error_handler)(Display*, XErrorEvent*) = nullptr;
 
 // Errors naming our window once it may have gone are the sign that it has; anything else
 // goes to the handler that was there before.
 int on_error(Display* d, XErrorEvent* e) {
-    if (g_window && e->resourceid == g_window) {
-        if (g_closing) return 0;
-        if (e->error_code == BadWindow || e->error_code == BadDrawable || g_gone) {
-            g_gone = true;
+    if (guarded_window && e->resourceid == guarded_window) {
+        if (closing) return 0;
+        if (e->error_code == BadWindow || e->error_code == BadDrawable || window_gone) {
+            window_gone = true;
             return 0;
         }
     }
-    return g_prev_error ? g_prev_error(d, e) : 0;
+    return previous_error_handler ? previous_error_handler(d, e) : 0;
 }
 
 // Xlib does not let the program carry on after this returns, so the quit hook runs here
 // (drawing and presenting are no-ops by now) and the program ends as Exit would.
 int on_io_error(Display*) {
-    if (!g_lost) {
-        g_lost = true;
+    if (!display_lost) {
+        display_lost = true;
         host_request_quit();
     }
     std::fflush(stdout);
@@ -49,13 +49,13 @@ int on_io_error(Display*) {
 }  // namespace
 
 void x11_guard_prepare() {
-    g_gone = false;
-    g_lost = false;
-    g_closing = false;
+    window_gone = false;
+    display_lost = false;
+    closing = false;
 #if defined(KORVAL_HAVE_X11) && defined(SDL_VIDEO_DRIVER_X11)
-    g_window = 0;
+    guarded_window = 0;
     int (*prev)(Display*, XErrorEvent*) = XSetErrorHandler(on_error);
-    if (prev != on_error) g_prev_error = prev;
+    if (prev != on_error) previous_error_handler = prev;
 #endif
 }
 
@@ -64,16 +64,16 @@ void x11_guard_install(SDL_Window* window) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
-    g_window = info.info.x11.window;
+    guarded_window = info.info.x11.window;
     XSetIOErrorHandler(on_io_error);
 #else
     (void)window;
 #endif
 }
 
-void x11_guard_closing() { g_closing = true; }
+void x11_guard_closing() { closing = true; }
 
-bool x11_window_gone() { return g_gone; }
-bool x11_display_lost() { return g_lost; }
+bool x11_window_gone() { return window_gone; }
+bool x11_display_lost() { return display_lost; }
 
 }  // namespace pc::detail

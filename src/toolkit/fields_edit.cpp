@@ -28,7 +28,7 @@ enum Slot {
 };
 
 // The key that ended the previous editing: arriving with Left or Ctrl-Left starts at the end.
-Uword g_lastkey = 0;
+Uword last_key = 0;
 
 bool letter(int c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool digit(int c) { return c >= '0' && c <= '9'; }
@@ -255,7 +255,7 @@ struct Editor {
     int start_position() const {
         const Uword j = f->justify;
         if (j == FJ_RIGHT) return n - 1;
-        if ((g_lastkey == KEY_LEFT || g_lastkey == KEY_CTRL_LEFT) && j == 0) return n - 1;
+        if ((last_key == KEY_LEFT || last_key == KEY_CTRL_LEFT) && j == 0) return n - 1;
         if ((j & 0xF000) == FJ_BEFORE_CHAR) {
             const size_t at = f->mask.find(char(j & 0xFF));
             int kk = 0;
@@ -431,7 +431,7 @@ int f_process(Window window, int16_t column, int16_t row, Field field) {
     }
     tk_set_cursor_owner(owner);
     tk_field_current = outer;
-    g_lastkey = key;
+    last_key = key;
     ex_libfunc = OP_F_PROCESS;
     return (tk_field_valid(field) && field->protect) ? 0 : key;
 }

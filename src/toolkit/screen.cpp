@@ -43,14 +43,14 @@ int16_t tk_fastsave = 0;
 
 namespace {
 
-std::vector<uint16_t> g_image;   // composed screen
-std::vector<uint16_t> g_shadow;  // what the display shows
-bool g_shadow_valid = false;
-int g_drive = 0;                 // screen driving mode in use (0 after a restore)
-int g_orig_mode = 3;             // BIOS mode at start-up
-int g_orig_cur_col = 0, g_orig_cur_row = 0, g_orig_cur_first = 6, g_orig_cur_last = 7;
-std::vector<uint8_t> g_vga_state;
-bool g_have_vga_state = false;
+std::vector<uint16_t> screen_image;   // composed screen
+std::vector<uint16_t> shown_cells;  // what the display shows
+bool shown_cells_valid = false;
+int drive_mode = 0;                 // screen driving mode in use (0 after a restore)
+int start_mode = 3;             // BIOS mode at start-up
+int start_cursor_col = 0, start_cursor_row = 0, start_cursor_first = 6, start_cursor_last = 7;
+std::vector<uint8_t> saved_vga_state;
+bool have_saved_vga_state = false;
 
 struct ModeRow {
     int width, height, bios;
@@ -83,21 +83,21 @@ struct GCursor {
 
 // Glyphs loaded with d_softfont: a copy of the active font with the user's glyphs in it
 // (the ROM tables stay as they are). ex_font->table points here while it is in use.
-std::vector<uint8_t> g_soft;
+std::vector<uint8_t> soft_font;
 // The second font of d_twofonts, empty when one font is in use.
-std::vector<uint8_t> g_second;
-int g_second_height = 0;
+std::vector<uint8_t> second_font;
+int second_font_height = 0;
 
 // Two fonts are in use only while the second is as high as the active one.
 bool second_font_active() {
-    return !g_second.empty() && ex_font && g_second_height == ex_font->height;
+    return !second_font.empty() && ex_font && second_font_height == ex_font->height;
 }
 
 void put_display_cell(int col, int row, uint16_t cell, bool cursor_bar = false) {
     uint8_t ch = cell & 0xFF, attr = cell >> 8;
     if (ex_gmode && ex_font) {
         const bool second = (attr & 0x08) && second_font_active();
-        const uint8_t* table = second ? g_second.data() : ex_font->table;
+        const uint8_t* table = second ? second_font.data() : ex_font->table;
         const uint8_t* glyph = table + size_t(ch) * ex_font->height;
         const uint8_t fg_mask = second_font_active() ? 0x07 : 0x0F;
         if (cursor_bar) {
@@ -120,15 +120,15 @@ bool cursor_hidden_by_shape() { return (gc.first & 0x20) != 0; }
 void gc_take_off() {
     if (!gc.drawn) return;
     gc.drawn = false;
-    if (gc.col < ex_crt_columns && gc.row < ex_crt_rows && !g_shadow.empty())
-        put_display_cell(gc.col, gc.row, g_shadow[size_t(gc.row) * ex_crt_columns + gc.col]);
+    if (gc.col < ex_crt_columns && gc.row < ex_crt_rows && !shown_cells.empty())
+        put_display_cell(gc.col, gc.row, shown_cells[size_t(gc.row) * ex_crt_columns + gc.col]);
 }
 
 void gc_put_back() {
     if (!ex_gmode || !tk_setup_done || !ex_display_on) return;
     if (!gc.visible || cursor_hidden_by_shape() || (gc.blink && !gc.phase)) return;
     if (gc.col < 0 || gc.row < 0 || gc.col >= ex_crt_columns || gc.row >= ex_crt_rows) return;
-    put_display_cell(gc.col, gc.row, g_shadow[size_t(gc.row) * ex_crt_columns + gc.col], true);
+    put_display_cell(gc.col, gc.row, shown_cells[size_t(gc.row) * ex_crt_columns + gc.col], true);
     gc.drawn = true;
 }
 
@@ -138,10 +138,10 @@ int16_t max_scan_line() { return int16_t(ex_gmode && ex_font ? ex_font->height -
 int16_t textmode_hook(int16_t columns, int16_t rows) {
     if (tk_setup_done) return tk_fail(E_GEOMETRY_SET);
     if (ex_defaults.sysvgasave) {
-        g_vga_state = pc::video_save_state();
-        g_have_vga_state = true;
+        saved_vga_state = pc::video_save_state();
+        have_saved_vga_state = true;
     }
-    int found = is_text_mode(g_orig_mode) ? g_orig_mode : 3;
+    int found = is_text_mode(start_mode) ? start_mode : 3;
     auto adjusted = [&](int m) {
         if (columns == 40 && m < 4) return m & 1;
         if (columns == 80 && m < 2) return m | 2;
@@ -228,10 +228,10 @@ std::string driver_directory(bool* found) {
 
 // ---------------------------------------------------------------- image and shadow copy
 
-uint16_t* tk_screen_image() { return g_image.data(); }
-const uint16_t* tk_shadow() { return g_shadow.data(); }
+uint16_t* tk_screen_image() { return screen_image.data(); }
+const uint16_t* tk_shadow() { return shown_cells.data(); }
 
-void tk_invalidate_shadow() { g_shadow_valid = false; }
+void tk_invalidate_shadow() { shown_cells_valid = false; }
 
 uint16_t tk_background_cell(int16_t column, int16_t row) {
     if (ex_orig_data && !ex_defaults.sysclear && column < ex_orig_columns && row < ex_orig_rows)
@@ -240,24 +240,24 @@ uint16_t tk_background_cell(int16_t column, int16_t row) {
 }
 
 void tk_flush(int16_t left, int16_t top, int16_t right, int16_t bottom, bool all) {
-    if (!tk_setup_done || !ex_display_on || g_image.empty()) return;
+    if (!tk_setup_done || !ex_display_on || screen_image.empty()) return;
     const int cols = ex_crt_columns, rows = ex_crt_rows;
     int l = std::max<int>(left, 0), t = std::max<int>(top, 0);
     int r = std::min<int>(right, cols - 1), b = std::min<int>(bottom, rows - 1);
     if (l > r || t > b) return;
-    all = all || !g_shadow_valid;
+    all = all || !shown_cells_valid;
     bool hidden = false;
     for (int y = t; y <= b; ++y) {
         const size_t base = size_t(y) * cols;
         for (int x = l; x <= r; ++x) {
-            const uint16_t c = g_image[base + x];
-            if (!all && g_shadow[base + x] == c) continue;
+            const uint16_t c = screen_image[base + x];
+            if (!all && shown_cells[base + x] == c) continue;
             if (!hidden) {
                 s_hidepointer();
                 gc_take_off();
                 hidden = true;
             }
-            g_shadow[base + x] = c;
+            shown_cells[base + x] = c;
             put_display_cell(x, y, c);
         }
     }
@@ -268,21 +268,21 @@ void tk_flush(int16_t left, int16_t top, int16_t right, int16_t bottom, bool all
 }
 
 void tk_flush_all(bool force) {
-    bool whole = force || !g_shadow_valid;
+    bool whole = force || !shown_cells_valid;
     tk_flush(0, 0, int16_t(ex_crt_columns - 1), int16_t(ex_crt_rows - 1), whole);
-    if (whole && tk_setup_done && ex_display_on && !g_image.empty()) g_shadow_valid = true;
+    if (whole && tk_setup_done && ex_display_on && !screen_image.empty()) shown_cells_valid = true;
 }
 
 // ---------------------------------------------------------------- set-up and restore
 
 void tk_take_startup_state() {
     if (tk_startup_saved) return;
-    g_orig_mode = pc::video_get_mode() & 0x7F;
+    start_mode = pc::video_get_mode() & 0x7F;
     ex_orig_columns = Uword(pc::video_columns());
     if (ex_crt_columns == 0) ex_crt_columns = ex_orig_columns;
     if (ex_crt_rows == 0) {
         int rows = 25;
-        if (g_orig_mode != 7) {
+        if (start_mode != 7) {
             int b = pc::video_rows_byte();
             rows = (b <= 10 || b >= 60) ? 25 : b + 1;
         }
@@ -291,10 +291,10 @@ void tk_take_startup_state() {
     } else {
         ex_orig_rows = 25;
     }
-    if (!is_text_mode(g_orig_mode) && ex_defaults.syswrtmode != 0 && ex_defaults.syswrtmode != 1)
+    if (!is_text_mode(start_mode) && ex_defaults.syswrtmode != 0 && ex_defaults.syswrtmode != 1)
         pc::video_set_mode(3);
-    pc::video_get_cursor_pos(&g_orig_cur_col, &g_orig_cur_row);
-    pc::video_get_cursor_shape(&g_orig_cur_first, &g_orig_cur_last);
+    pc::video_get_cursor_pos(&start_cursor_col, &start_cursor_row);
+    pc::video_get_cursor_shape(&start_cursor_first, &start_cursor_last);
     if (ex_defaults.sysenv == 1) {
         size_t n = size_t(ex_orig_columns) * ex_orig_rows;
         delete[] ex_orig_data;
@@ -356,8 +356,8 @@ void tk_display_setup() {
     pc::video_set_cursor_shape(0x20, 0);
     tk_fastsave = int16_t(ex_defaults.sysfast);
     try {
-        g_image.assign(size_t(ex_crt_columns) * ex_crt_rows, 0);
-        g_shadow.assign(g_image.size(), 0);
+        screen_image.assign(size_t(ex_crt_columns) * ex_crt_rows, 0);
+        shown_cells.assign(screen_image.size(), 0);
     } catch (const std::bad_alloc&) {
         startup_failure("ERROR-Insufficient far memory for window library use", 1);
     }
@@ -367,24 +367,24 @@ void tk_display_setup() {
         if (!pc::video_set_mode(kModeTable[mode].bios))
             startup_failure("ERROR-Unable to set screen mode", 0);
     } else if (pc::video_is_graphics()) {
-        pc::video_set_mode(is_text_mode(g_orig_mode) ? g_orig_mode : 3);
+        pc::video_set_mode(is_text_mode(start_mode) ? start_mode : 3);
     }
     // The hook may have recorded a text geometry; graphics modes keep the cell grid.
     if (graphics) {
         ex_crt_columns = Uword(ex_hdots / fw);
         ex_crt_rows = Uword(ex_vdots / fh);
-    } else if (g_image.size() != size_t(ex_crt_columns) * ex_crt_rows) {
-        g_image.assign(size_t(ex_crt_columns) * ex_crt_rows, 0);
-        g_shadow.assign(g_image.size(), 0);
+    } else if (screen_image.size() != size_t(ex_crt_columns) * ex_crt_rows) {
+        screen_image.assign(size_t(ex_crt_columns) * ex_crt_rows, 0);
+        shown_cells.assign(screen_image.size(), 0);
     }
     ex_cell_width = int16_t(ex_hdots / ex_crt_columns);
     ex_cell_height = int16_t(graphics ? ex_vdots / ex_crt_rows : 8);
-    g_drive = mode;
+    drive_mode = mode;
     ex_gmode = graphics ? 1 : 0;
     for (int y = 0; y < ex_crt_rows; ++y)
         for (int x = 0; x < ex_crt_columns; ++x)
-            g_image[size_t(y) * ex_crt_columns + x] = tk_background_cell(int16_t(x), int16_t(y));
-    g_shadow_valid = false;
+            screen_image[size_t(y) * ex_crt_columns + x] = tk_background_cell(int16_t(x), int16_t(y));
+    shown_cells_valid = false;
     tk_setup_done = true;
     // Whatever the mode change left on the display is replaced by the composed background
     // (blank with sysclear, the start-up screen otherwise).
@@ -395,15 +395,15 @@ void tk_display_restore() {
     gc.blink = false;
     gc.visible = false;
     gc.drawn = false;
-    g_drive = 0;
+    drive_mode = 0;
     ex_gmode = 0;
     // Cleared before the hook runs: the hook refuses to change geometry while set up.
     tk_setup_done = false;
-    if ((pc::video_get_mode() & 0x7F) != g_orig_mode) pc::video_set_mode(g_orig_mode);
-    if (g_have_vga_state) {
-        pc::video_restore_state(g_vga_state);
-        g_vga_state.clear();
-        g_have_vga_state = false;
+    if ((pc::video_get_mode() & 0x7F) != start_mode) pc::video_set_mode(start_mode);
+    if (have_saved_vga_state) {
+        pc::video_restore_state(saved_vga_state);
+        saved_vga_state.clear();
+        have_saved_vga_state = false;
     } else if (ex_txtmodechg) {
         ex_txtmodechg(int16_t(ex_orig_columns), int16_t(ex_orig_rows));
     }
@@ -414,11 +414,11 @@ void tk_display_restore() {
         }
     delete[] ex_orig_data;
     ex_orig_data = nullptr;
-    pc::video_set_cursor_pos(g_orig_cur_col, g_orig_cur_row);
-    pc::video_set_cursor_shape(g_orig_cur_first, g_orig_cur_last);
-    std::vector<uint16_t>().swap(g_image);
-    std::vector<uint16_t>().swap(g_shadow);
-    g_shadow_valid = false;
+    pc::video_set_cursor_pos(start_cursor_col, start_cursor_row);
+    pc::video_set_cursor_shape(start_cursor_first, start_cursor_last);
+    std::vector<uint16_t>().swap(screen_image);
+    std::vector<uint16_t>().swap(shown_cells);
+    shown_cells_valid = false;
     ex_listhead = ex_listtail = nullptr;
     ex_cursor_owner = nullptr;
     tk_startup_saved = false;
@@ -572,7 +572,7 @@ int16_t g_init(int16_t mode) {
         // The library's mode set cleared the display: compose and write every cell again.
         int16_t was = ex_display_on;
         ex_display_on = 0;
-        g_shadow_valid = false;
+        shown_cells_valid = false;
         ex_display_on = 1;
         tk_repaint_all();
         tk_flush_all(true);
@@ -623,15 +623,15 @@ int16_t d_softfont(const uint8_t* glyphs, int16_t height, int16_t first, int16_t
     if (!glyphs || height != ex_font->height || first < 0 || count < 1 || first + count > 256)
         return tk_fail(E_FONT_ARGUMENT);
     const size_t h = ex_font->height;
-    if (ex_font->table != g_soft.data()) {
+    if (ex_font->table != soft_font.data()) {
         try {
-            g_soft.assign(ex_font->table, ex_font->table + 256 * h);
+            soft_font.assign(ex_font->table, ex_font->table + 256 * h);
         } catch (const std::bad_alloc&) {
             return tk_fail(E_NO_MEMORY);
         }
-        ex_font->table = g_soft.data();
+        ex_font->table = soft_font.data();
     }
-    std::copy(glyphs, glyphs + size_t(count) * h, g_soft.begin() + long(size_t(first) * h));
+    std::copy(glyphs, glyphs + size_t(count) * h, soft_font.begin() + long(size_t(first) * h));
     redraw_display();
     return 0;
 }
@@ -639,18 +639,18 @@ int16_t d_softfont(const uint8_t* glyphs, int16_t height, int16_t first, int16_t
 int16_t d_twofonts(const uint8_t* glyphs, int16_t height) {
     TkOp op(OP_D_TWOFONTS);
     if (!glyphs) {
-        std::vector<uint8_t>().swap(g_second);
-        g_second_height = 0;
+        std::vector<uint8_t>().swap(second_font);
+        second_font_height = 0;
         redraw_display();
         return 0;
     }
     if (!valid_height(height)) return tk_fail(E_FONT_ARGUMENT);
     try {
-        g_second.assign(glyphs, glyphs + 256 * size_t(height));
+        second_font.assign(glyphs, glyphs + 256 * size_t(height));
     } catch (const std::bad_alloc&) {
         return tk_fail(E_NO_MEMORY);
     }
-    g_second_height = height;
+    second_font_height = height;
     redraw_display();
     return 0;
 }

@@ -240,10 +240,10 @@ void compute_levels() {
 }
 
 // Batch depth, and whether a repaint is owed when the outermost batch ends (see Batch).
-int g_batch = 0;
-bool g_pending = false;
+int tk_batch_depth = 0;
+bool tk_flush_pending = false;
 void need_repaint() {
-    if (g_batch > 0) g_pending = true;
+    if (tk_batch_depth > 0) tk_flush_pending = true;
     else tk_repaint_all();
 }
 
@@ -251,7 +251,7 @@ void show_window(WindowRec* w) {
     w->view->shown = 1;
     compute_levels();
     if (!output_live()) return;
-    if (w->view->level != 0 || g_batch > 0) {
+    if (w->view->level != 0 || tk_batch_depth > 0) {
         need_repaint();
         return;
     }
@@ -272,7 +272,7 @@ void hide_window(WindowRec* w) {
     bool exact = w->save && w->save_col == f.left && w->save_row == f.top &&
                  w->save_w == std::min<int>(f.right, cols() - 1) - f.left + 1 &&
                  w->save_h == std::min<int>(f.bottom, rows() - 1) - f.top + 1;
-    if (!tk_fastsave || !exact || g_batch > 0) {
+    if (!tk_fastsave || !exact || tk_batch_depth > 0) {
         need_repaint();
         return;
     }

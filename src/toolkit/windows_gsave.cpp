@@ -21,7 +21,7 @@ struct GraphSaveRec {
 // ---------------------------------------------------------------- graphics save
 
 namespace {
-std::vector<GraphSaveRec*> g_saves;  // live graphics saves
+std::vector<GraphSaveRec*> live_saves;  // live graphics saves
 void free_strips(GraphSaveRec* s) {
     while (s) {
         GraphSaveRec* n = s->next;
@@ -31,7 +31,7 @@ void free_strips(GraphSaveRec* s) {
     }
 }
 bool registered(GraphSaveRec* s) {
-    return s && std::find(g_saves.begin(), g_saves.end(), s) != g_saves.end();
+    return s && std::find(live_saves.begin(), live_saves.end(), s) != live_saves.end();
 }
 struct FullViewport {
     viewporttype saved;
@@ -84,7 +84,7 @@ Graph_Save g_save_all(Window w) {
         *tail = s;
         tail = &s->next;
     }
-    g_saves.push_back(first);
+    live_saves.push_back(first);
     return first;
 }
 
@@ -101,7 +101,7 @@ int16_t g_restore(Graph_Save save) {
 int16_t g_free(Graph_Save save) {
     TkOp op(OP_G_FREE);
     if (!registered(save)) return tk_fail(E_NOT_REGISTERED);
-    g_saves.erase(std::find(g_saves.begin(), g_saves.end(), save));
+    live_saves.erase(std::find(live_saves.begin(), live_saves.end(), save));
     free_strips(save);
     return 0;
 }

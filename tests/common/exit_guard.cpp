@@ -9,19 +9,19 @@
 
 namespace {
 
-const char* g_running = nullptr;  // name of the test in progress
+const char* running_test = nullptr;  // name of the test in progress
 
 void check_exit() {
-    if (g_running && !testing::internal::InDeathTestChild()) {
-        std::fprintf(stderr, "\n%s ended the process before it finished\n", g_running);
+    if (running_test && !testing::internal::InDeathTestChild()) {
+        std::fprintf(stderr, "\n%s ended the process before it finished\n", running_test);
         std::fflush(stderr);
         _exit(1);
     }
 }
 
 class ExitGuard : public testing::EmptyTestEventListener {
-    void OnTestStart(const testing::TestInfo& info) override { g_running = info.name(); }
-    void OnTestEnd(const testing::TestInfo&) override { g_running = nullptr; }
+    void OnTestStart(const testing::TestInfo& info) override { running_test = info.name(); }
+    void OnTestEnd(const testing::TestInfo&) override { running_test = nullptr; }
 };
 
 struct Install {

@@ -13,26 +13,26 @@
 #include "platform/video.h"
 
 namespace {
-bool g_quit = false;
-std::FILE* g_log = nullptr;
+bool quit_asked = false;
+std::FILE* demo_log = nullptr;
 
 // Flushed line by line: a test reads the file while the program still runs.
 void note(const char* what, int a = -1, int b = -1, int c = -1) {
-    if (!g_log) return;
-    if (a < 0) std::fprintf(g_log, "%s\n", what);
-    else if (b < 0) std::fprintf(g_log, "%s %04X\n", what, unsigned(a));
-    else std::fprintf(g_log, "%s %d %d %d\n", what, a, b, c);
-    std::fflush(g_log);
+    if (!demo_log) return;
+    if (a < 0) std::fprintf(demo_log, "%s\n", what);
+    else if (b < 0) std::fprintf(demo_log, "%s %04X\n", what, unsigned(a));
+    else std::fprintf(demo_log, "%s %d %d %d\n", what, a, b, c);
+    std::fflush(demo_log);
 }
 
 void on_quit() {
     note("quit");
-    g_quit = true;
+    quit_asked = true;
 }
 }  // namespace
 
 int main() {
-    if (const char* log = std::getenv("KORVAL_DEMO_LOG"); log && *log) g_log = std::fopen(log, "w");
+    if (const char* log = std::getenv("KORVAL_DEMO_LOG"); log && *log) demo_log = std::fopen(log, "w");
     pc::host_set_quit_hook(on_quit);
     if (!pc::host_start() || pc::video_display_combination() != 8) {
         std::puts("This program requires a VGA display to operate");
@@ -60,7 +60,7 @@ int main() {
     pc::mouse_show();
     pc::host_present();
     note("ready");
-    while (!g_quit) {
+    while (!quit_asked) {
         int count, x, y;
         for (int button = 0; button < 3; ++button) {
             pc::mouse_press_info(button, &count, &x, &y);
@@ -91,6 +91,6 @@ int main() {
     }
     closegraph();
     pc::host_stop();
-    if (g_log) std::fclose(g_log);
+    if (demo_log) std::fclose(demo_log);
     return 0;
 }

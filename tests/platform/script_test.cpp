@@ -178,21 +178,21 @@ TEST(ScriptRun, BusyProgramStillSeesTimeMove) {
     EXPECT_EQ(waits, 11);  // 1 ms per busy wait, the last one cut at the wait's end
 }
 
-int g_quits = 0;
-void count_quit() { ++g_quits; }
+int quit_count = 0;
+void count_quit() { ++quit_count; }
 
 TEST(ScriptRun, EndOfScriptCallsTheQuitHook) {
     pc::headless_start();
-    g_quits = 0;
+    quit_count = 0;
     pc::host_set_quit_hook(count_quit);
     ASSERT_TRUE(pc::headless_load_script("key q\n", nullptr));
     int waits = 0;
-    while (g_quits == 0 && waits < 10) {
+    while (quit_count == 0 && waits < 10) {
         while (pc::kb_hit()) pc::kb_getch();
         pc::host_wait();
         ++waits;
     }
-    EXPECT_EQ(g_quits, 1);
+    EXPECT_EQ(quit_count, 1);
     EXPECT_LE(waits, 2);
 }
 

@@ -140,11 +140,11 @@ TEST_F(ControlsTest, PushedInButtonMovesItsFaceOverTheShadow) {
 
 // Where the pointer was each time a tracked button was drawn, and whether it was pushed in.
 struct DrawSeen { int pressed, x; };
-std::vector<DrawSeen> g_draws;
+std::vector<DrawSeen> draws_seen;
 void record_draw(Control c) {
     int x = 0, y = 0, b = 0;
     pc::mouse_get(&x, &y, &b);
-    g_draws.push_back({c_read(c, 7), x});
+    draws_seen.push_back({c_read(c, 7), x});
 }
 
 // A button that acts on release takes the pointer one cell along with its face while it is
@@ -157,7 +157,7 @@ TEST_F(ControlsTest, PushedInFaceTakesThePointerAlong) {
         Control b = c_add_button(w, " Go ", 10, 5, BTN_RESET, k.flags);
         ASSERT_NE(b, nullptr);
         ASSERT_EQ(c_userdraw(b, record_draw), 0);
-        g_draws.clear();
+        draws_seen.clear();
         const int x0 = cx(sx(12)), y0 = cy(sy(5));
         const std::string script = "press " + std::to_string(x0) + " " + std::to_string(y0) +
                                    "\nrelease " + std::to_string(x0 + k.dx) + " " +
@@ -167,11 +167,11 @@ TEST_F(ControlsTest, PushedInFaceTakesThePointerAlong) {
         Mouse_State m{};
         for (Uword c; (c = s_getkey(&m)) != EV_LRELEASE;) codes.push_back(c);
         EXPECT_EQ(std::count(codes.begin(), codes.end(), BTN_RESET), 1);
-        ASSERT_EQ(g_draws.size(), 2u);
-        EXPECT_EQ(g_draws[0].pressed, 1);
-        EXPECT_EQ(g_draws[0].x, x0 + k.dx);
-        EXPECT_EQ(g_draws[1].pressed, 0);
-        EXPECT_EQ(g_draws[1].x, x0);
+        ASSERT_EQ(draws_seen.size(), 2u);
+        EXPECT_EQ(draws_seen[0].pressed, 1);
+        EXPECT_EQ(draws_seen[0].x, x0 + k.dx);
+        EXPECT_EQ(draws_seen[1].pressed, 0);
+        EXPECT_EQ(draws_seen[1].x, x0);
         int x = 0, y = 0, buttons = 0;
         pc::mouse_get(&x, &y, &buttons);
         EXPECT_EQ(x, x0);

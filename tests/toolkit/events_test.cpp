@@ -98,17 +98,17 @@ TEST_F(EventsTest, MovesAreQueuedPerHeldButtonOnlyWhenTheCellChanges) {
     EXPECT_EQ(codes_until('z'), (std::vector<Uword>{EV_LPRESS, EV_RPRESS, EV_LDRAG, EV_RDRAG}));
 }
 
-int g_calls = 0;
-Mouse_State g_seen{};
+int region_calls = 0;
+Mouse_State seen_event{};
 void count_region(Mouse_State* m) {
-    ++g_calls;
-    g_seen = *m;
+    ++region_calls;
+    seen_event = *m;
 }
 // Reads the stream again from inside the handler: its own region must not be re-entered.
 void nested_region(Mouse_State*) {
-    ++g_calls;
+    ++region_calls;
     Mouse_State m{};
-    g_seen.event_code = s_getkey(&m);
+    seen_event.event_code = s_getkey(&m);
 }
 
 TEST_F(EventsTest, RegionConsumesItsEventAndOthersPassThrough) {
@@ -120,13 +120,13 @@ TEST_F(EventsTest, RegionConsumesItsEventAndOthersPassThrough) {
     pc::headless_key('z');
     // One poll reports the presses of each button, then the releases.
     EXPECT_EQ(codes_until('z'), (std::vector<Uword>{EV_RPRESS, EV_LRELEASE, EV_RRELEASE}));
-    EXPECT_EQ(g_calls, 1);
-    EXPECT_EQ(g_seen.col, 1);
-    EXPECT_EQ(g_seen.row, 1);
+    EXPECT_EQ(region_calls, 1);
+    EXPECT_EQ(seen_event.col, 1);
+    EXPECT_EQ(seen_event.row, 1);
     click(cx(16), cy(6));  // column 6: outside the region
     pc::headless_key('z');
     EXPECT_EQ(codes_until('z'), (std::vector<Uword>{EV_LPRESS, EV_LRELEASE}));
-    EXPECT_EQ(g_calls, 1);
+    EXPECT_EQ(region_calls, 1);
     EXPECT_EQ(s_activate(w, 0, 0, 1, 1, static_cast<S_Handler>(nullptr), EV_LPRESS), -1);
     EXPECT_EQ(ex_werrno, E_NO_FUNCTION);
     EXPECT_EQ(s_activate(nullptr, 0, 0, 1, 1, count_region, EV_LPRESS), -1);
@@ -143,8 +143,8 @@ TEST_F(EventsTest, BusyRegionIsNotReentered) {
     // and the driver reported both presses as one with count 2.
     pc::headless_key('z');
     const auto codes = codes_until('z');
-    EXPECT_EQ(g_calls, 1);
-    EXPECT_EQ(g_seen.event_code, EV_LRELEASE);
+    EXPECT_EQ(region_calls, 1);
+    EXPECT_EQ(seen_event.event_code, EV_LRELEASE);
     EXPECT_TRUE(codes.empty());
 }
 
@@ -164,20 +164,20 @@ TEST_F(EventsTest, AnchoredRegionCoordinatesFollowViewAndBuffer) {
     };
     for (auto c : cases) {
         SCOPED_TRACE(::testing::Message() << c.sc << "," << c.sr << " b" << c.buttons);
-        g_calls = 0;
+        region_calls = 0;
         pc::headless_mouse(cx(c.sc), cy(c.sr), c.buttons);
         pc::headless_mouse(cx(c.sc), cy(c.sr), 0);
         pc::headless_key('z');
         const auto codes = codes_until('z');
-        EXPECT_EQ(g_calls, c.taken ? 1 : 0);
+        EXPECT_EQ(region_calls, c.taken ? 1 : 0);
         EXPECT_EQ(codes.size(), c.taken ? 1u : 2u);
     }
     ASSERT_EQ(s_deactivate(w, 0x7FFE, 0, 0x7FFE, 0x7FFF, 0), 0);
-    g_calls = 0;
+    region_calls = 0;
     click(cx(29), cy(6));
     pc::headless_key('z');
     codes_until('z');
-    EXPECT_EQ(g_calls, 0);
+    EXPECT_EQ(region_calls, 0);
 }
 
 TEST_F(EventsTest, FocusLimitsRegionHandlersToItsWindow) {
@@ -188,12 +188,12 @@ TEST_F(EventsTest, FocusLimitsRegionHandlersToItsWindow) {
     click(cx(3), cy(3));
     Mouse_State m{};
     EXPECT_EQ(s_getkey(&m), EV_LPRESS);  // matched, but the focus is elsewhere
-    EXPECT_EQ(g_calls, 0);
+    EXPECT_EQ(region_calls, 0);
     EXPECT_EQ(s_getkey(&m), EV_LRELEASE);
     EXPECT_EQ(s_setfocus(a), b);
     click(cx(3), cy(3));
     EXPECT_EQ(s_getkey(&m), EV_LRELEASE);
-    EXPECT_EQ(g_calls, 1);
+    EXPECT_EQ(region_calls, 1);
     pc::headless_key('q');
     EXPECT_EQ(s_getkey(&m), 'q');
     EXPECT_EQ(m.window, a);  // a key names the focus window
@@ -215,17 +215,17 @@ TEST_F(EventsTest, QueueHoldsSixteenEventsAndDropsFurtherMouseEvents) {
     EXPECT_EQ(codes_until('z'), std::vector<Uword>{EV_MOVE});
 }
 
-int g_idle = 0, g_idle_depth = 0, g_idle_max_depth = 0;
-long g_last_keycount = -1;
+int idle_calls = 0, idle_depth = 0, idle_max_depth = 0;
+long last_keycount = -1;
 void idle(long keycount, long) {
-    ++g_idle;
-    g_last_keycount = keycount;
-    ++g_idle_depth;
-    g_idle_max_depth = std::max(g_idle_max_depth, g_idle_depth);
+    ++idle_calls;
+    last_keycount = keycount;
+    ++idle_depth;
+    idle_max_depth = std::max(idle_max_depth, idle_depth);
     k_ready();  // polling from the idle hook must not call it again
-    --g_idle_depth;
+    --idle_depth;
     pc::host_wake_after(10000);
-    if (g_idle == 5) pc::headless_key('x');
+    if (idle_calls == 5) pc::headless_key('x');
 }
 
 TEST_F(EventsTest, WaitingRunsTheIdleHookWithoutReenteringItOrSpinning) {
@@ -234,9 +234,9 @@ TEST_F(EventsTest, WaitingRunsTheIdleHookWithoutReenteringItOrSpinning) {
     const uint64_t t0 = pc::usec_now64();
     Mouse_State m{};
     EXPECT_EQ(s_getkey(&m), 'x');
-    EXPECT_GE(g_idle, 5);
-    EXPECT_EQ(g_idle_max_depth, 1);
-    EXPECT_EQ(g_last_keycount, 0);
+    EXPECT_GE(idle_calls, 5);
+    EXPECT_EQ(idle_max_depth, 1);
+    EXPECT_EQ(last_keycount, 0);
     // Between idle calls the host slept until the wake-up the hook asked for.
     EXPECT_GE(pc::usec_now64() - t0, 4u * 10000u);
     EXPECT_EQ(ex_keycount, 1u);
@@ -258,8 +258,8 @@ TEST_F(EventsTest, WhatTheIdleHookQueuesIsReadWithoutWaiting) {
     k_idle(nullptr);
 }
 
-int g_hot = 0;
-void hot(Uword key) { g_hot = key; }
+int hot_key_seen = 0;
+void hot(Uword key) { hot_key_seen = key; }
 
 TEST_F(EventsTest, HotKeysAreTakenOnceSwitchedOnAndFollowTheFocus) {
     Window a = w_open(2, 2, 10, 5);
@@ -273,22 +273,22 @@ TEST_F(EventsTest, HotKeysAreTakenOnceSwitchedOnAndFollowTheFocus) {
     ASSERT_EQ(k_activate(-1, nullptr, nullptr), 0);
     for (int k : {KEY_F1, int('a'), KEY_F2, int('b')}) pc::headless_key(k);
     EXPECT_EQ(k_getkey(), 'a');
-    EXPECT_EQ(g_hot, KEY_F1);
+    EXPECT_EQ(hot_key_seen, KEY_F1);
     EXPECT_EQ(k_getkey(), KEY_F2);  // bound to b, and b has no focus
-    g_hot = 0;
+    hot_key_seen = 0;
     EXPECT_EQ(k_getkey(), 'b');
     s_setfocus(b);
     pc::headless_key(KEY_F2);
     pc::headless_key('c');
     EXPECT_EQ(k_getkey(), 'c');
-    EXPECT_EQ(g_hot, KEY_F2);
+    EXPECT_EQ(hot_key_seen, KEY_F2);
     s_setfocus(a);
     ASSERT_EQ(w_add_subwindow(a, b, nullptr), 0);  // the focus on b's parent counts too
-    g_hot = 0;
+    hot_key_seen = 0;
     pc::headless_key(KEY_F2);
     pc::headless_key('d');
     EXPECT_EQ(k_getkey(), 'd');
-    EXPECT_EQ(g_hot, KEY_F2);
+    EXPECT_EQ(hot_key_seen, KEY_F2);
 }
 
 TEST_F(EventsTest, PointerIsConfinedToTheDialogView) {
@@ -531,8 +531,8 @@ TEST_F(EventsTest, DraggingTheTopBorderMovesTheWindowWithinTheScreen) {
     EXPECT_EQ(w_info(w, WI_ROW), 1);
 }
 
-int g_border_calls = 0;
-void border_button(Mouse_State*) { ++g_border_calls; }
+int border_calls = 0;
+void border_button(Mouse_State*) { ++border_calls; }
 
 TEST_F(EventsTest, BorderButtonShowsItsGlyphAndAnswersAPress) {
     Window w = w_open(10, 5, 20, 6);
@@ -542,7 +542,7 @@ TEST_F(EventsTest, BorderButtonShowsItsGlyphAndAnswersAPress) {
     click(cx(29), cy(4));
     pc::headless_key('z');
     codes_until('z');
-    EXPECT_EQ(g_border_calls, 1);
+    EXPECT_EQ(border_calls, 1);
     EXPECT_EQ(s_button(w, 8, 'X', -1, 0, border_button), -1);
     EXPECT_EQ(ex_werrno, E_BORDER_POSITION);
     d_change(D_WBRDTYPE, 0xFFFF);

@@ -202,8 +202,8 @@ TEST_F(FieldsTest, MouseMovesTheCursorInsideAndEndsEditingElsewhere) {
     EXPECT_EQ(f_process(w, 1, 1, f), EV_LPRESS);
 }
 
-int g_help = 0;
-void help(void* ref) { g_help += ref ? *static_cast<int*>(ref) : 100; }
+int help_sum = 0;
+void help(void* ref) { help_sum += ref ? *static_cast<int*>(ref) : 100; }
 
 TEST_F(FieldsTest, HelpKeyCallsTheHelpFunctionAndEditingGoesOn) {
     Field f = make("", "___");
@@ -215,18 +215,18 @@ TEST_F(FieldsTest, HelpKeyCallsTheHelpFunctionAndEditingGoesOn) {
     f_helpfunc(help);
     keys({KEY_F1, KEY_ENTER});
     f_process(w, 0, 0, f);
-    EXPECT_EQ(g_help, 7);
+    EXPECT_EQ(help_sum, 7);
     d_change(D_FHELPERR, 1);  // refused characters call it too
     f_range(f, 4);
     keys({'z', KEY_ENTER});
     f_process(w, 0, 0, f);
-    EXPECT_EQ(g_help, 14);
+    EXPECT_EQ(help_sum, 14);
     f_helpfunc(nullptr);
 }
 
-int g_begin = 0, g_end = 0;
-int16_t on_begin(Field) { return ++g_begin, 0; }
-int16_t on_end(Field) { return ++g_end, 1; }
+int begin_calls = 0, end_calls = 0;
+int16_t on_begin(Field) { return ++begin_calls, 0; }
+int16_t on_end(Field) { return ++end_calls, 1; }
 // Stores only digits (mode 1); refuses to leave with Tab (mode 0).
 int16_t only_digits(Field, Uword c) { return (c >= '0' && c <= '9') ? 2 : 0; }
 int16_t no_tab(Field, Uword key) { return key == 9 ? 4 : 0; }
@@ -238,8 +238,8 @@ TEST_F(FieldsTest, BeginEndAndValidationCalls) {
     keys({'1', 'a', '2', KEY_ENTER});
     EXPECT_EQ(f_process(w, 0, 0, f), 13);
     EXPECT_EQ(buffer(f), "12  ");
-    EXPECT_EQ(g_begin, 1);
-    EXPECT_EQ(g_end, 1);
+    EXPECT_EQ(begin_calls, 1);
+    EXPECT_EQ(end_calls, 1);
     f_validate(f, no_tab, 0);
     keys({KEY_TAB, 'z', KEY_ESC});
     EXPECT_EQ(f_process(w, 0, 0, f), 27);

@@ -18,24 +18,24 @@ namespace {
 using namespace tktest;
 using ScreenTest = ToolkitTest;
 
-int16_t (*g_real_hook)(int16_t, int16_t) = nullptr;
-int g_hook_cols = -1, g_hook_rows = -1;
+int16_t (*real_hook)(int16_t, int16_t) = nullptr;
+int hook_cols = -1, hook_rows = -1;
 int16_t recording_hook(int16_t c, int16_t r) {
-    g_hook_cols = c;
-    g_hook_rows = r;
-    return g_real_hook(c, r);
+    hook_cols = c;
+    hook_rows = r;
+    return real_hook(c, r);
 }
 
 TEST_F(ScreenTest, KorvalStartUpGivesMode6With80x25CellsOf8x14) {
     korval_setup();
-    g_real_hook = ex_txtmodechg;
-    ASSERT_NE(g_real_hook, nullptr);
+    real_hook = ex_txtmodechg;
+    ASSERT_NE(real_hook, nullptr);
     ex_txtmodechg = recording_hook;
     d_change(D_SYSFAST, 1);
     Window main = w_open(1, 1, 78, 23);
     ASSERT_NE(main, nullptr);
-    EXPECT_EQ(g_hook_cols, 80);
-    EXPECT_EQ(g_hook_rows, 25);
+    EXPECT_EQ(hook_cols, 80);
+    EXPECT_EQ(hook_rows, 25);
     EXPECT_EQ(pc::video_get_mode(), 0x10);
     EXPECT_EQ(ex_gmode, 1);
     EXPECT_EQ(ex_crt_columns, 80);
@@ -51,7 +51,7 @@ TEST_F(ScreenTest, KorvalStartUpGivesMode6With80x25CellsOf8x14) {
     EXPECT_EQ(cell(1, 1).ch, 32);
     EXPECT_EQ(cell(1, 1).attr, 0x70);
     // The geometry hook refuses once the display is set up.
-    EXPECT_EQ(g_real_hook(80, 25), -1);
+    EXPECT_EQ(real_hook(80, 25), -1);
     EXPECT_EQ(ex_werrno, E_GEOMETRY_SET);
 }
 

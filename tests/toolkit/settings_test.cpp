@@ -114,11 +114,11 @@ TEST_F(SettingsTest, SchemesEightToFifteenSwitchBlinkingOff) {
     EXPECT_EQ(ex_defaults.wumcolor, 143);
 }
 
-int16_t g_hook_errno = 0, g_hook_func = 0, g_hook_calls = 0;
+int16_t hook_errno = 0, hook_func = 0, hook_calls = 0;
 int16_t recording_hook(int16_t e, int16_t f) {
-    g_hook_errno = e;
-    g_hook_func = f;
-    ++g_hook_calls;
+    hook_errno = e;
+    hook_func = f;
+    ++hook_calls;
     return 0;
 }
 
@@ -127,11 +127,11 @@ TEST_F(SettingsTest, FailuresReachTheErrorHook) {
     ex_errhook = recording_hook;
     d_change(D_SYSFAST, 1);
     EXPECT_EQ(ex_libfunc, 103);
-    EXPECT_EQ(g_hook_calls, 0);
+    EXPECT_EQ(hook_calls, 0);
     d_read(99);
-    EXPECT_EQ(g_hook_calls, 1);
-    EXPECT_EQ(g_hook_errno, 3);
-    EXPECT_EQ(g_hook_func, 144);
+    EXPECT_EQ(hook_calls, 1);
+    EXPECT_EQ(hook_errno, 3);
+    EXPECT_EQ(hook_func, 144);
     ex_errhook = old;
 }
 

@@ -262,31 +262,31 @@ TEST_F(WindowsTest, ClosingAParentClosesItsSubWindows) {
 struct HandlerLog {
     std::vector<int> events;
     int16_t refuse_event = 0;
-} g_log;
+} subwin_log;
 int16_t log_handler(Window, Window, int16_t event, int16_t phase, int16_t, int16_t) {
-    g_log.events.push_back(event * 10 + phase);
-    if (phase == W_ASK && event == g_log.refuse_event) return -1;
+    subwin_log.events.push_back(event * 10 + phase);
+    if (phase == W_ASK && event == subwin_log.refuse_event) return -1;
     return 0;
 }
 
 TEST_F(WindowsTest, SubWindowHandlerIsAskedAndToldAndMayRefuse) {
-    g_log = {};
+    subwin_log = {};
     Window parent = w_open(5, 5, 40, 10);
     Window child = w_open(7, 7, 5, 2);
     w_add_subwindow(parent, child, log_handler);
-    g_log.refuse_event = W_EV_CLOSE;
+    subwin_log.refuse_event = W_EV_CLOSE;
     EXPECT_EQ(w_close(parent), -1);
     EXPECT_TRUE(tk_valid(parent));
     EXPECT_TRUE(tk_valid(child));
-    g_log.refuse_event = 0;
+    subwin_log.refuse_event = 0;
     w_off(parent);
     EXPECT_EQ(w_info(child, WI_SHOWN), 0);
     w_on(parent);
     EXPECT_EQ(w_info(child, WI_SHOWN), 1);
-    EXPECT_EQ(g_log.events, (std::vector<int>{10, 40, 41, 50, 51}));
-    g_log.events.clear();
+    EXPECT_EQ(subwin_log.events, (std::vector<int>{10, 40, 41, 50, 51}));
+    subwin_log.events.clear();
     w_close(parent);
-    EXPECT_EQ(g_log.events, (std::vector<int>{10, 11}));
+    EXPECT_EQ(subwin_log.events, (std::vector<int>{10, 11}));
     EXPECT_FALSE(tk_valid(child));
 }
 
