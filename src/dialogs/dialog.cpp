@@ -31,7 +31,8 @@ std::string buffer(Field f) {
 // The field control ends an edit with Home and End; in these dialogs they move within the
 // field. The control installed its list just before this call and puts the one before it
 // back when the edit ends.
-const Uword kEditTerm[] = {KEY_ESC, KEY_TAB, KEY_SHIFT_TAB, KEY_UP, KEY_DOWN, KEY_PGUP, KEY_PGDN, KEY_ENTER, 0};
+const Uword kEditTerm[] = {KEY_ESC,  KEY_TAB,  KEY_SHIFT_TAB, KEY_UP, KEY_DOWN,
+                           KEY_PGUP, KEY_PGDN, KEY_ENTER,     0};
 
 int16_t beginedit(Field f) {
     f_termkeys(kEditTerm);

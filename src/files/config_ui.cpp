@@ -38,7 +38,8 @@ void altreadfile() {
 namespace {
 // The name field's edit goes on through Home and End (the field control would end it there).
 // The control installed its list just before this call and puts the one before it back.
-const Uword kNameTerm[] = {KEY_ESC, KEY_TAB, KEY_SHIFT_TAB, KEY_UP, KEY_DOWN, KEY_PGUP, KEY_PGDN, KEY_ENTER, 0};
+const Uword kNameTerm[] = {KEY_ESC,  KEY_TAB,  KEY_SHIFT_TAB, KEY_UP, KEY_DOWN,
+                           KEY_PGUP, KEY_PGDN, KEY_ENTER,     0};
 int16_t beginname(Field) {
     f_termkeys(kNameTerm);
     return 0;

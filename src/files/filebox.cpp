@@ -16,7 +16,8 @@
 namespace {
 constexpr char kSep = pc::kPathSep;
 const Uword kFieldTerm[] = {KEY_ESC, KEY_TAB, KEY_SHIFT_TAB, KEY_UP, KEY_DOWN, KEY_ENTER, 0};
-const Uword kFileSelect[] = {KEY_ENTER, EV_LRELEASE, KEY_RIGHT, KEY_LEFT, KEY_TAB, KEY_SHIFT_TAB, 0};
+const Uword kFileSelect[] = {KEY_ENTER, EV_LRELEASE,   KEY_RIGHT, KEY_LEFT,
+                             KEY_TAB,   KEY_SHIFT_TAB, 0};
 const Uword kDirSelect[] = {KEY_ENTER, EV_LRELEASE, KEY_LEFT, KEY_RIGHT, KEY_TAB, KEY_SHIFT_TAB, 0};
 const Uword kListTerm[] = {KEY_ESC, BTN_FILE_OK, BTN_FILE_CANCEL, 0};
 
@@ -231,7 +232,8 @@ namespace {
 // release, and perhaps a move, queued ahead of the code the button posted. Passes over them
 // to the code when more waits; returns the code of the last event read.
 Uword past_release(Uword code, Mouse_State* ev) {
-    while ((code == EV_LRELEASE || code == EV_MOVE || code == EV_LDRAG) && s_keyready()) code = s_getclick(ev);
+    while ((code == EV_LRELEASE || code == EV_MOVE || code == EV_LDRAG) && s_keyready())
+        code = s_getclick(ev);
     return code;
 }
 }  // namespace
@@ -392,7 +394,8 @@ unsigned file_box(char* directory, char* filename, int col, int row) {
             case 4:
             case 5:
                 key = s_getkey(&ms);
-                if (key == KEY_SPACE || key == KEY_ENTER) key = active == 4 ? BTN_FILE_OK : BTN_FILE_CANCEL;
+                if (key == KEY_SPACE || key == KEY_ENTER)
+                    key = active == 4 ? BTN_FILE_OK : BTN_FILE_CANCEL;
                 break;
         }
 

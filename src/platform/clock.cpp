@@ -36,7 +36,8 @@ uint64_t usec_now64() {
         real_origin = now;
         return 0;
     }
-    return uint64_t(std::chrono::duration_cast<std::chrono::microseconds>(now - real_origin).count());
+    return uint64_t(
+        std::chrono::duration_cast<std::chrono::microseconds>(now - real_origin).count());
 }
 
 uclock_t usec_now() { return uclock_t(usec_now64()); }

@@ -400,7 +400,8 @@ void activate_check(ControlRec* c, const Mouse_State* event) {
     if (valid(c) && c->variable) *c->variable = c->marked;
 }
 
-const Uword kFieldTerm[] = {KEY_ESC, KEY_TAB, KEY_SHIFT_TAB, KEY_UP, KEY_DOWN, KEY_HOME, KEY_END, KEY_PGUP, KEY_PGDN, KEY_ENTER, 0};
+const Uword kFieldTerm[] = {KEY_ESC, KEY_TAB,  KEY_SHIFT_TAB, KEY_UP,    KEY_DOWN, KEY_HOME,
+                            KEY_END, KEY_PGUP, KEY_PGDN,      KEY_ENTER, 0};
 
 std::vector<const ControlRec*> editing;  // field controls being edited (never re-entered)
 
@@ -442,8 +443,8 @@ void activate_field(ControlRec* c, Mouse_State* press) {
         f->dcolor = od;
     }
     switch (key) {
-        case KEY_TAB: case KEY_SHIFT_TAB: case KEY_UP: case KEY_DOWN: case KEY_HOME: case KEY_END: case KEY_PGUP:
-        case KEY_PGDN:
+        case KEY_TAB: case KEY_SHIFT_TAB: case KEY_UP: case KEY_DOWN: case KEY_HOME: case KEY_END:
+        case KEY_PGUP: case KEY_PGDN:
             k_ungetkey(Uword(key));
             break;
         default: break;
@@ -818,7 +819,8 @@ int16_t c_draw(Control control) {
 // The new place is the control's top-left cell, as items 2 and 3 report it.
 int16_t c_move(Control control, int16_t column, int16_t row) {
     return with_control(OP_C_MOVE, control, int16_t(-1), [&](ControlRec* c) -> int16_t {
-        if (!fits(c->window, column, row, c->width, fit_height(c))) return tk_fail(E_CONTROL_OUTSIDE);
+        if (!fits(c->window, column, row, c->width, fit_height(c)))
+            return tk_fail(E_CONTROL_OUTSIDE);
         if (c->handler) c->handler(c, C_MSG_ERASE, nullptr);
         if (!valid(c)) return -1;
         erase(c);

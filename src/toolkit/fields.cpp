@@ -320,7 +320,8 @@ F_Help f_helpfunc(F_Help function) {
 
 int16_t f_editkeys(Uword selector, Uword key) {
     TkOp o(OP_F_EDITKEYS);
-    if (selector < F_EDITKEY_SLOT || selector >= F_EDITKEY_SLOT + kEditSlots) return tk_fail(E_EDIT_SELECTOR);
+    if (selector < F_EDITKEY_SLOT || selector >= F_EDITKEY_SLOT + kEditSlots)
+        return tk_fail(E_EDIT_SELECTOR);
     tk_editkeys[selector - F_EDITKEY_SLOT] = key;
     return 0;
 }

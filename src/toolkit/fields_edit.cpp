@@ -11,9 +11,10 @@
 #include "toolkit/internal/window.h"
 #include "toolkit/screen.h"
 
-Uword tk_editkeys[kEditSlots] = {KEY_RIGHT, KEY_LEFT, KEY_DOWN, KEY_UP, KEY_BACKSPACE,      KEY_DEL, KEY_INS,
-                                 KEY_CTRL_PGUP, KEY_CTRL_PGDN, KEY_CTRL_RIGHT, KEY_CTRL_LEFT, KEY_END, KEY_HOME, KEY_TAB,
-                                 KEY_SHIFT_TAB, KEY_CTRL_HOME, KEY_CTRL_END, KEY_ENTER,     0,      0};
+Uword tk_editkeys[kEditSlots] = {
+    KEY_RIGHT,     KEY_LEFT,      KEY_DOWN,       KEY_UP,        KEY_BACKSPACE, KEY_DEL, KEY_INS,
+    KEY_CTRL_PGUP, KEY_CTRL_PGDN, KEY_CTRL_RIGHT, KEY_CTRL_LEFT, KEY_END,       KEY_HOME, KEY_TAB,
+    KEY_SHIFT_TAB, KEY_CTRL_HOME, KEY_CTRL_END,   KEY_ENTER,     0,             0};
 std::vector<Uword> tk_termkeys = {KEY_ESC, 0};
 F_Help tk_field_help = nullptr;
 FieldRec* tk_field_current = nullptr;

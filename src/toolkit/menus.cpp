@@ -368,7 +368,8 @@ T with_menu(int16_t op, Menu m, T failed, F f) {
 Menu m_create(const char* title, int16_t col, int16_t row, int16_t width, int16_t height) {
     TkOp o(OP_M_CREATE);
     if (width < 1 || height < 1) return tk_fail(E_SIZE), nullptr;
-    if (title && static_cast<long>(std::strlen(title)) > width) return tk_fail(E_TEXT_TOO_LONG), nullptr;
+    if (title && static_cast<long>(std::strlen(title)) > width)
+        return tk_fail(E_TEXT_TOO_LONG), nullptr;
     MenuRec* m = new (std::nothrow) MenuRec;
     if (!m) return tk_fail(E_NO_MEMORY), nullptr;
     const Defaults& d = ex_defaults;
@@ -413,7 +414,8 @@ Menu_Item m_additem(Menu m, const char* text) {
         // refused and the content stays as it was.
         if (m->win) {
             const int16_t nw = std::max(m->cwidth, m->width), nh = std::max(m->cheight, m->height);
-            if ((nw != w_info(m->win, WI_BWIDTH) || nh != w_info(m->win, WI_BHEIGHT)) && w_size(m->win, nw, nh) < 0) {
+            if ((nw != w_info(m->win, WI_BWIDTH) || nh != w_info(m->win, WI_BHEIGHT)) &&
+                w_size(m->win, nw, nh) < 0) {
                 m->cwidth = cw, m->cheight = ch, m->colstart = cs, m->colwidth = cwd;
                 delete it;
                 return tk_fail(E_BUFFER_TOO_LARGE), nullptr;
@@ -528,7 +530,8 @@ Uword m_process(Menu m) {
             } else if (in_list(m->termkeys, code) && inwin) {
                 result = code;
                 break;
-            } else if (kind == 0x10 && !inwin && !is_descendant(ms.window, win) && d_read(D_MCLICKEXIT)) {
+            } else if (kind == 0x10 && !inwin && !is_descendant(ms.window, win) &&
+                       d_read(D_MCLICKEXIT)) {
                 s_ungetkey(&ms);
                 result = 0xFFFF;
                 break;

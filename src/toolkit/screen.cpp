@@ -151,7 +151,8 @@ int16_t textmode_hook(int16_t columns, int16_t rows) {
     case 3:
     case 4: {
         bool ega = ex_adapter == 3;
-        if (!(rows == 25 || (ega && rows == 43) || (!ega && rows == 50))) return tk_fail(E_ROWS_COLUMNS);
+        if (!(rows == 25 || (ega && rows == 43) || (!ega && rows == 50)))
+            return tk_fail(E_ROWS_COLUMNS);
         pc::video_set_mode(adjusted(found));
         pc::video_load_rom_font(rows == 25 ? (ega ? 14 : 16) : 8);
         break;
@@ -383,7 +384,8 @@ void tk_display_setup() {
     ex_gmode = graphics ? 1 : 0;
     for (int y = 0; y < ex_crt_rows; ++y)
         for (int x = 0; x < ex_crt_columns; ++x)
-            screen_image[size_t(y) * ex_crt_columns + x] = tk_background_cell(int16_t(x), int16_t(y));
+            screen_image[size_t(y) * ex_crt_columns + x] =
+                tk_background_cell(int16_t(x), int16_t(y));
     shown_cells_valid = false;
     tk_setup_done = true;
     // Whatever the mode change left on the display is replaced by the composed background

@@ -213,7 +213,8 @@ int16_t do_back(WindowRec* w) {
 
 int16_t do_move(WindowRec* w, int16_t column, int16_t row) {
     ViewRec* v = w->view;
-    if (!fits(column, row, v->vwidth, v->vheight, has_border(w), shadow_type(w))) return tk_fail(E_OFF_SCREEN);
+    if (!fits(column, row, v->vwidth, v->vheight, has_border(w), shadow_type(w)))
+        return tk_fail(E_OFF_SCREEN);
     int16_t dx = int16_t(column - v->column), dy = int16_t(row - v->row);
     if (!dx && !dy) return 0;
     int16_t r = ask(w, W_EV_MOVE, dx, dy);
@@ -284,7 +285,8 @@ void echo_view(WindowRec* w) {
 
 int16_t set_cursor(WindowRec* w, int col, int row) {
     ViewRec* v = w->view;
-    if (col < 0 || row < 0 || col >= v->bwidth || row >= v->bheight) return tk_fail(E_CURSOR_OUTSIDE);
+    if (col < 0 || row < 0 || col >= v->bwidth || row >= v->bheight)
+        return tk_fail(E_CURSOR_OUTSIDE);
     v->curcol = int16_t(col);
     v->currow = int16_t(row);
     if (ex_defaults.wautoscroll) {
@@ -375,7 +377,8 @@ bool tk_valid(Window w) {
 
 int16_t tk_put_cells(WindowRec* w, int16_t column, int16_t row, const uint16_t* cells, int16_t count) {
     ViewRec* v = w->view;
-    if (row < 0 || column < 0 || count < 0 || column + count > v->bwidth) return tk_fail(E_OUTSIDE_BUFFER);
+    if (row < 0 || column < 0 || count < 0 || column + count > v->bwidth)
+        return tk_fail(E_OUTSIDE_BUFFER);
     if (row >= v->bheight) {
         if (!v->endless) return tk_fail(E_OUTSIDE_BUFFER);
         row = int16_t(endless_row(w, row));
@@ -514,7 +517,8 @@ int16_t w_viewsize(Window w, int16_t width, int16_t height) {
     ViewRec* v = w->view;
     if (width < 1 || height < 1) return tk_fail(E_SIZE);
     if (width > v->bwidth || height > v->bheight) return tk_fail(E_VIEW_TOO_LARGE);
-    if (!fits(v->column, v->row, width, height, has_border(w), shadow_type(w))) return tk_fail(E_OFF_SCREEN);
+    if (!fits(v->column, v->row, width, height, has_border(w), shadow_type(w)))
+        return tk_fail(E_OFF_SCREEN);
     int16_t r = ask(w, W_EV_RESIZE, int16_t(width - v->vwidth), int16_t(height - v->vheight));
     if (r < 0) return r;
     Batch b;
@@ -752,7 +756,8 @@ int16_t w_shadowchange(Window w, int16_t type, int16_t color, int16_t mask, int1
     if (!tk_valid(w)) return tk_fail(E_NOT_WINDOW);
     ViewRec* v = w->view;
     const uint8_t st = uint8_t(type);
-    if (st && !fits(v->column, v->row, v->vwidth, v->vheight, has_border(w), st)) return tk_fail(E_OFF_SCREEN);
+    if (st && !fits(v->column, v->row, v->vwidth, v->vheight, has_border(w), st))
+        return tk_fail(E_OFF_SCREEN);
     if (!w->border) {
         if (!st) return 0;
         BorderRec* b = new_border_record();

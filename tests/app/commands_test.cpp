@@ -99,7 +99,8 @@ TEST(Commands, RefusedWhileRunningLeaveTheScreenAlone) {
     }
     EXPECT_EQ(screen(), before);
     // Loop and view switches, run/stop and Exit still act.
-    for (uint16_t code : {KEY_F3, KEY_ALT_G, BTN_OVERVIEW, KEY_F2, KEY_ALT_X}) EXPECT_TRUE(dispatch(code)) << code;
+    for (uint16_t code : {KEY_F3, KEY_ALT_G, BTN_OVERVIEW, KEY_F2, KEY_ALT_X})
+        EXPECT_TRUE(dispatch(code)) << code;
     EXPECT_TRUE(dispatch(0x0020));
     EXPECT_EQ(simulate, 0);
 }
@@ -153,7 +154,8 @@ TEST(TypeAhead, KeysTypedRightAfterTheSaveClickReachItsNameFieldInOrder) {
     const std::string dir = start();
     pc::headless_mouse(124, 329, 1);
     pc::headless_mouse(124, 329, 0);
-    for (int key : {int('T'), int('R'), int('I'), int('A'), int('L'), int('1'), KEY_ENTER, KEY_ENTER, KEY_ALT_X})
+    for (int key : {int('T'), int('R'), int('I'), int('A'), int('L'), int('1'), KEY_ENTER,
+                    KEY_ENTER, KEY_ALT_X})
         pc::headless_key(key);
     mainloop();
     EXPECT_EQ(slurp(dir + "/TRIAL1.dat").size(), 3364u);

@@ -180,13 +180,21 @@ TEST_F(Headless, TypingReplacesTheFieldAndEditingKeysEditItInPlace) {
         {"with its point", 0, {KEY_SPACE, '1', '.', '5', KEY_ENTER}, "  1.500"},
         {"decimals alone", 0, {KEY_SPACE, '.', '2', '5', KEY_ENTER}, "  0.250"},
         // A digit typed into the last place ends the edit by itself.
-        {"End goes to the last place and the edit goes on", 0, {KEY_SPACE, KEY_END, '5'}, " 24.005"},
-        {"Home goes to the first place", 0, {KEY_SPACE, KEY_END, KEY_HOME, '1', KEY_ENTER}, "124.000"},
-        {"Right keeps the content", 0, {KEY_SPACE, KEY_RIGHT, KEY_RIGHT, '7', KEY_ENTER}, " 27.000"},
-        {"Backspace edits in place", 0, {KEY_SPACE, KEY_RIGHT, KEY_RIGHT, KEY_RIGHT, KEY_BACKSPACE, '8', KEY_ENTER}, " 28.000"},
+        {"End goes to the last place and the edit goes on", 0,
+         {KEY_SPACE, KEY_END, '5'}, " 24.005"},
+        {"Home goes to the first place", 0,
+         {KEY_SPACE, KEY_END, KEY_HOME, '1', KEY_ENTER}, "124.000"},
+        {"Right keeps the content", 0,
+         {KEY_SPACE, KEY_RIGHT, KEY_RIGHT, '7', KEY_ENTER}, " 27.000"},
+        {"Backspace edits in place", 0,
+         {KEY_SPACE, KEY_RIGHT, KEY_RIGHT, KEY_RIGHT, KEY_BACKSPACE, '8', KEY_ENTER}, " 28.000"},
         {"an alarm limit", 1, {KEY_SPACE, '5', KEY_ENTER}, " 5"},
-        {"a file name", 2, {KEY_SPACE, 'h', '1', 'r', 'u', 'n', '.', 'l', 'o', 'g', KEY_ENTER}, "h1run.log"},
-        {"a file name edited at its end", 2, {KEY_SPACE, KEY_END, KEY_BACKSPACE, KEY_BACKSPACE, KEY_BACKSPACE, KEY_BACKSPACE, 's', KEY_ENTER}, "korval.s"},
+        {"a file name", 2,
+         {KEY_SPACE, 'h', '1', 'r', 'u', 'n', '.', 'l', 'o', 'g', KEY_ENTER}, "h1run.log"},
+        {"a file name edited at its end", 2,
+         {KEY_SPACE, KEY_END, KEY_BACKSPACE, KEY_BACKSPACE, KEY_BACKSPACE, KEY_BACKSPACE, 's',
+          KEY_ENTER},
+         "korval.s"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

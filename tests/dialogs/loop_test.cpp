@@ -180,7 +180,8 @@ TEST_F(Headless, LimitsOkStoresEveryFieldAndRestartsTheTrends) {
         retype(v);
         keys({KEY_TAB});
     }
-    keys({KEY_SPACE, KEY_CTRL_HOME, '8', '5', KEY_TAB, KEY_SPACE, KEY_CTRL_HOME, '1', '5', KEY_ENTER});
+    keys({KEY_SPACE, KEY_CTRL_HOME, '8', '5', KEY_TAB, KEY_SPACE, KEY_CTRL_HOME, '1', '5',
+          KEY_ENTER});
     altlimits(&l);
     EXPECT_DOUBLE_EQ(l.sphi, 450.5);
     EXPECT_DOUBLE_EQ(l.splo, 10.2);

@@ -149,7 +149,8 @@ TEST_F(Commands, ReadWorksInADirectoryTooDeepForTheBoxPattern) {
     const std::string saved = image_now();
     ASSERT_EQ(saveconfig("R.dat"), CONFIG_OK);
     initsim(1);
-    keys({KEY_TAB, KEY_TAB, KEY_ENTER, KEY_TAB, KEY_TAB, KEY_ENTER});  // the files list's only entry, then OK
+    // The files list's only entry, then OK.
+    keys({KEY_TAB, KEY_TAB, KEY_ENTER, KEY_TAB, KEY_TAB, KEY_ENTER});
     altreadfile();
     EXPECT_TRUE(messages.empty());
     EXPECT_EQ(image_now(), saved);

@@ -81,8 +81,8 @@ TEST_F(FileBox, FocusStepsAndFileParts) {
     const struct {
         unsigned key;
         int step;
-    } steps[] = {{KEY_TAB, 1}, {KEY_RIGHT, 1}, {KEY_DOWN, 1}, {KEY_SHIFT_TAB, -1}, {KEY_UP, -1}, {KEY_LEFT, -1},
-                 {KEY_ENTER, 0}, {KEY_ESC, 0}, {EV_LPRESS, 0}};
+    } steps[] = {{KEY_TAB, 1},   {KEY_RIGHT, 1}, {KEY_DOWN, 1}, {KEY_SHIFT_TAB, -1}, {KEY_UP, -1},
+                 {KEY_LEFT, -1}, {KEY_ENTER, 0}, {KEY_ESC, 0},  {EV_LPRESS, 0}};
     for (const auto& s : steps) EXPECT_EQ(fbx_istab(s.key), s.step) << std::hex << s.key;
     char a[] = "/a/b/*.dat", b[] = "*.dat";
     EXPECT_STREQ(fbx_filepart(a), "/*.dat");

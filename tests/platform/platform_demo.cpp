@@ -32,7 +32,8 @@ void on_quit() {
 }  // namespace
 
 int main() {
-    if (const char* log = std::getenv("KORVAL_DEMO_LOG"); log && *log) demo_log = std::fopen(log, "w");
+    if (const char* log = std::getenv("KORVAL_DEMO_LOG"); log && *log)
+        demo_log = std::fopen(log, "w");
     pc::host_set_quit_hook(on_quit);
     if (!pc::host_start() || pc::video_display_combination() != 8) {
         std::puts("This program requires a VGA display to operate");

@@ -78,7 +78,8 @@ TEST_F(PumpedEvents, PressReleaseAndMoveOfOnePumpArriveInOrder) {
         });
         int pumps = 0;
         const std::vector<Uword> codes = passes(6, &pumps);
-        EXPECT_EQ(codes, (std::vector<Uword>{EV_LPRESS, EV_LRELEASE, EV_MOVE})) << "after " << quiet << " quiet pumps";
+        EXPECT_EQ(codes, (std::vector<Uword>{EV_LPRESS, EV_LRELEASE, EV_MOVE}))
+            << "after " << quiet << " quiet pumps";
         EXPECT_EQ(pumps, 6) << "after " << quiet << " quiet pumps";
     }
 }

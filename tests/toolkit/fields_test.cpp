@@ -383,9 +383,11 @@ TEST_F(FieldsTest, FuzzedEditingKeepsTheBufferToItsMask) {
     const char* masks[] = {"___.__", "______________________", "_", "(___) ___-____", "__/__/__",
                            "_.___", "ab_c__d"};
     const char* pictures = "9#.ANU&!uLlY*X";
-    const int special[] = {KEY_BACKSPACE, KEY_TAB, KEY_ENTER, KEY_ESC, KEY_SHIFT_TAB, KEY_F1, KEY_LEFT, KEY_RIGHT, KEY_UP, KEY_DOWN, KEY_HOME,
-                           KEY_END, KEY_INS, KEY_DEL, KEY_CTRL_PGUP, KEY_CTRL_PGDN, KEY_CTRL_RIGHT, KEY_CTRL_LEFT, KEY_CTRL_HOME,
-                           KEY_CTRL_END, KEY_PGUP, KEY_PGDN};
+    const int special[] = {
+        KEY_BACKSPACE, KEY_TAB,      KEY_ENTER,     KEY_ESC,       KEY_SHIFT_TAB,  KEY_F1,
+        KEY_LEFT,      KEY_RIGHT,    KEY_UP,        KEY_DOWN,      KEY_HOME,       KEY_END,
+        KEY_INS,       KEY_DEL,      KEY_CTRL_PGUP, KEY_CTRL_PGDN, KEY_CTRL_RIGHT, KEY_CTRL_LEFT,
+        KEY_CTRL_HOME, KEY_CTRL_END, KEY_PGUP,      KEY_PGDN};
     Mouse_State m{};
     int inputs = 0;
     while (inputs < 100000) {

@@ -15,7 +15,8 @@ namespace {
 using tktest::cell;
 using tktest::row_text;
 
-const Uword kFileSelect[] = {KEY_ENTER, EV_LRELEASE, KEY_RIGHT, KEY_LEFT, KEY_TAB, KEY_SHIFT_TAB, 0};
+const Uword kFileSelect[] = {KEY_ENTER, EV_LRELEASE,   KEY_RIGHT, KEY_LEFT,
+                             KEY_TAB,   KEY_SHIFT_TAB, 0};
 const Uword kListTerm[] = {KEY_ESC, BTN_FILE_OK, BTN_FILE_CANCEL, 0};
 
 class Menus : public tktest::ToolkitTest {

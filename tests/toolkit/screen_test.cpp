@@ -259,7 +259,8 @@ TEST_F(ScreenTest, ClosingTheLastWindowRestoresTheStartUpScreen) {
 
 TEST_F(ScreenTest, GraphicsStartRefusesModesItCannotDrive) {
     d_biosfont(14);
-    struct { int mode, err; } cases[] = {{4, E_GRAPHICS_MODE}, {9, E_MODE}, {0, E_MODE}, {3, E_MODE}};
+    struct { int mode, err; } cases[] = {
+        {4, E_GRAPHICS_MODE}, {9, E_MODE}, {0, E_MODE}, {3, E_MODE}};
     for (auto c : cases) {
         EXPECT_EQ(g_init(int16_t(c.mode)), -1);
         EXPECT_EQ(ex_werrno, c.err) << c.mode;
