@@ -14,7 +14,6 @@ int startup(int argc, char* argv[]);
 void mainloop();
 void finishrun();
 void initall();
-void initgwin();
 // Connects the program's services to the hooks that features call.
 void installshell();
 

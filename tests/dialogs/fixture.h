@@ -100,27 +100,17 @@ inline std::vector<uint8_t> image() {
 class Headless : public ::testing::Test {
 protected:
     void SetUp() override {
+        tk_reset();
         pc::headless_start();
         d_vidtype();
-        d_change(0, 6);
-        d_change(1, 1);
-        d_biosfont(14);
-        d_textmode(80, 50);
+        screensettings();
         ASSERT_NE(s_open(), -1);
         g_init(6);
         d_change(27, 1);
         d_change(28, 0);
         initsim(1);
-        mainwin = w_open(1, 1, 78, 23);
-        tmpdef = d_get();
-        d_change(14, static_cast<Uword>(-1));
-        d_change(20, 0);
-        gwindow = w_open(1, 4, 78, 14);
-        d_put(tmpdef);
-        oleft = static_cast<int16_t>(g_info(gwindow, 7));
-        otop = static_cast<int16_t>(g_info(gwindow, 8));
-        oright = static_cast<int16_t>(oleft + g_info(gwindow, 4));
-        obottom = static_cast<int16_t>(otop + g_info(gwindow, 3));
+        ASSERT_TRUE(openframe());
+        initgwin();
         shell.showhelp = helphook;
         shell.resetsimtime = [] { ++resets(); };
         helpvisits().clear();
@@ -128,7 +118,8 @@ protected:
     }
     void TearDown() override {
         s_close();
-        w_closeall();
+        tk_reset();
+        mainwin = gwindow = nullptr;
         pc::host_stop();
     }
 };
