@@ -6,23 +6,32 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
+#include "../common/test_dir.h"
 #include "app/app.h"
 #include "platform/video.h"
 
 namespace apptest {
 
-// Runs the program's start-up (no command-line arguments); `dir` receives the directory.
+// Runs the program's start-up (no command-line arguments); `dir` receives the directory,
+// which goes when the test ends.
 inline void start_program(std::string* dir = nullptr) {
-    char tmpl[] = "/tmp/korval_app_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    ASSERT_EQ(chdir(tmpl), 0);
-    if (dir) *dir = tmpl;
+    const std::string made = testutil::test_dir("korval_app");
+    ASSERT_FALSE(made.empty());
+    ASSERT_EQ(chdir(made.c_str()), 0);
+    if (dir) *dir = made;
     setenv("KORVAL_VIDEO", "headless", 1);
     unsetenv("KORVAL_SCRIPT");
     char name[] = "korval";
     char* argv[] = {name, nullptr};
     ASSERT_EQ(startup(1, argv), -1);
+}
+
+// Every pixel of the screen, as colour indices.
+inline std::vector<uint8_t> screen() {
+    const uint8_t* fb = pc::video_framebuffer();
+    return std::vector<uint8_t>(fb, fb + pc::video_width() * pc::video_height());
 }
 
 // Colour of one screen pixel.

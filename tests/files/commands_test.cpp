@@ -12,6 +12,7 @@
 #include "display/shell.h"
 #include "files/config.h"
 #include "platform/headless.h"
+#include "../common/image.h"
 #include "scratch.h"
 #include "sim/globals.h"
 #include "sim/image.h"
@@ -26,11 +27,7 @@ int resets = 0;
 void record_message(const char* text) { messages.push_back(text); }
 void count_reset() { ++resets; }
 
-std::string image_now() {
-    std::string s(kConfigBytes, '\0');
-    encodeimage(reinterpret_cast<uint8_t*>(s.data()));
-    return s;
-}
+using testutil::image_now;
 
 class Commands : public tktest::ToolkitTest {
 protected:

@@ -17,6 +17,7 @@
 #include "display/gwin.h"
 #include "display/trend.h"
 #include "display/overview.h"
+#include "../common/image.h"
 #include "scratch.h"
 #include "sim/globals.h"
 #include "sim/image.h"
@@ -27,11 +28,7 @@
 namespace {
 namespace fs = std::filesystem;
 
-std::string image_now() {
-    std::string s(kConfigBytes, '\0');
-    encodeimage(reinterpret_cast<uint8_t*>(s.data()));
-    return s;
-}
+using testutil::image_now;
 
 // A configuration unlike the defaults in many places, loops in MANL included.
 void distinctive_state() {

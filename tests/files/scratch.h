@@ -17,17 +17,13 @@
 #include <string>
 #include <vector>
 
+#include "../common/files.h"
+
 namespace scratch {
 namespace fs = std::filesystem;
 
-inline std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-inline void spit(const fs::path& p, const std::string& bytes) {
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
+inline std::string slurp(const fs::path& p) { return testutil::read_file(p); }
+inline void spit(const fs::path& p, const std::string& bytes) { testutil::write_file(p, bytes); }
 inline std::vector<std::string> names(const fs::path& dir) {
     std::vector<std::string> v;
     for (auto& e : fs::directory_iterator(dir)) v.push_back(e.path().filename().string());
