@@ -102,7 +102,7 @@ TEST(Commands, RefusedWhileRunningLeaveTheScreenAlone) {
 TEST(Commands, BeforeTheFirstEventOnlyOverviewIsGrayed) {
     start();
     // Normal buttons are blue (1), grayed ones light grey (7); pixels inside the labels' rows.
-    const auto at = [](int x, int y) { return pc::video_framebuffer()[y * pc::video_width() + x]; };
+    const auto at = testutil::pixel;
     EXPECT_EQ(at(39 * 8 + 2, 19 * 14), 7);  // OVERVIEW
     EXPECT_EQ(at(27 * 8, 19 * 14), 1);      // LIC1000
     EXPECT_EQ(at(39 * 8 + 2, 21 * 14), 1);  // GRAPH

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "../common/screen.h"
 #include "../common/test_dir.h"
 #include "app/app.h"
 #include "platform/video.h"
@@ -28,13 +29,8 @@ inline void start_program(std::string* dir = nullptr) {
     ASSERT_EQ(startup(1, argv), -1);
 }
 
-// Every pixel of the screen, as colour indices.
-inline std::vector<uint8_t> screen() {
-    const uint8_t* fb = pc::video_framebuffer();
-    return std::vector<uint8_t>(fb, fb + pc::video_width() * pc::video_height());
-}
-
-// Colour of one screen pixel.
-inline int pixel(int x, int y) { return pc::video_framebuffer()[y * pc::video_width() + x]; }
+// Every pixel of the screen, as colour indices; the colour of one.
+inline std::vector<uint8_t> screen() { return testutil::framebuffer(); }
+using testutil::pixel;
 
 }  // namespace apptest

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "../common/keys.h"
 #include "display/gwin.h"
 #include "display/shell.h"
 #include "platform/headless.h"
@@ -74,12 +75,8 @@ inline void helphook(int page) {
     }
 }
 
-inline void keys(std::initializer_list<int> codes) {
-    for (int c : codes) pc::headless_key(c);
-}
-inline void type(const std::string& s) {
-    for (char c : s) pc::headless_key(static_cast<unsigned char>(c));
-}
+using testutil::keys;
+using testutil::type;
 // Focus moves from the first control to control n.
 inline void tabs(int n) {
     for (int k = 0; k < n; ++k) pc::headless_key(Tab);

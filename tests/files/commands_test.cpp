@@ -13,6 +13,7 @@
 #include "files/config.h"
 #include "platform/headless.h"
 #include "../common/image.h"
+#include "../common/keys.h"
 #include "scratch.h"
 #include "sim/globals.h"
 #include "sim/image.h"
@@ -46,12 +47,8 @@ protected:
         ASSERT_NE(mainwin, nullptr);
         w_putsat(mainwin, 7, 0, fname);
     }
-    static void keys(std::initializer_list<int> codes) {
-        for (int c : codes) pc::headless_key(c);
-    }
-    static void type(const char* text) {
-        for (; *text; ++text) pc::headless_key(static_cast<unsigned char>(*text));
-    }
+    static void keys(std::initializer_list<int> codes) { testutil::keys(codes); }
+    static void type(const char* text) { testutil::type(text); }
     scratch::Dir dir;
 };
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "../common/screen.h"
 #include "platform/headless.h"
 #include "platform/host.h"
 #include "platform/video.h"
@@ -30,7 +31,7 @@ inline std::string row_text(int row, int from, int count) {
     for (int i = 0; i < count; ++i) s += char(cell(from + i, row).ch);
     return s;
 }
-inline int pixel(int x, int y) { return pc::video_framebuffer()[size_t(y) * pc::video_width() + x]; }
+using testutil::pixel;
 
 // Fresh host and toolkit settings; TearDown closes whatever a test left open.
 class ToolkitTest : public ::testing::Test {
