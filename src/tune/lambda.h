@@ -11,7 +11,7 @@
 // The tuning state; every auto-tune call recomputes it from the selected loop.
 extern double lambda;     // lambda under evaluation, seconds
 extern double tau;        // first order: process time constant; level: integral time
-extern double kp;         // process gain estimated from the valve table(s)
+extern double kp;         // first order: PV units per % output; level: level units per s per %
 extern double settle;     // settling time
 extern double newp, newi, newd;  // proposed settings, in the loop's unit system once shown
 extern double spcutoff, ldcutoff;  // setpoint and load cut-off periods, seconds
@@ -22,6 +22,13 @@ extern double suglambda;  // first order: suggested lambda
 extern double alv;        // level: allowed level variation
 extern double umax;       // level: assumed load change
 extern double overflw, underflw;  // level: seconds to overflow / to run empty
+
+// The model the results come from: the one a bump test identified for the selected loop when
+// there is one and `useidentified` is set (the default), else the loop's configured settings.
+extern bool useidentified;
+bool usingidentified();
+// The dead time of that model, seconds.
+double tunedeadtime();
 
 // First-order loops (the selected loop, plant.loop[curloop]).
 void othertuning();  // starting values, then otherpid
