@@ -7,11 +7,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <initializer_list>
+#include <memory>
 #include <unistd.h>
 #include <string>
 #include <vector>
 
 #include "../common/keys.h"
+#include "../common/tempdir.h"
 #include "display/gwin.h"
 #include "display/shell.h"
 #include "platform/headless.h"
@@ -126,18 +128,15 @@ class InTempDir : public Headless {
 protected:
     void SetUp() override {
         Headless::SetUp();
-        old_ = std::filesystem::current_path();
-        dir_ = std::filesystem::temp_directory_path() /
-               ("korval_dialogs_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir_);
-        std::filesystem::current_path(dir_);
+        made_ = std::make_unique<testutil::TempDir>("korval_dialogs", true);
+        dir_ = made_->path();
     }
     void TearDown() override {
-        std::filesystem::current_path(old_);
-        std::filesystem::remove_all(dir_);
+        made_.reset();
         Headless::TearDown();
     }
-    std::filesystem::path old_, dir_;
+    std::unique_ptr<testutil::TempDir> made_;
+    std::filesystem::path dir_;
 };
 
 }  // namespace dlgtest

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "../common/files.h"
+#include "../common/tempdir.h"
 
 namespace scratch {
 namespace fs = std::filesystem;
@@ -63,23 +64,9 @@ inline std::map<std::string, std::string> snapshot(const fs::path& root) {
 }
 
 // A new empty directory, current while the object lives.
-class Dir {
+class Dir : public testutil::TempDir {
 public:
-    Dir() {
-        std::string t = (fs::temp_directory_path() / "korval-files-XXXXXX").string();
-        path_ = mkdtemp(t.data());
-        old_ = fs::current_path();
-        fs::current_path(path_);
-    }
-    ~Dir() {
-        std::error_code ec;
-        fs::current_path(old_, ec);
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_, old_;
+    Dir() : TempDir("korval-files", true) {}
 };
 
 // A tmpfs of `bytes` bytes mounted on a new directory; ok() is false when mounting is not
