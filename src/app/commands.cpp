@@ -75,6 +75,7 @@ struct Command {
     bool refused_running;
     bool refused_lockout;
     bool redraw;  // showgraph afterwards
+    bool refused_exercise = false;  // with /X: the valve curve would show the plant's secrets
 };
 
 const Command kCommands[] = {
@@ -85,7 +86,7 @@ const Command kCommands[] = {
     {0x3C00, cmd_lic, false, false, true},       {0x3D00, cmd_pic, false, false, true},
     {0x3E00, cmd_fic, false, false, true},       {0x0020, togglesim, false, false, false},
     {0xD00C, cmd_reset, true, false, true},      {0xD00D, showabout, true, false, true},
-    {0x3B00, cmd_help, true, false, true},       {0x2F00, showcurve, true, false, true},
+    {0x3B00, cmd_help, true, false, true},       {0x2F00, showcurve, true, false, true, true},
     {0x1E00, cmd_autotune, true, true, true},    {0x2D00, cmd_none, false, false, false},
 };
 }  // namespace
@@ -105,6 +106,7 @@ bool dispatch(uint16_t key) {
         if (c.code != key) continue;
         if (c.refused_running && simulate == 1) return false;
         if (c.refused_lockout && lockout == 1) return false;
+        if (c.refused_exercise && exercise == 1) return false;
         c.action();
         if (c.redraw) showgraph();
         return true;

@@ -20,13 +20,14 @@ namespace {
 const char* const kHelpText[] = {
     "Korval Command Line Options\n",
     "\n",
-    "korval <filename> /L /H\n",
+    "korval <filename> /L /H /X\n",
     "\n",
     "where: \n",
     "\n",
     "       <filename> is a previously saved configuration file to be loaded\n",
     "       /L will remove the setup and autotune buttons from korval\n",
     "       /H will display this message\n",
+    "       /X exercise mode: hides the process dynamics and the valve curve\n",
 };
 
 bool finished = false;
@@ -60,6 +61,8 @@ bool commandline(int argc, char* argv[]) {
             const int c = std::toupper(static_cast<unsigned char>(arg[1]));
             if (c == 'L') {
                 lockout = 1;
+            } else if (c == 'X') {
+                exercise = 1;
             } else if (c == 'H') {
                 s_close();
                 w_closeall();
@@ -90,6 +93,7 @@ void initall() {
     deg0 = deg1 = deg2 = 0.0;
     curloop = 0;
     lockout = 0;
+    exercise = 0;
     g_init(6);
     setupcolor();
     d_change(1, 1);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "dialogs/dialog.h"
+#include "display/shell.h"
 #include "sim/globals.h"
 #include "sim/plant.h"
 #include "tune/lambda.h"
@@ -33,6 +34,11 @@ Field fieldwithcall(Dialog& dlg, const char* label, const char* mask, const char
 }  // namespace
 
 void calctuning() {
+    // An exercise hides the configured model: the learner must identify one first.
+    if (exercise == 1) {
+        shell.waitmessage("Exercise: AutoTune needs an identified model");
+        return;
+    }
     if (plant.loop[curloop].id == 0) tunelevel(); else tuneother();
 }
 

@@ -104,6 +104,7 @@ void initsim(std::uint32_t seed) {
     deg2 = 0.0;
     curloop = 0;
     lockout = 0;
+    exercise = 0;
     logfname[0] = '\0';
     initvalve();
     std::strcpy(fname, "Default");
