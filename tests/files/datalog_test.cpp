@@ -219,7 +219,7 @@ TEST_F(DataLogStatus, TheCountdownShowsTheRowsStillToCome) {
         ASSERT_NE(lfp, nullptr);
         for (int row = 1; row <= points; ++row) {
             logstep();
-            char want[8];
+            char want[16];
             std::snprintf(want, sizeof want, "%4d", points - row);
             ASSERT_EQ(tktest::row_text(2, 11, 4), want) << "after row " << row;
         }
