@@ -14,6 +14,7 @@
 #include "sim/plant.h"
 #include "sim/process.h"
 #include "toolkit/windows.h"
+#include "tune/tracker.h"
 
 namespace {
 uclock_t start_time = 0;
@@ -95,7 +96,10 @@ void idlefunc(long, long) {
             else updoview(&plant);
             bufcnt = 0;
         }
+        // The step runs from the time before it to clkcnt steps; responses see both ends.
+        korval::responses.beforestep(plant, static_cast<double>(clkcnt - 1) * plant.tloop);
         plantsim();
+        korval::responses.afterstep(plant, static_cast<double>(clkcnt) * plant.tloop);
         logstep();  // one log row and the countdown, or the footer when all rows are written
         start_time = usec_clock();
     }
@@ -110,6 +114,9 @@ void togglesim() {
 }
 
 void resetsimtime() {
+    // Responses are timed in simulated time: a new time scale starts them afresh once the
+    // command that reset the time has finished (see the main loop).
+    korval::responses.forget();
     clkcnt = 0;
     elapsed = 0.0;
     sim_time = 0;

@@ -15,6 +15,7 @@
 #include "sim/globals.h"
 #include "sim/plant.h"
 #include "toolkit/toolkit.h"
+#include "tune/tracker.h"
 
 namespace {
 const char* const kHelpText[] = {
@@ -153,6 +154,7 @@ int startup(int argc, char* argv[]) {
     showmain();
     mcursor();
     k_idle(idlefunc);
+    korval::responses.watch(plant);
     return -1;
 }
 
@@ -167,6 +169,9 @@ void mainloop() {
         }
         key = s_getkey(&mstate);
         dispatch(key);
+        // After a time reset the plant as the command left it is what later changes are
+        // measured from (a Read or Reset loads its file after the reset).
+        if (!korval::responses.watching()) korval::responses.watch(plant);
         highlight();
     }
 }
