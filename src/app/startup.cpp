@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "app/app.h"
 #include "display/gwin.h"
@@ -11,6 +12,7 @@
 #include "display/trend.h"
 #include "files/config.h"
 #include "files/datalog.h"
+#include "files/scorefile.h"
 #include "platform/host.h"
 #include "sim/globals.h"
 #include "sim/plant.h"
@@ -52,6 +54,11 @@ void quithook() {
     pc::host_stop();
     std::fflush(stdout);
     std::exit(0);
+}
+
+// `score FILE` of a script: the responses as they stand after the steps taken so far.
+bool scorehook(const std::string& path) {
+    return appendscores(path.c_str(), static_cast<double>(clkcnt) * plant.tloop, korval::responses);
 }
 
 // Returns false when /H ended the run.
@@ -116,6 +123,7 @@ int startup(int argc, char* argv[]) {
     installshell();
     pc::host_start();
     pc::host_set_quit_hook(quithook);
+    pc::host_set_score_hook(scorehook);
     if (d_vidtype() != 5) {
         std::fputs("This program requires a VGA display to operate", stdout);
         std::fflush(stdout);
