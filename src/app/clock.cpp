@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/app.h"
+#include "dialogs/score.h"
 #include "display/gwin.h"
 #include "display/overview.h"
 #include "display/trend.h"
@@ -90,16 +91,21 @@ void idlefunc(long, long) {
     if (interval_us() < static_cast<double>(elap)) {
         clkcnt += 1;
         bufcnt += 1;
-        if (bufcnt >= plant.zoom) {
+        const bool sample = bufcnt >= plant.zoom;
+        if (sample) {
             updgbuff(&plant);
-            if (curview == 0) updplot();
-            else updoview(&plant);
+            // The SCORE dialog covers the view: the samples are kept and drawn when it closes.
+            if (!scoreopen()) {
+                if (curview == 0) updplot();
+                else updoview(&plant);
+            }
             bufcnt = 0;
         }
         // The step runs from the time before it to clkcnt steps; responses see both ends.
         korval::responses.beforestep(plant, static_cast<double>(clkcnt - 1) * plant.tloop);
         plantsim();
         korval::responses.afterstep(plant, static_cast<double>(clkcnt) * plant.tloop);
+        if (sample) scorerefresh();
         logstep();  // one log row and the countdown, or the footer when all rows are written
         start_time = usec_clock();
     }

@@ -6,6 +6,7 @@
 #include "display/gwin.h"
 #include "dialogs/autotune.h"
 #include "dialogs/loop.h"
+#include "dialogs/score.h"
 #include "dialogs/setup.h"
 #include "dialogs/tuning.h"
 #include "display/trend.h"
@@ -67,6 +68,12 @@ void cmd_lic() { curloop = 0; clrplot(); }
 void cmd_pic() { curloop = 1; clrplot(); }
 void cmd_fic() { curloop = 2; clrplot(); }
 void cmd_help() { showhelp(1); }
+void cmd_score() {
+    showscore();
+    // Samples taken behind the dialog were not drawn (nor the old traces rubbed out when the
+    // trend scrolled): the plot is drawn afresh.
+    if (curview == 0) clrplot();
+}
 void cmd_none() {}
 
 struct Command {
@@ -87,7 +94,7 @@ const Command kCommands[] = {
     {0x3E00, cmd_fic, false, false, true},       {0x0020, togglesim, false, false, false},
     {0xD00C, cmd_reset, true, false, true},      {0xD00D, showabout, true, false, true},
     {0x3B00, cmd_help, true, false, true},       {0x2F00, showcurve, true, false, true, true},
-    {0x1E00, cmd_autotune, true, true, true},    {0x2D00, cmd_none, false, false, false},
+    {0x1E00, cmd_autotune, true, true, true},    {0x1F00, cmd_score, false, false, true},    {0x2D00, cmd_none, false, false, false},
 };
 }  // namespace
 
