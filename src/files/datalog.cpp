@@ -4,6 +4,7 @@
 
 #include "display/gwin.h"
 #include "files/names.h"
+#include "platform/clock.h"
 #include "sim/globals.h"
 #include "sim/plant.h"
 #include "toolkit/windows.h"
@@ -11,7 +12,7 @@
 using files_detail::cstr;
 
 std::FILE* lfp = nullptr;
-std::time_t (*logclock)() = [] { return std::time(nullptr); };
+std::time_t (*logclock)() = nullptr;
 
 namespace {
 // Rows end in CR LF on every host, so the stream is binary and the line ends are ours.
@@ -40,9 +41,13 @@ void writeheader() {
         return;
     }
     ctrlogpts = 0;
-    std::time_t now = logclock();
-    std::tm tmv{};
-    localtime_r(&now, &tmv);
+    // The host's calendar: the local time, or in a headless run its own fixed calendar, so two
+    // headless runs of one script write the same log.
+    std::tm tmv = pc::local_time_now();
+    if (logclock) {
+        const std::time_t now = logclock();
+        localtime_r(&now, &tmv);
+    }
     char date[16], clock[16];
     std::strftime(date, sizeof date, "%m/%d/%y", &tmv);
     std::strftime(clock, sizeof clock, "%H:%M:%S", &tmv);

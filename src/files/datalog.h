@@ -5,7 +5,7 @@
 
 // The open log file; null when no log is open.
 extern std::FILE* lfp;
-// Where the header's date and time come from; tests and the headless host may replace it.
+// Where the header's date and time come from when set (tests); null: the host's calendar.
 extern std::time_t (*logclock)();
 
 // Opens `logfname` (replacing it) and writes the header through "[Data]"; sets `ctrlogpts` to 0.

@@ -88,7 +88,10 @@ void run(const ScriptCommand& c) {
     }
 }
 
-// Takes script lines while every earlier input has been read and no wait is pending.
+// Takes script lines while every earlier input has been read and no wait is pending. Called
+// only when the program waits for input, so a line is taken once the program has finished
+// reacting to the one before (a busy program waits without sleeping after each pass of its
+// loop, and takes its next line there).
 void step_script() {
     if (H.wait_until >= 0 && int64_t(usec_now64()) >= H.wait_until) H.wait_until = -1;
     while (H.next < H.script.size() && H.wait_until < 0 && input_read()) {
@@ -178,7 +181,6 @@ void host_poll() {
     detail::host_ensure_started();
     if (!H.backend) return;
     H.backend->pump();
-    step_script();
     H.backend->present(false);
 }
 

@@ -16,7 +16,8 @@ bool host_is_headless();
 // reads call this themselves.
 void host_poll();
 // Blocks until input arrives, the wake-up time passes, or the screen is due to be presented.
-// Never spins. Returns at once when input is already waiting.
+// Never spins. Returns at once when input is already waiting. This is where an input script
+// hands over its next line: only here, and only when every earlier scripted input was read.
 void host_wait();
 // When the program next needs to run without input: microseconds from now (0: at once, i.e.
 // the program is busy and host_wait must not sleep), or -1 for "only on input".

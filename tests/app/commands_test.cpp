@@ -104,6 +104,15 @@ TEST(Commands, RefusedWhileRunningLeaveTheScreenAlone) {
     EXPECT_EQ(simulate, 0);
 }
 
+TEST(Commands, BeforeTheFirstEventOnlyOverviewIsGrayed) {
+    start();
+    // Normal buttons are blue (1), grayed ones light grey (7); pixels inside the labels' rows.
+    const auto at = [](int x, int y) { return pc::video_framebuffer()[y * pc::video_width() + x]; };
+    EXPECT_EQ(at(39 * 8 + 2, 19 * 14), 7);  // OVERVIEW
+    EXPECT_EQ(at(27 * 8, 19 * 14), 1);      // LIC1000
+    EXPECT_EQ(at(39 * 8 + 2, 21 * 14), 1);  // GRAPH
+}
+
 TEST(Commands, LockoutRefusesSetupAndAutoTuneWhenStopped) {
     start({"/L"});
     ASSERT_EQ(lockout, 1);

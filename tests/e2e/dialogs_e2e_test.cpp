@@ -21,13 +21,14 @@ namespace {
 std::string clickbutton(int col, int row) {
     return "click " + std::to_string((col + 1) * 8 + 12) + " " + std::to_string((row + 1) * 14 + 7) + "\n";
 }
-// Opening a window waits a moment so the script's next keys reach it, not the main window.
-const std::string kLoop = clickbutton(2, 18) + "wait 0.1\n";
-const std::string kTuning = clickbutton(2, 20) + "wait 0.1\n";
-const std::string kLimits = clickbutton(2, 22) + "wait 0.1\n";
-const std::string kSetup = clickbutton(14, 18) + "wait 0.1\n";
-const std::string kReset = clickbutton(51, 20) + "wait 0.1\n";
-const std::string kAutoTune = "key Alt-A\nwait 0.1\n";
+// Each script line reaches the program once it waits again, so keys after a click that opens
+// a window go to that window.
+const std::string kLoop = clickbutton(2, 18);
+const std::string kTuning = clickbutton(2, 20);
+const std::string kLimits = clickbutton(2, 22);
+const std::string kSetup = clickbutton(14, 18);
+const std::string kReset = clickbutton(51, 20);
+const std::string kAutoTune = "key Alt-A\n";
 const std::string kPressure = "key F3\n", kFlow = "key F4\n";
 // About 100 simulated seconds: 0.25 s steps every 0.025 s of (virtual) real time.
 const std::string kRun100 = "key Space\nwait 10\nkey Space\n";
@@ -44,7 +45,7 @@ std::string edit(const std::string& text) {
 }
 // The Save command writes the plant's image to NAME.dat.
 std::string save(const std::string& name) {
-    return clickbutton(14, 22) + "wait 0.1\ntype " + name + "\nkey Enter\nkey Enter\n";
+    return clickbutton(14, 22) + "type " + name + "\nkey Enter\nkey Enter\n";
 }
 
 struct Config {
@@ -277,7 +278,7 @@ TEST(SimulationDialog, UserDefinedValveCurveRebuildsTheTableTheLoopRunsOn) {
     const double pts[10] = {4, 8, 16, 24, 32, 40, 48, 56, 64, 72};
     std::string curve;
     for (int n = 0; n < 10; ++n) curve += (n ? "key Down\n" : "") + edit(fmt("%.0f.", pts[n]));
-    KorvalRun run = runkorval(kFlow + kSetup + downs(12) + "key Space\nkey Enter\nwait 0.1\n" +
+    KorvalRun run = runkorval(kFlow + kSetup + downs(12) + "key Space\nkey Enter\n" +
                               "text curve.txt\n" + curve + "key Enter\n" + save("a") + kRun100 +
                               save("b"));
     ASSERT_EQ(run.status, 0) << run.out;
@@ -373,31 +374,31 @@ TEST(Escape, EveryDialogLeavesThePlantByteForByte) {
         std::string select, script;
         const char* help;
     } cases[] = {
-        {"loop", "", kLoop + "key F1\nwait 0.1\ntext help.txt\nkey Enter\n" + edit("12.") + downs(2) +
+        {"loop", "", kLoop + "key F1\ntext help.txt\nkey Enter\n" + edit("12.") + downs(2) +
                      edit("33.") + downs(2) + "key Space\nkey Esc\n",
          "[ LOOP HELP ]"},
-        {"loop cancel", kPressure, kLoop + "key F1\nwait 0.1\ntext help.txt\nkey Enter\n" +
+        {"loop cancel", kPressure, kLoop + "key F1\ntext help.txt\nkey Enter\n" +
                             edit("12.") + cancelloop, "[ LOOP HELP ]"},
-        {"tuning", "", kTuning + "key F1\nwait 0.1\ntext help.txt\nkey Enter\n" + edit("9.") +
+        {"tuning", "", kTuning + "key F1\ntext help.txt\nkey Enter\n" + edit("9.") +
                        downs(3) + edit("5.") + "key Esc\n",
          "[ TUNING HELP ]"},
-        {"limits", "", kLimits + "key F1\nwait 0.1\ntext help.txt\nkey Enter\n" + edit("12.") +
+        {"limits", "", kLimits + "key F1\ntext help.txt\nkey Enter\n" + edit("12.") +
                        downs(7) + edit("1.") + "key Esc\n",
          "[ LIMITS HELP ]"},
-        {"setup", kFlow, kSetup + "key F1\nwait 0.1\ntext help.txt\nkey Enter\n" + edit("9.") +
+        {"setup", kFlow, kSetup + "key F1\ntext help.txt\nkey Enter\n" + edit("9.") +
                       downs(8) + "key Space\n" + downs(5) + "key Space\n" + downs(2) +
                       "key Space\nkey Esc\n",
          "[ SETUP HELP ]"},
-        {"autotune level", "", kAutoTune + "key F1\nwait 0.1\ntext help.txt\nkey Enter\n" + edit("9.") +
+        {"autotune level", "", kAutoTune + "key F1\ntext help.txt\nkey Enter\n" + edit("9.") +
                                "key Esc\n",
          "[ AUTOTUNE HELP FOR INTEGRATING LOOPS]"},
-        {"autotune flow", kFlow, kAutoTune + "key F1\nwait 0.1\ntext help.txt\nkey Enter\n" +
+        {"autotune flow", kFlow, kAutoTune + "key F1\ntext help.txt\nkey Enter\n" +
                               edit("9.") + "key Esc\n",
          "[ AUTOTUNE HELP FOR 1ST ORDER LOOPS]"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        KorvalRun run = runkorval(c.select + save("a") + "text before.txt\n" + c.script + "wait 0.1\n" +
+        KorvalRun run = runkorval(c.select + save("a") + "text before.txt\n" + c.script +
                                   "text after.txt\n" + save("b"));
         ASSERT_EQ(run.status, 0) << run.out;
         EXPECT_TRUE(shows(run.text("help.txt"), c.help));
@@ -411,10 +412,10 @@ TEST(Escape, EveryDialogLeavesThePlantByteForByte) {
 }
 
 TEST(Escape, CancelWithAUserValveStillOpensTheCurveDialogWhichEscLeavesAlone) {
-    const std::string setuser = kSetup + downs(12) + "key Space\nkey Enter\nwait 0.1\n" +
+    const std::string setuser = kSetup + downs(12) + "key Space\nkey Enter\n" +
                                 edit("11.") + "key Enter\n";
-    KorvalRun run = runkorval(setuser + save("a") + kSetup + edit("5.") + "key Esc\nwait 0.1\n" +
-                              "text curve.txt\n" + edit("22.") + "key F1\nwait 0.1\ntext f1.txt\nkey Esc\nwait 0.1\n" +
+    KorvalRun run = runkorval(setuser + save("a") + kSetup + edit("5.") + "key Esc\n" +
+                              "text curve.txt\n" + edit("22.") + "key F1\ntext f1.txt\nkey Esc\n" +
                               "text after.txt\n" + save("b"));
     ASSERT_EQ(run.status, 0) << run.out;
     EXPECT_TRUE(shows(run.text("curve.txt"), "[ USER-DEFINED VALVE CURVE ]"));

@@ -17,12 +17,12 @@ std::string clickbutton(int col, int row) {
 // A log of 400 points under the offered name korval.log, started in the SIMULATION dialog:
 // focus down to the log box (index 15), tick it, on to the points field and type 0400.
 const std::string kStartLog = clickbutton(14, 18) +
-                              "wait 0.1\n" + [] {
+                              [] {
                                   std::string s;
                                   for (int k = 0; k < 15; ++k) s += "key Down\n";
                                   return s;
                               }() + "key Space\nkey Down\nkey Space\nkey Ctrl-Home\ntype 0400\n"
-                              "key Enter\nkey Enter\nwait 0.1\n";
+                              "key Enter\nkey Enter\n";
 
 struct Log {
     bool ok = false;  // header through [Data], every line ended by CR LF
@@ -73,13 +73,13 @@ TEST(Quit, InputEndingWhileAWindowIsOpenEndsTheRunAsExit) {
         {"valve table", "key Alt-V\n", "[ CURRENT VALVE CURVE ]"},
         {"Loop", clickbutton(2, 18), "[ LOOP ]"},
         {"Setup", clickbutton(14, 18), "[ SIMULATION ]"},
-        {"message box", clickbutton(14, 20) + "wait 0.1\ntype NOPE.DAT\nkey Shift-Tab\nkey Shift-Tab\nkey Enter\n",
+        {"message box", clickbutton(14, 20) + "type NOPE.DAT\nkey Shift-Tab\nkey Shift-Tab\nkey Enter\n",
          "[MESSAGE]"},
     };
     for (const Case& c : cases) {
         // A log is open and has rows when the input runs out inside the window.
         KorvalRun run = runkorval(kStartLog + "key Space\nwait 0.5\nkey Space\n" + c.open +
-                                  "wait 0.1\ntext open.txt\n");
+                                  "text open.txt\n");
         ASSERT_EQ(run.status, 0) << c.what << ": " << run.out;
         EXPECT_EQ(run.out, "") << c.what;
         EXPECT_TRUE(shows(run.text("open.txt"), c.title)) << c.what;

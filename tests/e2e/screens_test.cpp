@@ -132,7 +132,7 @@ TEST(CommandLine, HelpSwitchPrintsTheOptionsAndEndsWithStatusOne) {
 }
 
 TEST(Help, F1ShowsTheGeneralPageAndEscClosesIt) {
-    KorvalRun run = runkorval("text before.txt\nkey F1\nwait 0.1\ntext help.txt\nkey Esc\ntext after.txt\n");
+    KorvalRun run = runkorval("text before.txt\nkey F1\ntext help.txt\nkey Esc\ntext after.txt\n");
     ASSERT_EQ(run.status, 0) << run.out;
     auto h = run.text("help.txt");
     EXPECT_NE(h[1].find("[ GENERAL HELP ]"), std::string::npos) << h[1];
@@ -145,19 +145,20 @@ TEST(Help, F1ShowsTheGeneralPageAndEscClosesIt) {
     EXPECT_EQ(run.text("after.txt"), run.text("before.txt"));
 }
 
-TEST(Help, TypedAheadKeysDoNotCloseItAndClicksOutsideAreConfined) {
-    // A key that reaches the program while the page opens is flushed (the script hands it
-    // over at the page's first poll), and a click on the Exit button is held inside the page.
-    KorvalRun run = runkorval("key F1\nkey Esc\nwait 0.1\ntext help.txt\n" + clickbutton(63, 20) +
-                              "wait 0.1\ntext still.txt\nkey Esc\ntext after.txt\n");
+TEST(Help, KeysAfterF1ReachThePageAndClicksOutsideAreConfined) {
+    // Each line reaches the program once it waits again: the first Esc is the page's, the
+    // click on the Exit button is held inside the next page, the last Esc closes that one.
+    KorvalRun run = runkorval("key F1\ntext help.txt\nkey Esc\ntext closed.txt\nkey F1\n" +
+                              clickbutton(63, 20) + "text still.txt\nkey Esc\ntext after.txt\n");
     ASSERT_EQ(run.status, 0) << run.out;
     EXPECT_NE(run.text("help.txt")[1].find("[ GENERAL HELP ]"), std::string::npos);
+    EXPECT_EQ(run.text("closed.txt")[1].find("[ GENERAL HELP ]"), std::string::npos);
     EXPECT_NE(run.text("still.txt")[1].find("[ GENERAL HELP ]"), std::string::npos);
     EXPECT_EQ(run.text("after.txt")[1].find("[ GENERAL HELP ]"), std::string::npos);
 }
 
 TEST(About, ShowsTheBoxUntilEnter) {
-    KorvalRun run = runkorval(clickbutton(51, 22) + "wait 0.1\ntext about.txt\nkey Enter\ntext after.txt\n");
+    KorvalRun run = runkorval(clickbutton(51, 22) + "text about.txt\nkey Enter\ntext after.txt\n");
     ASSERT_EQ(run.status, 0) << run.out;
     auto a = run.text("about.txt");
     EXPECT_NE(a[9].find("[ ABOUT ]"), std::string::npos) << a[9];
@@ -336,7 +337,7 @@ TEST(Running, CommandsRefusedWhileRunning) {
 }
 
 TEST(Commands, LoopButtonOpensItsDialogWhenStopped) {
-    KorvalRun run = runkorval(clickbutton(2, 18) + "wait 0.1\ntext loop.txt\nkey Esc\nwait 0.1\ntext after.txt\n");
+    KorvalRun run = runkorval(clickbutton(2, 18) + "text loop.txt\nkey Esc\ntext after.txt\n");
     ASSERT_EQ(run.status, 0) << run.out;
     bool shown = false;
     for (const std::string& row : run.text("loop.txt")) shown = shown || row.find("[ LOOP ]") != std::string::npos;
@@ -349,11 +350,12 @@ TEST(Commands, EscAndUnknownCodesDoNothing) {
     ASSERT_EQ(run.status, 0) << run.out;
     EXPECT_EQ(run.text("b.txt"), run.text("a.txt"));
     EXPECT_EQ(run.file("b.png"), run.file("a.png"));
-    // Before the first event only OVERVIEW is grayed; after any event the highlight rule
-    // grays the selected loop's button too. Normal buttons are blue, grayed ones light grey.
+    // A script's first line comes when the program first waits, after the pointer's first
+    // report: an event, so the highlight rule has grayed the selected loop's button as well
+    // as OVERVIEW. Normal buttons are blue, grayed ones light grey.
     Shot first = readshot(run.dir + "/first.png"), after = readshot(run.dir + "/a.png");
     const int licx = 27 * 8, licy = 19 * 14, ovx = 39 * 8 + 2, grx = 39 * 8 + 2, gry = 21 * 14;
-    EXPECT_EQ(first.at(licx, licy), 1);
+    EXPECT_EQ(first.at(licx, licy), 7);
     EXPECT_EQ(after.at(licx, licy), 7);
     EXPECT_EQ(first.at(ovx, licy), 7);
     EXPECT_EQ(after.at(ovx, licy), 7);
@@ -364,7 +366,7 @@ TEST(TrendView, SwitchingLoopsLeavesNothingOfTheOtherLoopsTraces) {
     // The level loop's output sits at 100 of 100, on the plot's top row, for most of the
     // run; the pressure loop's traces stay well inside the plot.
     KorvalRun run = runkorval("key Alt-G\nkey Space\nwait 15\nkey Space\nshot level.png\n"
-                              "key F3\nwait 0.1\nshot pressure.png\n");
+                              "key F3\nshot pressure.png\n");
     ASSERT_EQ(run.status, 0) << run.out;
     Shot level = readshot(run.dir + "/level.png"), pressure = readshot(run.dir + "/pressure.png");
     const int width = oright - 61 - (oleft + 31) + 1;
@@ -377,7 +379,7 @@ TEST(TrendView, SwitchingLoopsLeavesNothingOfTheOtherLoopsTraces) {
 TEST(Help, OverTheTrendViewThePageShowsNoneOfTheGraphics) {
     // The view switch clears the graphics area; nothing of that may show through the page's
     // rows later, not even on the pixel row just below the area.
-    KorvalRun run = runkorval("key Alt-G\nkey F1\nwait 0.1\nshot help.png\n");
+    KorvalRun run = runkorval("key Alt-G\nkey F1\nshot help.png\n");
     ASSERT_EQ(run.status, 0) << run.out;
     Shot s = readshot(run.dir + "/help.png");
     for (int y = obottom - 1; y <= obottom + 1; ++y) EXPECT_EQ(s.count(24, y, 600, y, 7), 577) << y;

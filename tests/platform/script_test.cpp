@@ -109,21 +109,46 @@ TEST(ScriptParse, MalformedLinesAreNamed) {
     }
 }
 
-TEST(ScriptRun, LinesAreTakenOnlyWhenEarlierInputWasRead) {
+TEST(ScriptRun, LinesAreTakenOnlyWhenTheProgramWaitsWithEarlierInputRead) {
     pc::headless_start();
     ASSERT_TRUE(pc::headless_load_script("key a\ntype bc\nkey F2\n", nullptr));
-    EXPECT_EQ(pc::headless_script_lines_taken(), 0);  // nothing until the program polls
-    EXPECT_TRUE(pc::kb_hit());
+    EXPECT_FALSE(pc::kb_hit());  // polling alone takes no line
+    EXPECT_EQ(pc::headless_script_lines_taken(), 0);
+    pc::host_wait();
     EXPECT_EQ(pc::headless_script_lines_taken(), 1);
     EXPECT_TRUE(pc::kb_hit());
+    pc::host_wake_after(1000);
+    pc::host_wait();
     EXPECT_EQ(pc::headless_script_lines_taken(), 1);  // 'a' is unread still
     EXPECT_EQ(pc::kb_getch(), 'a');
-    EXPECT_EQ(pc::kb_getch(), 'b');  // the next line came with this poll
+    EXPECT_FALSE(pc::kb_hit());  // read, but the program has not waited yet
+    EXPECT_EQ(pc::headless_script_lines_taken(), 1);
+    pc::host_wait();
     EXPECT_EQ(pc::headless_script_lines_taken(), 2);
+    EXPECT_EQ(pc::kb_getch(), 'b');
     EXPECT_EQ(pc::kb_getch(), 'c');
+    EXPECT_EQ(pc::kb_getch(), -1);
+    pc::host_wait();
     EXPECT_EQ(pc::kb_getch(), 0);
     EXPECT_EQ(pc::kb_getch(), 0x3C);
     EXPECT_TRUE(pc::headless_script_done());
+}
+
+void ignore_quit() {}
+
+TEST(ScriptRun, ABusyProgramTakesALinePerPassOfItsLoop) {
+    // A loop that never sleeps (its wake-up always due) still waits once per pass.
+    pc::headless_start();
+    pc::host_set_quit_hook(ignore_quit);
+    ASSERT_TRUE(pc::headless_load_script("key a\nkey b\nkey c\n", nullptr));
+    std::string got;
+    for (int pass = 0; pass < 4; ++pass) {
+        while (pc::kb_hit()) got += char(pc::kb_getch());
+        pc::host_wake_after(0);
+        pc::host_wait();
+        got += '|';
+    }
+    EXPECT_EQ(got, "|a|b|c|");
 }
 
 TEST(ScriptRun, WaitMovesTheVirtualClockOnlyThroughHostWait) {
@@ -180,13 +205,13 @@ TEST(ScriptRun, MouseCommandsReachTheDriverOneAtATime) {
     int n;
     pc::mouse_reset(&n);
     ASSERT_TRUE(pc::headless_load_script("move 5 6\nclick 100 50\npress 7 8 right\n", nullptr));
-    pc::kb_hit();
+    pc::host_wait();
     int x, y, b, count;
     pc::mouse_get(&x, &y, &b);
     EXPECT_EQ(x, 5);
     EXPECT_EQ(y, 6);
     EXPECT_EQ(pc::headless_script_lines_taken(), 1);
-    pc::kb_hit();  // the move was read: the click comes now
+    pc::host_wait();  // the move was read: the click comes now
     EXPECT_EQ(pc::headless_script_lines_taken(), 2);
     pc::mouse_press_info(0, &count, &x, &y);
     EXPECT_EQ(count, 1);
@@ -194,7 +219,7 @@ TEST(ScriptRun, MouseCommandsReachTheDriverOneAtATime) {
     EXPECT_EQ(y, 50);
     pc::mouse_release_info(0, &count, &x, &y);
     EXPECT_EQ(count, 1);
-    pc::kb_hit();
+    pc::host_wait();
     EXPECT_EQ(pc::mouse_press_info(1, &count, &x, &y), 2);  // right button held
     EXPECT_EQ(count, 1);
 }
@@ -202,7 +227,6 @@ TEST(ScriptRun, MouseCommandsReachTheDriverOneAtATime) {
 TEST(ScriptRun, UnreadMouseEventPassesWhenTheProgramWaitsTwice) {
     pc::headless_start();
     ASSERT_TRUE(pc::headless_load_script("click 1 1\nkey k\n", nullptr));
-    pc::kb_hit();
     pc::host_wait();  // the click is new: the program gets a chance to look
     EXPECT_FALSE(pc::kb_hit());
     pc::host_wait();  // it waited again instead: the script goes on
@@ -218,7 +242,8 @@ TEST(ScriptRun, ShotAndTextWriteTheScreen) {
     pc::video_put_cell(79, 24, 0x01, 0x07, nullptr, 8, 14);
     std::string script = "shot " + (dir / "s.png").string() + "\ntext " + (dir / "s.txt").string() + "\n";
     ASSERT_TRUE(pc::headless_load_script(script, nullptr));
-    pc::kb_hit();
+    pc::host_set_quit_hook(ignore_quit);
+    pc::host_wait();
     std::string png = read_file(dir / "s.png");
     ASSERT_GT(png.size(), 24u);
     EXPECT_EQ(png.substr(1, 3), "PNG");
