@@ -14,7 +14,7 @@ namespace {
 
 std::string clickbutton(int col, int row) {
     return "click " + std::to_string((col + 1) * 8 + 12) + " " + std::to_string((row + 1) * 14 + 7) +
-           "\nwait 0.1\n";
+           "\n";
 }
 const std::string kSetup = clickbutton(14, 18);
 std::string edit(const std::string& text) {
@@ -94,8 +94,8 @@ TEST(ExerciseMode, SetupShowsTheDynamicsAsStarsAndKeepsThem) {
 
 TEST(ExerciseMode, ValveCurveStaysShutAndAutoTuneAsksForAnIdentifiedModel) {
     const std::string script =
-        "text before.txt\nkey Alt-V\nwait 0.1\ntext curve.txt\nkey Esc\n"
-        "key Alt-A\nwait 0.1\ntext tune.txt\nkey Esc\nwait 0.1\ntext after.txt\n";
+        "text before.txt\nkey Alt-V\ntext curve.txt\nkey Esc\n"
+        "key Alt-A\ntext tune.txt\nkey Esc\ntext after.txt\n";
     KorvalRun plain = runkorval(script);
     KorvalRun hidden = runkorval(script, {"/x"});
     ASSERT_EQ(plain.status, 0) << plain.out;

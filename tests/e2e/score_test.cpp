@@ -13,7 +13,7 @@
 namespace {
 // PIC2000, its setpoint to 70 in the LOOP dialog, then the simulation started.
 const std::string kPressureStep =
-    "key F3\nclick 28 273\nwait 0.1\nkey Space\nkey Ctrl-Home\ntype 70.\nkey Enter\nkey Enter\n"
+    "key F3\nclick 28 273\nkey Space\nkey Ctrl-Home\ntype 70.\nkey Enter\nkey Enter\n"
     "key Space\n";
 
 // The dialog's row that begins with `label` (inside its frame), or "".
@@ -35,7 +35,7 @@ std::vector<std::string> split(const std::string& line) {
 }  // namespace
 
 TEST(Score, OpensStoppedWithNothingMeasuredYet) {
-    KorvalRun run = runkorval("key Alt-S\nwait 0.1\ntext a.txt\nkey Esc\nwait 0.1\ntext b.txt\n");
+    KorvalRun run = runkorval("key Alt-S\ntext a.txt\nkey Esc\ntext b.txt\n");
     ASSERT_EQ(run.status, 0) << run.out;
     const auto t = run.text("a.txt");
     EXPECT_NE(t[3].find("[ SCORE LIC1000 ]"), std::string::npos) << t[3];
@@ -44,7 +44,7 @@ TEST(Score, OpensStoppedWithNothingMeasuredYet) {
 }
 
 TEST(Score, OpensWhileRunningAndThePlantStepsOnBehindIt) {
-    KorvalRun run = runkorval(kPressureStep + "wait 3\nkey Alt-S\nwait 0.1\ntext a.txt\nwait 10\n"
+    KorvalRun run = runkorval(kPressureStep + "wait 3\nkey Alt-S\ntext a.txt\nwait 10\n"
                               "text b.txt\nkey Enter\nwait 1\ntext c.txt\nshot c.png\n");
     ASSERT_EQ(run.status, 0) << run.out;
     const auto a = run.text("a.txt"), b = run.text("b.txt"), c = run.text("c.txt");
@@ -73,7 +73,7 @@ TEST(Score, OpensWhileRunningAndThePlantStepsOnBehindIt) {
 }
 
 TEST(Score, TheScoreFileAgreesWithTheDialog) {
-    KorvalRun run = runkorval(kPressureStep + "wait 12\nkey Space\nscore s.csv\nkey Alt-S\nwait 0.1\n"
+    KorvalRun run = runkorval(kPressureStep + "wait 12\nkey Space\nscore s.csv\nkey Alt-S\n"
                               "text a.txt\nkey Esc\nscore s.csv\n");
     ASSERT_EQ(run.status, 0) << run.out;
     std::stringstream csv(run.file("s.csv"));

@@ -274,11 +274,12 @@ TEST(ScriptRun, ScoreHandsItsFileToTheProgramsHookInOrder) {
     scored.clear();
     score_ok = true;
     pc::host_set_score_hook(record_score);
+    pc::host_set_quit_hook(ignore_quit);  // the script's end would end the test
     ASSERT_TRUE(pc::headless_load_script("score a.csv\nkey x\nscore b.csv\n", nullptr));
-    EXPECT_TRUE(pc::kb_hit());
+    pc::host_wait();
     EXPECT_EQ(scored, std::vector<std::string>{"a.csv"});  // taken with the key after it
     EXPECT_EQ(pc::kb_getch(), 'x');
-    pc::kb_hit();
+    pc::host_wait();
     EXPECT_EQ(scored, (std::vector<std::string>{"a.csv", "b.csv"}));
     EXPECT_TRUE(pc::headless_script_done());
 }
@@ -290,16 +291,16 @@ TEST(ScriptRunDeathTest, ScoreThatCannotBeWrittenOrHasNoHookStopsWithStatus2) {
             score_ok = false;
             pc::host_set_score_hook(record_score);
             pc::headless_load_script("score /nowhere/x.csv\n", nullptr);
-            pc::kb_hit();
+            pc::host_wait();
         },
         ::testing::ExitedWithCode(2), "script:1: cannot write /nowhere/x.csv");
     EXPECT_EXIT(
         {
             pc::headless_start();
             pc::headless_load_script("key a\nscore x.csv\n", nullptr);
-            pc::kb_hit();
+            pc::host_wait();
             pc::kb_getch();
-            pc::kb_hit();
+            pc::host_wait();
         },
         ::testing::ExitedWithCode(2), "script:2: this program keeps no scores");
 }
