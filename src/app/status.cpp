@@ -5,6 +5,7 @@
 
 #include "app/app.h"
 #include "display/gwin.h"
+#include "files/datalog.h"
 #include "sim/globals.h"
 #include "toolkit/events.h"
 #include "toolkit/settings.h"
@@ -25,9 +26,7 @@ void showmain() {
     w_putsat(mainwin, 7, 0, name.c_str());
     if (logdata == 1) {
         w_putsat(mainwin, 1, 1, "Logging: ");
-        char count[16];
-        std::snprintf(count, sizeof count, "%4d", numlogpts - ctrlogpts);
-        w_putsat(mainwin, 10, 1, count);
+        w_putsat(mainwin, 10, 1, logcounttext().c_str());
     } else {
         w_putsat(mainwin, 1, 1, "                    ");
     }

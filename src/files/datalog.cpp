@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "display/gwin.h"
+#include "files/csvlog.h"
 #include "files/names.h"
 #include "platform/clock.h"
 #include "sim/globals.h"
@@ -12,6 +13,7 @@
 using files_detail::cstr;
 
 std::FILE* lfp = nullptr;
+long logrowswritten = 0;
 std::time_t (*logclock)() = nullptr;
 
 namespace {
@@ -32,6 +34,12 @@ void failed_stream() {
     std::fclose(lfp);
     lfp = nullptr;
 }
+
+// The open log is a CSV log (its name ended in ".csv" when it was opened).
+bool csv = false;
+// A CSV log of 0 points logs until it is finished, without a count.
+bool endless() { return csv && numlogpts == 0; }
+
 }  // namespace
 
 void writeheader() {
@@ -41,6 +49,15 @@ void writeheader() {
         return;
     }
     ctrlogpts = 0;
+    logrowswritten = 0;
+    csv = csvlogname(cstr(logfname));
+    if (csv) {
+        if (!csvwrite(lfp, csvheader())) {
+            failed_stream();
+            ctrlogpts = numlogpts;
+        }
+        return;
+    }
     // The host's calendar: the local time, or in a headless run its own fixed calendar, so two
     // headless runs of one script write the same log.
     std::tm tmv = pc::local_time_now();
@@ -93,12 +110,23 @@ void writeheader() {
 
 void writedata() {
     if (!lfp) return;
+    if (csv) {
+        if (csvwrite(lfp, csvrow(plant, static_cast<double>(clkcnt) * plant.tloop))) {
+            ++logrowswritten;
+        } else {
+            failed_stream();
+            ctrlogpts = static_cast<decltype(ctrlogpts)>(numlogpts - 1);
+        }
+        return;
+    }
     const loopdef* l = plant.loop;
     std::fprintf(lfp, "%7.3f,%7.3f,%7.3f,%7.3f,%7.3f,%7.3f,%7.3f,%7.3f,%7.3f%s", l[0].sp, l[0].pv,
                  l[0].po, l[1].sp, l[1].pv, l[1].po, l[2].sp, l[2].pv, l[2].po, kEol);
     if (std::ferror(lfp)) {
         failed_stream();
         ctrlogpts = static_cast<decltype(ctrlogpts)>(numlogpts - 1);
+    } else {
+        ++logrowswritten;
     }
 }
 
@@ -108,14 +136,22 @@ void writefooter() {
     lfp = nullptr;
 }
 
+std::string logcounttext() {
+    char text[32];
+    if (endless()) std::snprintf(text, sizeof text, "%4ld", logrowswritten);
+    else std::snprintf(text, sizeof text, "%4d", static_cast<int>(numlogpts - ctrlogpts));
+    return text;
+}
+
 void logstep() {
     if (logdata != 1) return;
-    if (ctrlogpts < numlogpts) {
+    if (endless() && lfp != nullptr) {
+        writedata();
+        w_putsat(mainwin, 10, 1, logcounttext().c_str());
+    } else if (!endless() && ctrlogpts < numlogpts) {
         writedata();
         ++ctrlogpts;
-        char text[16];
-        std::snprintf(text, sizeof text, "%4d", static_cast<int>(numlogpts - ctrlogpts));
-        w_putsat(mainwin, 10, 1, text);
+        w_putsat(mainwin, 10, 1, logcounttext().c_str());
     } else {
         writefooter();
         logdata = 0;
