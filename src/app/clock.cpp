@@ -38,6 +38,16 @@ double interval_us() {
     return (std::isfinite(us) && us > 0.0) ? us : 0.0;
 }
 
+// SCORE's figures are worked out from the whole response: at most ten times a real second,
+// so a fast plant (simulation rate 0) keeps its pace behind the dialog.
+void refreshscore() {
+    static uclock_t last = 0;
+    const uclock_t now = usec_clock();
+    if (!scoreopen() || now - last < 100000u) return;
+    last = now;
+    scorerefresh();
+}
+
 // Tells the host when the next step is due so that waiting between steps costs no CPU.
 void schedule_wake() {
     if (simulate != 1) {
@@ -105,7 +115,7 @@ void idlefunc(long, long) {
         korval::responses.beforestep(plant, static_cast<double>(clkcnt - 1) * plant.tloop);
         plantsim();
         korval::responses.afterstep(plant, static_cast<double>(clkcnt) * plant.tloop);
-        if (sample) scorerefresh();
+        if (sample) refreshscore();
         logstep();  // one log row and the countdown, or the footer when all rows are written
         start_time = usec_clock();
     }
