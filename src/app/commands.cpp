@@ -94,7 +94,9 @@ const Command kCommands[] = {
     {0x3E00, cmd_fic, false, false, true},       {0x0020, togglesim, false, false, false},
     {0xD00C, cmd_reset, true, false, true},      {0xD00D, showabout, true, false, true},
     {0x3B00, cmd_help, true, false, true},       {0x2F00, showcurve, true, false, true, true},
-    {0x1E00, cmd_autotune, true, true, true},    {0x1F00, cmd_score, false, false, true},    {0x2D00, cmd_none, false, false, false},
+    {0x1E00, cmd_autotune, true, true, true},    {0x2D00, cmd_none, false, false, false},
+    // Alt-S: SCORE changes nothing, so it opens while the simulation runs too.
+    {0x1F00, cmd_score, false, false, true},
 };
 }  // namespace
 
