@@ -1,5 +1,6 @@
 // Program start-up, the command line, the main loop and Exit.
 #include <cctype>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -65,19 +66,20 @@ bool scorehook(const std::string& path) {
 bool commandline(int argc, char* argv[]) {
     for (int a = 1; a < argc; ++a) {
         const char* arg = argv[a];
-        if (arg[0] == '/') {
-            const int c = std::toupper(static_cast<unsigned char>(arg[1]));
-            if (c == 'L') {
-                lockout = 1;
-            } else if (c == 'X') {
-                exercise = 1;
-            } else if (c == 'H') {
-                s_close();
-                w_closeall();
-                for (const char* line : kHelpText) std::fputs(line, stdout);
-                std::fflush(stdout);
-                return false;
-            }
+        // '/' also starts every absolute path here: only "/L", "/H" and "/X" exactly, in either
+        // case, are switches; every other argument names a file.
+        const bool two = arg[0] == '/' && arg[1] != '\0' && arg[2] == '\0';
+        const int c = two ? std::toupper(static_cast<unsigned char>(arg[1])) : 0;
+        if (c == 'L') {
+            lockout = 1;
+        } else if (c == 'X') {
+            exercise = 1;
+        } else if (c == 'H') {
+            s_close();
+            w_closeall();
+            for (const char* line : kHelpText) std::fputs(line, stdout);
+            std::fflush(stdout);
+            return false;
         } else {
             loadcmdfile(arg);
         }
@@ -120,6 +122,10 @@ void initgwin() {
 }
 
 int startup(int argc, char* argv[]) {
+    // A write into a pipe whose reader has gone or past a file-size limit fails and is
+    // handled where it happens; by default either signal would end the program at once.
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
     installshell();
     pc::host_start();
     pc::host_set_quit_hook(quithook);

@@ -24,11 +24,14 @@ void showmain() {
     std::string name(fname);
     if (name.size() > kNameRoom) name = "..." + name.substr(name.size() - (kNameRoom - 3));
     w_putsat(mainwin, 7, 0, name.c_str());
+    // The 20 blanks first, so no word of an earlier state stays beside the counter.
+    w_putsat(mainwin, 1, 1, "                    ");
     if (logdata == 1) {
         w_putsat(mainwin, 1, 1, "Logging: ");
         w_putsat(mainwin, 10, 1, logcounttext().c_str());
-    } else {
-        w_putsat(mainwin, 1, 1, "                    ");
+    } else if (logstopped == 1) {
+        // A log that a failed write ended early says so where its countdown was.
+        w_putsat(mainwin, 1, 1, "Logging: stopped");
     }
     w_putsat(mainwin, 50, 0, "      Real Time:");
     w_putsat(mainwin, 50, 1, "Simulation Time:");

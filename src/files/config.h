@@ -20,8 +20,10 @@ enum ConfigResult { CONFIG_OK = 0, CONFIG_NOT_FOUND, CONFIG_UNREADABLE, CONFIG_U
 // `fname`. A short file replaces only the bytes it has; a missing or unopenable one, or one
 // whose reading fails, changes nothing.
 ConfigResult readconfig(const char* name);
-// Writes the configuration to `name` in the current directory. The old file and `fname` stay
-// as they were unless every byte reached the disk; a name holding a path separator is refused.
+// Writes the configuration to `name` in the current directory (through a symbolic link, to
+// the link's target). The old file and `fname` stay as they were unless every byte reached
+// the disk. Refused: a name holding a path separator or starting with '.', a file that is not
+// a plain one, and a file or folder whose mode does not let the user write it.
 ConfigResult saveconfig(const char* name);
 // Writes the image to an open stream and flushes it; false when any byte did not get through.
 bool writeimage(std::FILE* f);

@@ -1,7 +1,5 @@
 #include "files/csvlog.h"
 
-#include <unistd.h>
-
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -43,17 +41,4 @@ std::string csvrow(const plantdef& plant, double t) {
         row += l.status != 0 ? ",AUTO" : ",MANL";
     }
     return row + "\n";
-}
-
-bool csvwrite(std::FILE* f, const std::string& text) {
-    const long at = std::ftell(f);
-    const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size() &&
-                    std::fflush(f) == 0;
-    if (ok) return true;
-    // Whatever of the row reached the file goes again; the stream is given up by the caller.
-    if (at >= 0) {
-        const int undone = ::ftruncate(fileno(f), at);
-        (void)undone;
-    }
-    return false;
 }

@@ -13,6 +13,3 @@ bool csvlogname(const char* name);
 std::string csvheader();
 // One row of the plant at simulated time t, with its line end.
 std::string csvrow(const plantdef& plant, double t);
-// Writes `text` whole and flushes it. A write that fails (a full disk) is taken back to where
-// the file stood, so the file never ends in a part of a row; false then.
-bool csvwrite(std::FILE* f, const std::string& text);

@@ -1,11 +1,18 @@
 #include "files/datalog.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdint>
 
 #include "display/gwin.h"
+#include "display/shell.h"
 #include "files/csvlog.h"
 #include "files/names.h"
 #include "platform/clock.h"
+#include "platform/files.h"
 #include "sim/globals.h"
 #include "sim/plant.h"
 #include "toolkit/windows.h"
@@ -15,9 +22,10 @@ using files_detail::cstr;
 std::FILE* lfp = nullptr;
 long logrowswritten = 0;
 std::time_t (*logclock)() = nullptr;
+int16_t logstopped = 0;
 
 namespace {
-// Rows end in CR LF on every host, so the stream is binary and the line ends are ours.
+// Rows end in CR LF on every host, so the line ends are ours.
 constexpr const char* kEol = "\r\n";
 
 const char* const kTags[9] = {"LIC1000SP", "LIC1000PV", "LIC1000PO", "PIC2000SP", "PIC2000PV",
@@ -28,10 +36,48 @@ const char* const kDescs[9] = {"Tank Level SP",    "Tank Level PV",    "Tank Lev
 const char* const kUnits[9] = {"Inches", "Inches", "Percent", "PSI",    "PSI",
                                "Percent", "GPM",   "GPM",     "Percent"};
 
-void blankline(std::FILE* f) { std::fprintf(f, " %s", kEol); }
+// Where the last whole write into the open log ended: a failed write is cut back to it.
+off_t logend = 0;
 
-void failed_stream() {
-    std::fclose(lfp);
+// One line of fixed text.
+void line(std::string& s, const char* text) {
+    s += text;
+    s += kEol;
+}
+
+// One formatted line; the formats are all ours, and a value of any size gets its room.
+template <typename... Args>
+void linef(std::string& s, const char* format, Args... args) {
+    char small[128];
+    const int n = std::snprintf(small, sizeof small, format, args...);
+    if (n < 0) return;
+    if (size_t(n) < sizeof small) {
+        s.append(small, size_t(n));
+    } else {
+        std::string big(size_t(n) + 1, '\0');
+        std::snprintf(big.data(), big.size(), format, args...);
+        s.append(big.data(), size_t(n));
+    }
+    s += kEol;
+}
+
+// Opens the log for writing without waiting and only as a plain file: a FIFO would wait for a
+// reader (or kill the program when the reader leaves), a device is no log. -1 when refused.
+int openlog(const char* name) {
+    struct stat st{};
+    if (::stat(name, &st) == 0 && (!S_ISREG(st.st_mode) || !pc::may_write(name))) return -1;
+    const int fd = ::open(name, O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0) return -1;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::ftruncate(fd, 0) != 0 ||
+        ::fcntl(fd, F_SETFL, 0) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+void closelog() {
+    if (lfp) std::fclose(lfp);
     lfp = nullptr;
 }
 
@@ -40,24 +86,17 @@ bool csv = false;
 // A CSV log of 0 points logs until it is finished, without a count.
 bool endless() { return csv && numlogpts == 0; }
 
+// A write failed: the log ends here and says so, on the status row and in a message box.
+void stoplog() {
+    closelog();
+    logdata = 0;
+    logstopped = 1;
+    w_putsat(mainwin, 1, 1, "Logging: stopped");
+    shell.waitmessage("Error Writing File!");
+}
 }  // namespace
 
-void writeheader() {
-    lfp = std::fopen(cstr(logfname), "wb");
-    if (!lfp) {
-        logdata = 0;
-        return;
-    }
-    ctrlogpts = 0;
-    logrowswritten = 0;
-    csv = csvlogname(cstr(logfname));
-    if (csv) {
-        if (!csvwrite(lfp, csvheader())) {
-            failed_stream();
-            ctrlogpts = numlogpts;
-        }
-        return;
-    }
+std::tm logtime() {
     // The host's calendar: the local time, or in a headless run its own fixed calendar, so two
     // headless runs of one script write the same log.
     std::tm tmv = pc::local_time_now();
@@ -65,76 +104,98 @@ void writeheader() {
         const std::time_t now = logclock();
         localtime_r(&now, &tmv);
     }
+    return tmv;
+}
+
+std::string logheader(const plantdef& p, const std::tm& tmv, int points) {
     char date[16], clock[16];
     std::strftime(date, sizeof date, "%m/%d/%y", &tmv);
     std::strftime(clock, sizeof clock, "%H:%M:%S", &tmv);
 
-    std::FILE* f = lfp;
-    std::fprintf(f, "Date=%s%s", date, kEol);
-    std::fprintf(f, "Time=%s%s", clock, kEol);
-    std::fprintf(f, "Client=KORVAL%s", kEol);
-    std::fprintf(f, "NoPts=%d%s", static_cast<int>(numlogpts), kEol);
-    std::fprintf(f, "Ts=%f%s", plant.tloop, kEol);
-    std::fprintf(f, "Alias=1.0%s", kEol);
-    std::fprintf(f, "XUnits=sec%s", kEol);
-    blankline(f);
-    for (int n = 0; n < 9; ++n) std::fprintf(f, "Tag[%d]=%s%s", n + 1, kTags[n], kEol);
-    blankline(f);
-    for (int n = 0; n < 9; ++n) std::fprintf(f, "Desc[%d]=%s%s", n + 1, kDescs[n], kEol);
-    blankline(f);
+    std::string s;
+    linef(s, "Date=%s", date);
+    linef(s, "Time=%s", clock);
+    line(s, "Client=KORVAL");
+    linef(s, "NoPts=%d", points);
+    linef(s, "Ts=%f", p.tloop);
+    line(s, "Alias=1.0");
+    line(s, "XUnits=sec");
+    line(s, " ");
+    for (int n = 0; n < 9; ++n) linef(s, "Tag[%d]=%s", n + 1, kTags[n]);
+    line(s, " ");
+    for (int n = 0; n < 9; ++n) linef(s, "Desc[%d]=%s", n + 1, kDescs[n]);
+    line(s, " ");
     for (int n = 0; n < 9; ++n) {
-        const loopdef& l = plant.loop[n / 3];
+        const loopdef& l = p.loop[n / 3];
         const double v[3] = {l.sphi, l.pvhi, l.pohi};
-        std::fprintf(f, "PvHi[%d]=%f%s", n + 1, v[n % 3], kEol);
+        linef(s, "PvHi[%d]=%f", n + 1, v[n % 3]);
     }
-    blankline(f);
+    line(s, " ");
     for (int n = 0; n < 9; ++n) {
-        const loopdef& l = plant.loop[n / 3];
+        const loopdef& l = p.loop[n / 3];
         const double v[3] = {l.splo, l.pvlo, l.polo};
-        std::fprintf(f, "PvLo[%d]=%f%s", n + 1, v[n % 3], kEol);
+        linef(s, "PvLo[%d]=%f", n + 1, v[n % 3]);
     }
-    blankline(f);
-    for (int n = 0; n < 9; ++n) std::fprintf(f, "PvUnits[%d]=%s%s", n + 1, kUnits[n], kEol);
-    blankline(f);
+    line(s, " ");
+    for (int n = 0; n < 9; ++n) linef(s, "PvUnits[%d]=%s", n + 1, kUnits[n]);
+    line(s, " ");
     for (int n = 0; n < 9; ++n)
-        std::fprintf(f, "Status[%d]=%s%s", n + 1, plant.loop[n / 3].status ? "Auto" : "Manual",
-                     kEol);
-    blankline(f);
-    std::fprintf(f, "[Data]%s", kEol);
-    // A header that does not reach the disk is a log that cannot be written: end it now.
-    if (std::fflush(f) != 0 || std::ferror(f)) {
-        failed_stream();
-        ctrlogpts = numlogpts;
+        linef(s, "Status[%d]=%s", n + 1, p.loop[n / 3].status ? "Auto" : "Manual");
+    line(s, " ");
+    line(s, "[Data]");
+    return s;
+}
+
+std::string logrow(const plantdef& p) {
+    const loopdef* l = p.loop;
+    std::string s;
+    linef(s, "%7.3f,%7.3f,%7.3f,%7.3f,%7.3f,%7.3f,%7.3f,%7.3f,%7.3f", l[0].sp, l[0].pv, l[0].po,
+        l[1].sp, l[1].pv, l[1].po, l[2].sp, l[2].pv, l[2].po);
+    return s;
+}
+
+bool writelog(const std::string& text) {
+    if (!lfp) return false;
+    const int fd = ::fileno(lfp);
+    ssize_t n;
+    do {
+        n = ::write(fd, text.data(), text.size());
+    } while (n < 0 && errno == EINTR);
+    if (n == static_cast<ssize_t>(text.size())) {
+        logend += n;
+        return true;
     }
+    // A part of the text got there: take it back, so the file ends with a whole line.
+    if (n > 0 && ::ftruncate(fd, logend) == 0) ::lseek(fd, logend, SEEK_SET);
+    return false;
+}
+
+void writeheader() {
+    logstopped = 0;
+    const int fd = openlog(cstr(logfname));
+    lfp = fd < 0 ? nullptr : ::fdopen(fd, "wb");
+    if (!lfp) {
+        if (fd >= 0) ::close(fd);
+        logdata = 0;
+        return;
+    }
+    ctrlogpts = 0;
+    logend = 0;
+    logrowswritten = 0;
+    csv = csvlogname(cstr(logfname));
+    if (!writelog(csv ? csvheader() : logheader(plant, logtime(), numlogpts))) stoplog();
 }
 
 void writedata() {
     if (!lfp) return;
-    if (csv) {
-        if (csvwrite(lfp, csvrow(plant, static_cast<double>(clkcnt) * plant.tloop))) {
-            ++logrowswritten;
-        } else {
-            failed_stream();
-            ctrlogpts = static_cast<decltype(ctrlogpts)>(numlogpts - 1);
-        }
-        return;
-    }
-    const loopdef* l = plant.loop;
-    std::fprintf(lfp, "%7.3f,%7.3f,%7.3f,%7.3f,%7.3f,%7.3f,%7.3f,%7.3f,%7.3f%s", l[0].sp, l[0].pv,
-                 l[0].po, l[1].sp, l[1].pv, l[1].po, l[2].sp, l[2].pv, l[2].po, kEol);
-    if (std::ferror(lfp)) {
-        failed_stream();
-        ctrlogpts = static_cast<decltype(ctrlogpts)>(numlogpts - 1);
-    } else {
-        ++logrowswritten;
-    }
+    // A CSV row carries its step's simulated time: the plant after clkcnt steps.
+    const std::string row =
+        csv ? csvrow(plant, static_cast<double>(clkcnt) * plant.tloop) : logrow(plant);
+    if (writelog(row)) ++logrowswritten;
+    else stoplog();
 }
 
-void writefooter() {
-    if (!lfp) return;
-    std::fclose(lfp);
-    lfp = nullptr;
-}
+void writefooter() { closelog(); }
 
 std::string logcounttext() {
     char text[32];
@@ -145,11 +206,13 @@ std::string logcounttext() {
 
 void logstep() {
     if (logdata != 1) return;
-    if (endless() && lfp != nullptr) {
+    if (endless()) {
         writedata();
+        if (logdata != 1) return;  // the row could not be written and the log stopped
         w_putsat(mainwin, 10, 1, logcounttext().c_str());
-    } else if (!endless() && ctrlogpts < numlogpts) {
+    } else if (ctrlogpts < numlogpts) {
         writedata();
+        if (logdata != 1) return;
         ++ctrlogpts;
         w_putsat(mainwin, 10, 1, logcounttext().c_str());
     } else {

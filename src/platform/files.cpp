@@ -2,6 +2,7 @@
 #include "platform/files.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -164,6 +165,39 @@ std::string search_path(const char* name) {
         if (is_file(full)) return full;
         if (colon == std::string::npos) break;
         at = colon + 1;
+    }
+    return "";
+}
+
+namespace {
+bool may(const char* path, int how, mode_t bits) {
+    if (!path || !*path || ::faccessat(AT_FDCWD, path, how, AT_EACCESS) != 0) return false;
+    if (::geteuid() != 0) return true;
+    struct stat st;
+    return ::stat(path, &st) == 0 && (st.st_mode & bits) != 0;
+}
+}  // namespace
+
+bool may_read(const char* path) { return may(path, R_OK, 0444); }
+bool may_write(const char* path) { return may(path, W_OK, 0222); }
+
+std::string link_target(const char* name) {
+    if (!name) return "";
+    std::string path = name;
+    // As many links as the system itself follows in one path.
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st;
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+        std::string to(PATH_MAX, '\0');
+        const ssize_t n = ::readlink(path.c_str(), to.data(), to.size());
+        if (n <= 0 || size_t(n) >= to.size()) return "";
+        to.resize(size_t(n));
+        if (to[0] != kPathSep) {
+            // A relative link is relative to the directory that holds it.
+            const size_t slash = path.rfind(kPathSep);
+            if (slash != std::string::npos) to = path.substr(0, slash + 1) + to;
+        }
+        path = to;
     }
     return "";
 }

@@ -32,4 +32,13 @@ int  current_drive();                // 0 = A:; Linux has none: returns -1
 bool drive_present(int drive);       // always false on Linux
 // Program search: the name itself when it exists, else each directory of PATH; empty if none.
 std::string search_path(const char* name);
+
+// Whether the file's mode lets this user read (may_read) or write (may_write) it. Root, whom
+// the system lets past every mode, is held to the mode too: it needs at least one of the read
+// or write bits, as it needs an execute bit to run a file. A read-only file system says no.
+bool may_read(const char* path);
+bool may_write(const char* path);
+// The path a write to `name` reaches: `name` itself unless it is a symbolic link, else the
+// link's final target (which may not exist yet). Empty for a loop of links.
+std::string link_target(const char* name);
 }  // namespace pc

@@ -5,11 +5,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "app/app.h"
 #include "started.h"
+#include "../files/scratch.h"
+#include "display/shell.h"
 #include "files/datalog.h"
 #include "platform/host.h"
 #include "sim/globals.h"
@@ -56,6 +60,13 @@ protected:
         std::string line;
         for (int r = 0; r <= row; ++r) std::getline(in, line);
         return line;
+    }
+    // The started program's directory goes with the test, with the files written into it.
+    void TearDown() override {
+        if (lfp) writefooter();
+        std::error_code ec;
+        std::filesystem::current_path("/", ec);
+        if (!dir.empty()) std::filesystem::remove_all(dir, ec);
     }
     std::string dir;
 };
@@ -172,4 +183,53 @@ TEST_F(Idle, LogOfFiveRowsCountsDownThenEnds) {
          p = all.find('\n', p + 1))
         ++rows;
     EXPECT_EQ(rows, 5);
+}
+
+namespace {
+std::vector<std::string> shown;
+void recordmessage(const char* text) { shown.push_back(text); }
+}  // namespace
+
+TEST_F(Idle, ALogRowThatCannotBeWrittenStopsTheLogAndTheStatusRowSaysSo) {
+    std::strcpy(logfname, (dir + "/stop.log").c_str());
+    numlogpts = 50;
+    logdata = 1;
+    const ShellHooks saved = shell;
+    shell.waitmessage = recordmessage;
+    shown.clear();
+    togglesim();
+    {
+        // Room for the header and two and a half rows.
+        const size_t header = logheader(plant, logtime(), 50).size();
+        scratch::FileSizeLimit limit(header + logrow(plant).size() * 5 / 2);
+        if (!limit.ok()) GTEST_SKIP() << "no file-size limit can be set here";
+        writeheader();
+        ASSERT_EQ(logdata, 1);
+        tickafter(30000);
+        tickafter(30000);
+        EXPECT_EQ(ctrlogpts, 2);
+        EXPECT_TRUE(shown.empty());
+        tickafter(30000);
+    }
+    shell = saved;
+    EXPECT_EQ(shown, std::vector<std::string>{"Error Writing File!"});
+    EXPECT_EQ(logdata, 0);
+    EXPECT_EQ(lfp, nullptr);
+    EXPECT_EQ(ctrlogpts, 2);
+    EXPECT_EQ(cellsof(screenrow(2), 2, 20), "Logging: stopped    ");
+    // Redrawn, the row still says so; the simulation goes on.
+    showmain();
+    EXPECT_EQ(cellsof(screenrow(2), 2, 20), "Logging: stopped    ");
+    EXPECT_EQ(simulate, 1);
+    const long steps = clkcnt;
+    tickafter(30000);
+    EXPECT_EQ(clkcnt, steps + 1);
+    // The file ends with the last whole row.
+    std::ifstream in(logfname, std::ios::binary);
+    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t data = all.find("[Data]\r\n");
+    ASSERT_NE(data, std::string::npos);
+    const std::string rows = all.substr(data + 8);
+    EXPECT_EQ(rows.size(), 2 * logrow(plant).size());
+    EXPECT_EQ(rows.substr(rows.size() - 2), "\r\n");
 }

@@ -4,12 +4,14 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "app/app.h"
 #include "started.h"
 #include "platform/host.h"
+#include "files/datalog.h"
 #include "sim/globals.h"
 
 namespace {
@@ -28,6 +30,13 @@ protected:
         for (int k = 0; k <= r + 1; ++k) std::getline(in, line);
         // Skip the border character (three bytes of UTF-8) that starts the row.
         return line.substr(3 + c, n);
+    }
+    // The started program's directory goes with the test, with the files written into it.
+    void TearDown() override {
+        if (lfp) writefooter();
+        std::error_code ec;
+        std::filesystem::current_path("/", ec);
+        if (!dir.empty()) std::filesystem::remove_all(dir, ec);
     }
     std::string dir;
 };
@@ -63,6 +72,23 @@ TEST_F(Status, LoggingLabelAndCountOnlyWhileALogIsOpen) {
     ctrlogpts = 17;
     showmain();
     EXPECT_EQ(cellsat(1, 1, 13), "Logging:  383");
+    logdata = 0;
+    showmain();
+    EXPECT_EQ(cellsat(1, 1, 20), std::string(20, ' '));
+}
+
+TEST_F(Status, ALogThatStoppedEarlySaysSoUntilTheNextLogStarts) {
+    logstopped = 1;
+    logdata = 0;
+    showmain();
+    EXPECT_EQ(cellsat(1, 1, 20), "Logging: stopped    ");
+    // A new log counts down in the same place.
+    logstopped = 0;
+    logdata = 1;
+    numlogpts = 10;
+    ctrlogpts = 3;
+    showmain();
+    EXPECT_EQ(cellsat(1, 1, 20), "Logging:    7       ");
     logdata = 0;
     showmain();
     EXPECT_EQ(cellsat(1, 1, 20), std::string(20, ' '));

@@ -85,13 +85,16 @@ TEST_F(Config, SaveNamesFollowTheBaseNameRule) {
         SCOPED_TRACE(c.field);
         const std::string name = savename(c.field);
         EXPECT_EQ(name, c.file);
-        ASSERT_EQ(saveconfig(name.c_str()), CONFIG_OK);
-        EXPECT_TRUE(fs::exists(dir.path() / c.file));
-        EXPECT_STREQ(fname, c.file);
+        // A name whose base is empty would be a hidden ".dat": refused, fname kept.
+        const bool empty_base = name == ".dat";
+        const std::string before = fname;
+        ASSERT_EQ(saveconfig(name.c_str()), empty_base ? CONFIG_UNWRITABLE : CONFIG_OK);
+        EXPECT_EQ(fs::exists(dir.path() / c.file), !empty_base);
+        EXPECT_EQ(std::string(fname), empty_base ? before : std::string(c.file));
     }
     // Only the named files exist: no temporary file is left behind.
     EXPECT_EQ(scratch::names(dir.path()),
-              (std::vector<std::string>{".dat", "12345678.dat", "A.dat", "AB.dat", "MYPLANT.dat"}));
+              (std::vector<std::string>{"12345678.dat", "A.dat", "AB.dat", "MYPLANT.dat"}));
 }
 
 TEST_F(Config, ShortAndLongFilesReplaceOnlyTheBytesTheyHold) {

@@ -102,8 +102,7 @@ TEST_F(CsvLog, ZeroPointsLogsUntilTheLogIsFinishedPastTheClassicLimit) {
 }
 
 TEST_F(CsvLog, AFullDiskEndsTheLogWithWholeRows) {
-    start("/dev/full", 0);
-    step();  // the header never reached the disk: the log ends
+    start("/dev/full", 0);  // a device is no log: refused at once
     EXPECT_EQ(logdata, 0);
     EXPECT_EQ(lfp, nullptr);
 
@@ -126,6 +125,7 @@ TEST_F(CsvLog, AFullDiskEndsTheLogWithWholeRows) {
     ::setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, previous);
     EXPECT_EQ(logdata, 0);
+    EXPECT_EQ(logstopped, 1);  // the status row says the log stopped, as for the classic log
     EXPECT_LT(steps, 10);
     const std::string text = scratch::slurp("cut.csv");
     EXPECT_LE(text.size(), one + 250);
@@ -148,6 +148,7 @@ TEST_F(CsvLog, ASmallFileSystemFillingUpEndsTheLog) {
         ++steps;
     }
     EXPECT_EQ(logdata, 0);
+    EXPECT_EQ(logstopped, 1);
     EXPECT_LT(steps, 200);
     const std::string text = scratch::slurp(mnt.path() / "big.csv");
     ASSERT_FALSE(text.empty());

@@ -158,13 +158,14 @@ TEST_F(DataLog, AFileThatCannotBeCreatedEndsTheLogSilently) {
     EXPECT_EQ(ctrlogpts, 5);
 }
 
-TEST_F(DataLog, AFullDeviceEndsTheLogAtOnce) {
+TEST_F(DataLog, ADeviceIsNoLogAndIsRefusedAtOnce) {
+    ctrlogpts = 5;
     start("/dev/full", 50);
-    // The header could not be written: the log counts as complete and ends on the next step.
-    EXPECT_EQ(ctrlogpts, numlogpts);
-    logstep();
+    // Not a plain file: refused as a file that cannot be created, before anything is written.
     EXPECT_EQ(logdata, 0);
     EXPECT_EQ(lfp, nullptr);
+    EXPECT_EQ(ctrlogpts, 5);
+    EXPECT_EQ(logstopped, 0);
 }
 
 TEST_F(DataLog, AFileSystemFillingUpMidLogEndsTheLog) {
@@ -178,14 +179,20 @@ TEST_F(DataLog, AFileSystemFillingUpMidLogEndsTheLog) {
         logstep();
         ++steps;
     }
-    // About a hundred rows fit; the log must stop soon after, not count on to 9999.
+    // About a hundred rows fit; the log must stop at the first row that does not, and say it
+    // stopped instead of counting as finished.
     EXPECT_EQ(logdata, 0);
     EXPECT_LT(steps, 400);
-    EXPECT_EQ(ctrlogpts, numlogpts);
+    EXPECT_LT(ctrlogpts, numlogpts);
+    EXPECT_EQ(logstopped, 1);
     EXPECT_EQ(lfp, nullptr);
-    const std::string text = scratch::slurp(mnt.path() / "big.log");
-    EXPECT_EQ(text.substr(0, header("03/07/24", "14:05:09", 9999).size()),
-              header("03/07/24", "14:05:09", 9999));
+    // The file holds the header and exactly the rows counted, each whole.
+    const std::string row =
+        "  1.000,  2.000,  3.000,  2.000,  3.000,  4.000,  3.000,  4.000,  5.000\r\n";
+    std::string expect = header("03/07/24", "14:05:09", 9999);
+    for (int k = 0; k < ctrlogpts; ++k) expect += row;
+    EXPECT_EQ(scratch::slurp(mnt.path() / "big.log"), expect);
+    EXPECT_EQ(steps, ctrlogpts + 1);
 }
 
 // The countdown lands in the main window after the "Logging: " label: buffer column 10 of row
