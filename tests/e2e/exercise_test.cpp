@@ -109,3 +109,11 @@ TEST(ExerciseMode, ValveCurveStaysShutAndAutoTuneAsksForAnIdentifiedModel) {
     // The message goes with a key and leaves the main window as it was.
     EXPECT_EQ(hidden.text("after.txt"), hidden.text("before.txt"));
 }
+
+TEST(ExerciseMode, OnlyTheExactSwitchStartsIt) {
+    // "/Xtra" is a file name (a path from the root), not the switch: nothing is hidden.
+    KorvalRun run = runkorval(kSetup + "text setup.txt\n", {"/Xtra"});
+    ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_FALSE(shows(run.text("setup.txt"), "*****"));
+    EXPECT_TRUE(shows(run.text("setup.txt"), "Tank Capacity Gal: 1000.0"));
+}
