@@ -4,6 +4,7 @@
 #include "app/app.h"
 #include "toolkit/controls.h"
 #include "toolkit/events.h"
+#include "toolkit/settings.h"
 #include "toolkit/windows.h"
 
 namespace {
@@ -187,9 +188,32 @@ std::string aboutline(int row) {
     }
 }
 
+namespace {
+// Opens a page hidden, keeps the pixels it will cover and then shows it: a dialog that opened
+// the page goes on with the plot or overview around it as it was.
+Window openpage(int16_t col, int16_t row, int16_t width, int16_t height, Graph_Save* under) {
+    const int shown = d_change(21, 0);
+    Window w = w_open(col, row, width, height);
+    d_change(21, static_cast<Uword>(shown));
+    if (w == nullptr) return nullptr;
+    *under = g_save_all(w);
+    w_on(w);
+    return w;
+}
+
+void closepage(Window w, Graph_Save under) {
+    w_close(w);
+    if (under != nullptr) {
+        g_restore(under);
+        g_free(under);
+    }
+}
+}  // namespace
+
 void showhelp(int helpid) {
     k_flush();
-    Window w = w_open(2, 2, 73, 20);
+    Graph_Save under = nullptr;
+    Window w = openpage(2, 2, 73, 20, &under);
     if (w == nullptr) return;
     s_wlimit(w);
     Control ok = c_add_button(w, "  OK  ", 34, 18, 13, 0);
@@ -199,13 +223,14 @@ void showhelp(int helpid) {
     }
     c_change(ok, 8, 1, 1);
     waitok();
-    w_close(w);
+    closepage(w, under);
     s_wlimit(nullptr);
 }
 
 void showabout() {
     k_flush();
-    Window w = w_open(15, 10, 40, 10);
+    Graph_Save under = nullptr;
+    Window w = openpage(15, 10, 40, 10, &under);
     if (w == nullptr) return;
     s_wlimit(w);
     Control ok = c_add_button(w, "  OK  ", 17, 8, 13, 0);
@@ -213,6 +238,6 @@ void showabout() {
     for (int row = 1; row <= 5; ++row) w_putsat(w, 1, row, aboutline(row).c_str());
     c_change(ok, 8, 1, 1);
     waitok();
-    w_close(w);
+    closepage(w, under);
     s_wlimit(nullptr);
 }

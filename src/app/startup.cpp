@@ -62,29 +62,36 @@ bool scorehook(const std::string& path) {
     return appendscores(path.c_str(), static_cast<double>(clkcnt) * plant.tloop, korval::responses);
 }
 
-// Returns false when /H ended the run.
-bool commandline(int argc, char* argv[]) {
+// 'L', 'H' or 'X' for those switches, 0 for a file name. '/' also starts every absolute path
+// here: only "/L", "/H" and "/X" exactly, in either case, are switches; every other argument
+// names a file.
+int switchletter(const char* arg) {
+    const bool two = arg[0] == '/' && arg[1] != '\0' && arg[2] == '\0';
+    const int c = two ? std::toupper(static_cast<unsigned char>(arg[1])) : 0;
+    return c == 'L' || c == 'H' || c == 'X' ? c : 0;
+}
+
+// /H anywhere on the line: the help text, and the run ends there, before any display is
+// looked for, so it works on a text console too.
+bool askedforhelp(int argc, char* argv[]) {
+    for (int a = 1; a < argc; ++a)
+        if (switchletter(argv[a]) == 'H') return true;
+    return false;
+}
+
+void printhelp() {
+    for (const char* line : kHelpText) std::fputs(line, stdout);
+    std::fflush(stdout);
+}
+
+// File names are loaded in order; /L hides Setup and AutoTune, /X starts an exercise.
+void commandline(int argc, char* argv[]) {
     for (int a = 1; a < argc; ++a) {
-        const char* arg = argv[a];
-        // '/' also starts every absolute path here: only "/L", "/H" and "/X" exactly, in either
-        // case, are switches; every other argument names a file.
-        const bool two = arg[0] == '/' && arg[1] != '\0' && arg[2] == '\0';
-        const int c = two ? std::toupper(static_cast<unsigned char>(arg[1])) : 0;
-        if (c == 'L') {
-            lockout = 1;
-        } else if (c == 'X') {
-            exercise = 1;
-        } else if (c == 'H') {
-            s_close();
-            w_closeall();
-            for (const char* line : kHelpText) std::fputs(line, stdout);
-            std::fflush(stdout);
-            return false;
-        } else {
-            loadcmdfile(arg);
-        }
+        const int letter = switchletter(argv[a]);
+        if (letter == 'L') lockout = 1;
+        else if (letter == 'X') exercise = 1;
+        else if (letter == 0) loadcmdfile(argv[a]);
     }
-    return true;
 }
 }  // namespace
 
@@ -126,12 +133,17 @@ int startup(int argc, char* argv[]) {
     // handled where it happens; by default either signal would end the program at once.
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGXFSZ, SIG_IGN);
+    if (askedforhelp(argc, argv)) {
+        printhelp();
+        return 0;
+    }
     installshell();
     pc::host_start();
     pc::host_set_quit_hook(quithook);
     pc::host_set_score_hook(scorehook);
+    // Each message is a whole line, so the shell's prompt does not follow it on the same line.
     if (d_vidtype() != 5) {
-        std::fputs("This program requires a VGA display to operate", stdout);
+        std::fputs("This program requires a VGA display to operate\n", stdout);
         std::fflush(stdout);
         pc::host_stop();
         return 1;
@@ -141,7 +153,7 @@ int startup(int argc, char* argv[]) {
     d_biosfont(14);
     d_textmode(80, 50);
     if (s_open() == -1) {
-        std::fputs("This program requires a Mouse to operate", stdout);
+        std::fputs("This program requires a Mouse to operate\n", stdout);
         std::fflush(stdout);
         pc::host_stop();
         return 1;
@@ -154,10 +166,7 @@ int startup(int argc, char* argv[]) {
     gwindow = w_open(1, 4, 78, 14);
     d_put(tmpdef);
     loadcmdfile("default.dat");
-    if (!commandline(argc, argv)) {
-        pc::host_stop();
-        return 1;
-    }
+    commandline(argc, argv);
     initgwin();
     showgraph();
     w_umessage(mainwin, "[ KORVAL v2.2 ]");

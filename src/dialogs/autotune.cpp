@@ -26,8 +26,7 @@ double shown(double v) { return std::isfinite(v) ? v : 0.0; }
 
 Field fieldwithcall(Dialog& dlg, const char* label, const char* mask, const char* picture,
                     double value, F_Call after) {
-    Field f = dlg.field(label, mask, picture, 36);
-    f_calls(f, nullptr, after);
+    Field f = dlg.field(label, mask, picture, 36, after);
     dlg.setfloat(f, shown(value));
     return f;
 }
@@ -54,7 +53,7 @@ void tuneother() {
     dlg.addbutton(" ReCalculate ", 2, 1, 0x3C00, 128);
     writeblock(otherblock());
     if (dlg.run(4, 6) == DK_ENTER) {
-        lambda = f_getfloat(lam);
+        lambda = dlg.real(lam, lambda);
         putnewtuning();
     }
     form = nullptr;
@@ -76,9 +75,9 @@ void tunelevel() {
     dlg.addbutton(" ReCalculate ", 32, 1, 0x3C00, 128);
     writeblock(levelblock());
     if (dlg.run(6, 7) == DK_ENTER) {
-        lambda = f_getfloat(lam);
-        alv = f_getfloat(var);
-        umax = f_getfloat(load);
+        lambda = dlg.real(lam, lambda);
+        alv = dlg.real(var, alv);
+        umax = dlg.real(load, umax);
         putnewtuning();
     }
     form = nullptr;

@@ -2,9 +2,74 @@
 
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <string>
 
 #include "display/shell.h"
+
+namespace {
+// What the dialogs keep of each of their fields, for the toolkit's begin and end calls.
+struct FieldState {
+    enum Kind { Text, Real, Integer } kind = Text;
+    const char* mask = "";
+    int16_t pad = 1;
+    std::string before;  // the text as the edit began
+    bool edited = false;
+    F_Call after = nullptr;
+};
+std::map<Field, FieldState>& states() {
+    static std::map<Field, FieldState> s;
+    return s;
+}
+
+std::string buffer(Field f) {
+    char buf[512] = {};
+    const int16_t n = f_getbuffer(f, buf);
+    return std::string(buf, n > 0 && n < static_cast<int16_t>(sizeof buf) ? static_cast<std::size_t>(n) : 0);
+}
+
+// The field control ends an edit with Home and End; in these dialogs they move within the
+// field. The control installed its list just before this call and puts the one before it
+// back when the edit ends.
+const Uword kEditTerm[] = {27, 9, 0x0F00, 0x4800, 0x5000, 0x4900, 0x5100, 13, 0};
+
+int16_t beginedit(Field f) {
+    f_termkeys(kEditTerm);
+    auto it = states().find(f);
+    if (it != states().end()) it->second.before = buffer(f);
+    return 0;
+}
+
+double largestin(const char* mask, double value) {
+    int ip = 0, dp = 0;
+    bool point = false;
+    for (const char* m = mask; *m != '\0'; ++m) {
+        if (*m == '.') point = true;
+        else if (*m == '_') ++(point ? dp : ip);
+    }
+    const double largest = std::pow(10.0, ip) - std::pow(10.0, -dp);
+    if (std::isfinite(value) && std::fabs(value) > largest) value = std::copysign(largest, value);
+    return value;
+}
+
+// A changed field is shown again in its usual form: typed digits start at the left ("16" in
+// "___.___" reads 16 and shows as " 16.000").
+int16_t endedit(Field f) {
+    auto it = states().find(f);
+    if (it == states().end()) return 0;
+    FieldState& st = it->second;
+    int16_t repaint = 0;
+    if (buffer(f) != st.before) {
+        st.edited = true;
+        if (st.kind == FieldState::Real) f_setfloat(f, largestin(st.mask, f_getfloat(f)), 1, 0);
+        if (st.kind == FieldState::Integer) f_setint(f, f_getint(f), st.pad, 0, 1);
+        repaint = 1;
+    }
+    // The after-edit call may end the dialog's use of the field; look it up afresh.
+    if (F_Call after = st.after; after && after(f) == 1) repaint = 1;
+    return repaint;
+}
+}  // namespace
 
 Dialog::Dialog(int16_t col, int16_t row, int16_t width, int16_t height, const char* title,
                bool confine)
@@ -17,36 +82,60 @@ Dialog::Dialog(int16_t col, int16_t row, int16_t width, int16_t height, const ch
 Dialog::~Dialog() {
     for (Control c : ctl_) c_delete(c);
     // A field control frees its field with it; freeing again is refused harmlessly.
-    for (Field f : fd_) f_free(f);
+    for (Field f : fd_) {
+        states().erase(f);
+        f_free(f);
+    }
     f_clearall(win_);
     w_close(win_);
     if (confine_) s_wlimit(nullptr);
 }
 
-Field Dialog::field(const char* label, const char* mask, const char* picture, int16_t cls) {
+Field Dialog::field(const char* label, const char* mask, const char* picture, int16_t cls,
+                    F_Call after) {
     Field f = f_create(label, mask);
     f_picture(f, picture);
     f_range(f, cls);
+    // Blank places read as nothing, so digits typed from the left are the whole number.
+    f_fillchar(f, ' ');
+    f_startclear(f, 1);
+    f_calls(f, beginedit, endedit);
     fd_.push_back(f);
-    mask_.push_back(mask);
+    if (f) {
+        FieldState& st = states()[f];
+        st = FieldState{};
+        st.mask = mask;
+        st.after = after;
+    }
     return f;
 }
 
 void Dialog::setfloat(Field f, double value) {
-    for (std::size_t n = 0; n < fd_.size(); ++n) {
-        if (fd_[n] != f) continue;
-        int ip = 0, dp = 0;
-        bool point = false;
-        for (const char* m = mask_[n]; *m != '\0'; ++m) {
-            if (*m == '.') point = true;
-            else if (*m == '_') ++(point ? dp : ip);
-        }
-        const double largest = std::pow(10.0, ip) - std::pow(10.0, -dp);
-        if (std::isfinite(value) && std::fabs(value) > largest) value = std::copysign(largest, value);
-        break;
+    auto it = states().find(f);
+    if (it != states().end()) {
+        it->second.kind = FieldState::Real;
+        value = largestin(it->second.mask, value);
     }
     f_setfloat(f, value, 1, 0);
 }
+
+void Dialog::setint(Field f, int16_t value, int16_t pad) {
+    auto it = states().find(f);
+    if (it != states().end()) {
+        it->second.kind = FieldState::Integer;
+        it->second.pad = pad;
+    }
+    f_setint(f, value, pad, 0, 1);
+}
+
+bool Dialog::edited(Field f) const {
+    auto it = states().find(f);
+    return it != states().end() && it->second.edited;
+}
+
+double Dialog::real(Field f, double stored) const { return edited(f) ? f_getfloat(f) : stored; }
+
+int16_t Dialog::integer(Field f, int16_t stored) const { return edited(f) ? f_getint(f) : stored; }
 
 Control Dialog::add(Control c) {
     ctl_.push_back(c);

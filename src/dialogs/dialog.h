@@ -26,12 +26,23 @@ public:
     Dialog(const Dialog&) = delete;
     Dialog& operator=(const Dialog&) = delete;
 
-    // A field with its picture and character class (not yet placed).
-    Field field(const char* label, const char* mask, const char* picture, int16_t cls);
+    // A field with its picture and character class (not yet placed). Its edits start anew:
+    // the first printable key replaces the whole old content, editing keys edit it in place,
+    // and Home and End move within it. `after`, when given, runs after each edit.
+    Field field(const char* label, const char* mask, const char* picture, int16_t cls,
+                F_Call after = nullptr);
     // Shows a real value in a field of this dialog (f_setfloat, blank-padded, no sign). A value
     // wider than the mask's places shows as the largest value they hold: the field would
     // otherwise keep only the trailing digits (99.999 in "__.__" would read 00.00).
     void setfloat(Field f, double value);
+    // Shows an integer (f_setint, right-aligned; `pad` 0 pads with zeros).
+    void setint(Field f, int16_t value, int16_t pad);
+    // True once an edit changed the field's text.
+    bool edited(Field f) const;
+    // What OK stores: the field's value when the user edited it, else `stored` as it was,
+    // also where the field cannot show it (a negative or too wide value).
+    double real(Field f, double stored) const;
+    int16_t integer(Field f, int16_t stored) const;
     // Controls, added in focus order; each returns the new control (null if the toolkit refused).
     Control addfield(Field f, int16_t col, int16_t row);
     Control addradio(const char* label, int16_t col, int16_t row, int16_t group);
@@ -55,7 +66,6 @@ private:
     Window win_ = nullptr;
     bool confine_;
     std::vector<Field> fd_;
-    std::vector<const char*> mask_;  // mask of each field in fd_
     std::vector<Control> ctl_;
     int16_t focus_ = 0;
     Mouse_State mstate_{};

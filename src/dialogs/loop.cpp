@@ -28,28 +28,31 @@ void altprocess(loopdef* loop) {
     // HELP (index 7) stays out of keyboard reach: F1 or a click shows the page.
     if (dlg.run(6, 2) != DK_ENTER) return;
 
-    // Each new value is compared with what the field read back, i.e. the old value rounded
-    // to the field's three decimals.
-    const double nsp = f_getfloat(sp);
+    // OK stores only what the user edited; a value the field cannot show (a negative one, or
+    // one with more decimals) stays as it was unless the user typed over it.
+    const double nsp = dlg.real(sp, l.sp);
     if (nsp != l.sp) {
         l.lastsp = l.sp;
         l.sp = nsp;
     }
-    l.pv = f_getfloat(pv);
-    // A zero level range has no tank contents to follow; they stay as they are. A level typed
-    // beyond the range fills the tank only to its capacity, as the plant step holds it.
-    if (l.id == 0 && l.pvhi - l.pvlo != 0.0) {
-        const double vol = l.pv / (l.pvhi - l.pvlo) * plant.tankmaxvol;
-        plant.tanknowvol = std::clamp(vol, 0.0, std::max(plant.tankmaxvol, 0.0));
+    if (dlg.edited(pv)) {
+        l.pv = f_getfloat(pv);
+        // A zero level range has no tank contents to follow; they stay as they are. A level
+        // typed beyond the range fills the tank only to its capacity, as the plant step holds it.
+        if (l.id == 0 && l.pvhi - l.pvlo != 0.0) {
+            const double vol = l.pv / (l.pvhi - l.pvlo) * plant.tankmaxvol;
+            plant.tanknowvol = std::clamp(vol, 0.0, std::max(plant.tankmaxvol, 0.0));
+        }
     }
-    const double npo = f_getfloat(po);
+    const double npo = dlg.real(po, l.po);
     if (npo != l.po) {
         l.lastpo = l.po;
         l.po = npo;
         l.podir = 1;
         if (dlg.marked(manl)) l.dout = 1.0;
     }
-    l.status = dlg.marked(autob) ? 1 : 0;
+    // The choice shown is AUTO for every status but 0; a status left as shown stays as stored.
+    if (dlg.marked(autob) != (l.status != 0)) l.status = dlg.marked(autob) ? 1 : 0;
 }
 
 void altlimits(loopdef* loop) {
@@ -68,23 +71,24 @@ void altlimits(loopdef* loop) {
         dlg.setfloat(fr[n], *rows[n].value);
     }
     Field hi = dlg.field("Loop HI Alarm (%): ", "__", "99", 4);
-    f_setint(hi, l.hialm, 1, 0, 1);
+    dlg.setint(hi, l.hialm, 1);
     Field lo = dlg.field("Loop LO Alarm (%): ", "__", "99", 4);
-    f_setint(lo, l.loalm, 1, 0, 1);
+    dlg.setint(lo, l.loalm, 1);
     for (int n = 0; n < 6; ++n) dlg.addfield(fr[n], 2, static_cast<int16_t>(n));
     dlg.addfield(hi, 2, 6);
     dlg.addfield(lo, 2, 7);
-    // A framed, shadowed button starts two columns left of its column, so column 2 is the
-    // leftmost place OK fits, one column right of the eight-column spacing of the others.
+    // A framed, shadowed button starts two columns left of its column and is eight columns
+    // wide before its shadow; three of them in the window's 25 columns stand eight apart from
+    // column 2, each frame over its left neighbour's shadow and none over another frame.
     dlg.addbutton("  OK  ", 2, 9, 13);
-    dlg.addbutton("CANCEL", 9, 9, 27);
-    dlg.addbutton(" HELP ", 17, 9, 0x3B00);
+    dlg.addbutton("CANCEL", 10, 9, 27);
+    dlg.addbutton(" HELP ", 18, 9, 0x3B00);
 
     if (dlg.run(10, 4) != DK_ENTER) return;
 
-    for (int n = 0; n < 6; ++n) *rows[n].value = f_getfloat(fr[n]);
-    l.hialm = f_getint(hi);
-    l.loalm = f_getint(lo);
+    for (int n = 0; n < 6; ++n) *rows[n].value = dlg.real(fr[n], *rows[n].value);
+    l.hialm = dlg.integer(hi, l.hialm);
+    l.loalm = dlg.integer(lo, l.loalm);
     clrgbuff();
     if (curview == 0) clrplot();
     rescale(loop);

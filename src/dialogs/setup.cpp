@@ -43,12 +43,12 @@ int altsimulation(plantdef* p) {
     Field rate = realfield(dlg, "Controller Rate: ", "___.__", "999.99", pl.tloop);
     Field simrate = realfield(dlg, "Simulation Rate:   ", "_.___", "9.999", pl.timefac);
     Field zoom = dlg.field("Zoom Factor:          ", "_", "9", 36);
-    f_setint(zoom, pl.zoom, 0, 0, 1);
+    dlg.setint(zoom, pl.zoom, 0);
     Field back = realfield(dlg, "Backlash (%):     ", "__.__", "99.99", l.backlash);
     Field stic = realfield(dlg, "Stiction (%):     ", "__.__", "99.99", l.stiction);
     Field noise = realfield(dlg, "White Noise (%):  ", "__.__", "99.99", l.wnoise);
     Field pts = dlg.field("Number Points to Log: ", "____", "9999", 4);
-    f_setint(pts, numlogpts, 0, 0, 1);
+    dlg.setint(pts, numlogpts, 0);
     Field name = dlg.field("Log Filename: ", "____________", "XXXXXXXXXXXX", 1);
     std::strcpy(logfname, "korval.log");
     f_setbuffer(name, logfname);
@@ -84,31 +84,35 @@ int altsimulation(plantdef* p) {
     if (l.swave != 0) dlg.mark(sine, true);
 
     if (dlg.run(24, 5) == DK_ENTER) {
+        // Only what was edited is stored; a value a field cannot show stays as it was. An
+        // exercise's hidden values are never stored.
         if (!hidden) {
-            l.proctc = f_getfloat(tc);
-            l.procdb = f_getfloat(db);
+            l.proctc = dlg.real(tc, l.proctc);
+            l.procdb = dlg.real(db, l.procdb);
         }
-        const double ntloop = f_getfloat(rate);
+        const double ntloop = dlg.real(rate, pl.tloop);
         if (ntloop != pl.tloop) {
             pl.tloop = ntloop;
             shell.resetsimtime();
         }
-        const double ntimefac = f_getfloat(simrate);
+        const double ntimefac = dlg.real(simrate, pl.timefac);
         if (ntimefac != pl.timefac) {
             pl.timefac = ntimefac;
             shell.resetsimtime();
         }
-        const int16_t oldzoom = pl.zoom;
-        pl.zoom = f_getint(zoom);
-        if (pl.zoom < 1) pl.zoom = 1;
-        if (pl.zoom > 9) pl.zoom = 9;
-        if (pl.zoom != oldzoom) shell.resetsimtime();
-        l.backlash = f_getfloat(back);
-        l.stiction = f_getfloat(stic);
-        l.wnoise = f_getfloat(noise);
-        l.amplitude = f_getfloat(amp);
-        l.period = f_getfloat(per);
-        if (!hidden) pl.tankmaxvol = f_getfloat(tank);
+        if (dlg.edited(zoom)) {
+            const int16_t oldzoom = pl.zoom;
+            pl.zoom = f_getint(zoom);
+            if (pl.zoom < 1) pl.zoom = 1;
+            if (pl.zoom > 9) pl.zoom = 9;
+            if (pl.zoom != oldzoom) shell.resetsimtime();
+        }
+        l.backlash = dlg.real(back, l.backlash);
+        l.stiction = dlg.real(stic, l.stiction);
+        l.wnoise = dlg.real(noise, l.wnoise);
+        l.amplitude = dlg.real(amp, l.amplitude);
+        l.period = dlg.real(per, l.period);
+        if (!hidden) pl.tankmaxvol = dlg.real(tank, pl.tankmaxvol);
 
         int16_t nvalve = l.valve;
         for (int16_t n = 0; n < 5; ++n)
@@ -117,12 +121,13 @@ int altsimulation(plantdef* p) {
             l.valve = nvalve;
             if (nvalve < 4) loadcv(&l);
         }
-        if (dlg.marked(pband)) convertunits(&l, 0);
-        else if (dlg.marked(eng)) convertunits(&l, 1);
+        // Shown as "Use %PBAND" only for mode 0; a choice left as shown changes nothing.
+        if (dlg.marked(pband) && l.mode != 0) convertunits(&l, 0);
+        else if (dlg.marked(eng) && l.mode == 0) convertunits(&l, 1);
 
         const bool logticked = dlg.marked(logbox);
-        l.swave = dlg.marked(sine) ? 1 : 0;
-        numlogpts = f_getint(pts);
+        if (dlg.marked(sine) != (l.swave != 0)) l.swave = dlg.marked(sine) ? 1 : 0;
+        numlogpts = dlg.integer(pts, numlogpts);
         if (numlogpts < 0) numlogpts = 0;  // an unreadable count logs nothing
         // The name field is blank-filled to its twelve places; the blanks are not the name's.
         fieldtext(name, logfname, sizeof logfname);
@@ -153,7 +158,7 @@ int altvalvecurve(loopdef*) {
     dlg.addbutton("  OK  ", 9, 12, 13);
     dlg.addbutton("CANCEL", 19, 12, 27);
     if (dlg.run(11, 0) != DK_ENTER) return 0;
-    for (int n = 0; n < 10; ++n) *pts[n] = f_getfloat(f[n]);
+    for (int n = 0; n < 10; ++n) *pts[n] = dlg.real(f[n], *pts[n]);
     return 1;
 }
 

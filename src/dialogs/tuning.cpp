@@ -42,8 +42,9 @@ void alttuning(loopdef* loop) {
     dlg.addbutton(" HELP ", 21, 6, 0x3B00);
 
     if (dlg.run(6, 3) != DK_ENTER) return;
-    l.p = f_getfloat(p);
-    l.i = f_getfloat(i);
-    l.d = f_getfloat(d);
-    l.dband = f_getfloat(db);
+    // Only what was edited: a setting the field cannot show stays as it is.
+    l.p = dlg.real(p, l.p);
+    l.i = dlg.real(i, l.i);
+    l.d = dlg.real(d, l.d);
+    l.dband = dlg.real(db, l.dband);
 }

@@ -118,8 +118,13 @@ void updplot() {
 }
 
 // The whole inside of the frame, rows otop + 15 (the span) to obottom - 30 (0) included:
-// a trace at 0 or at its full span lies on those rows and must not outlive a clear.
-void clrplot() { bar(oleft + 31, otop + 15, oright - 61, obottom - 30); }
+// a trace at 0 or at its full span lies on those rows and must not outlive a clear. The
+// click readout above the frame goes with the traces it was read from (another loop's, or
+// traces that restart), so it is cleared too.
+void clrplot() {
+    bar(oleft + 31, otop, oright - 61, otop + 13);
+    bar(oleft + 31, otop + 15, oright - 61, obottom - 30);
+}
 
 // Right to oright, where the overview's outlet pipe ends, but not below the area: bar
 // includes both corners, and row top + height is the first pixel row of the button bar,

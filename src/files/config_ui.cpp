@@ -31,20 +31,36 @@ void altreadfile() {
     }
 }
 
+namespace {
+// The name field's edit goes on through Home and End (the field control would end it there).
+// The control installed its list just before this call and puts the one before it back.
+const Uword kNameTerm[] = {27, 9, 0x0F00, 0x4800, 0x5000, 0x4900, 0x5100, 13, 0};
+int16_t beginname(Field) {
+    f_termkeys(kNameTerm);
+    return 0;
+}
+}  // namespace
+
 void altwritefile() {
     Window w = w_open(25, 15, 35, 5);
     if (!w) return;
     s_wlimit(w);
     w_umessage(w, "[ WRITE FILE ]");
     Field f = f_create("Filename: ", "________");
+    if (f) {
+        // A typed name replaces the old content; editing keys edit it in place.
+        f_startclear(f, 1);
+        f_calls(f, beginname, nullptr);
+    }
     Control ctl[3] = {f ? c_add_field(w, f, 5, 1, 0) : nullptr,
                       c_add_button(w, "  OK  ", 9, 3, 13, 0),
                       c_add_button(w, "CANCEL", 19, 3, 27, 0)};
     constexpr int highest = 2;
     int focus = 0;
     if (ctl[focus]) c_change(ctl[focus], 8, 1, 1);
-    // Opens with the name field already in editing.
-    k_addkey(32);
+    // Opens with the name field already in editing: the Space goes in front of the keys
+    // typed ahead, so they reach the field in the order they were typed.
+    k_ungetkey(32);
     Mouse_State ms{};
     Uword code;
     for (;;) {

@@ -223,6 +223,16 @@ void fbx_set_field(Window wd, Field f, const char* value, int col, int row) {
     for (auto it = held.rbegin(); it != held.rend(); ++it) s_ungetkey(&*it);
 }
 
+namespace {
+// After a press that a button took: a quick click (press and release in one instant) has its
+// release, and perhaps a move, queued ahead of the code the button posted. Passes over them
+// to the code when more waits; returns the code of the last event read.
+Uword past_release(Uword code, Mouse_State* ev) {
+    while ((code == 0xF021 || code == 0xF040 || code == 0xF081) && s_keyready()) code = s_getclick(ev);
+    return code;
+}
+}  // namespace
+
 int fbx_istab(unsigned key) {
     switch (key) {
         case 9: case 0x4D00: case 0x5000: return 1;
@@ -290,6 +300,8 @@ unsigned file_box(char* directory, char* filename, int col, int row) {
     cancel = c_add_button(box, " CANCEL ", 16, 15, 0xE003, 0x200);
     f_termkeys(kFieldTerm);
     ff = f_create("File: ", "______________________");
+    // A name typed into the field replaces the one shown; editing keys edit it in place.
+    if (ff) f_startclear(ff, 1);
     std::memset(newname, '_', kFbxLen - 1);
     newname[kFbxLen - 1] = '\0';
     dfield = f_create("", newname);
@@ -383,7 +395,7 @@ unsigned file_box(char* directory, char* filename, int col, int row) {
 
         if (key == 0xF011 && s_keyready()) {
             Mouse_State ev{};
-            const Uword next = s_getclick(&ev);
+            const Uword next = past_release(s_getclick(&ev), &ev);
             if (next != 0xF011) {
                 key = next;
             } else {
@@ -406,7 +418,7 @@ unsigned file_box(char* directory, char* filename, int col, int row) {
                         active = 0;
                     } else {
                         if (ev.row == 3 && ev.col >= 1 && ev.col <= 28) active = 1;
-                        key = s_getkey(&ms);
+                        key = past_release(s_getkey(&ms), &ms);
                     }
                 } else {
                     key = 27;

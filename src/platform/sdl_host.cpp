@@ -1,5 +1,7 @@
 // The desktop window: the adapter's screen at 4:3, keys and mouse from SDL.
 #include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -18,6 +20,7 @@
 #include "platform/mouse.h"
 #include "platform/present.h"
 #include "platform/video.h"
+#include "platform/x11_desktop.h"
 #include "platform/x11_guard.h"
 
 namespace pc::detail {
@@ -34,6 +37,29 @@ constexpr const char* kArrow[] = {
 
 class SdlBackend;
 SdlBackend* g_sdl = nullptr;
+
+// Sends what is written to standard error to /dev/null while it lives.
+class QuietStderr {
+public:
+    QuietStderr() {
+        std::fflush(stderr);
+        saved_ = dup(STDERR_FILENO);
+        const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (saved_ >= 0 && null >= 0) dup2(null, STDERR_FILENO);
+        if (null >= 0) close(null);
+    }
+    ~QuietStderr() {
+        std::fflush(stderr);
+        if (saved_ < 0) return;
+        dup2(saved_, STDERR_FILENO);
+        close(saved_);
+    }
+    QuietStderr(const QuietStderr&) = delete;
+    QuietStderr& operator=(const QuietStderr&) = delete;
+
+private:
+    int saved_ = -1;
+};
 
 // How the picture reaches the window. The window surface is the default: SDL hands over the
 // window system's own image (shared memory on X11), we scale into it and send only the
@@ -52,7 +78,14 @@ public:
         // Without this SDL would back the window surface with a GL texture of its own.
         if (path_ == Path::Surface) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         x11_guard_prepare();
-        if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
+        bool started;
+        {
+            // The libraries SDL tries in turn print their own complaints (no Wayland runtime
+            // directory, X authorisation); a failed start is the program's to report.
+            QuietStderr quiet;
+            started = SDL_Init(SDL_INIT_VIDEO) == 0;
+        }
+        if (!started) return false;
         // With no desktop to show on, SDL falls back to drivers that draw nowhere; that is no
         // display, and the program must say so instead of running unseen.
         const char* driver = SDL_GetCurrentVideoDriver();
@@ -173,6 +206,28 @@ private:
         if (!x11_window_gone() || gone_reported_) return;
         gone_reported_ = true;
         host_request_quit();
+    }
+
+    // Alt-Enter. A window manager makes the window full screen when SDL asks it; without one
+    // SDL would take the window for full screen while it stays as it was (its picture then
+    // drawn for the larger size, off centre and cut), so the window is placed over the whole
+    // display directly, and put back where it was on the next Alt-Enter.
+    void toggle_full_screen() {
+        if (own_full_) {
+            own_full_ = false;
+            x11_place_window(win_, saved_.x, saved_.y, saved_.w, saved_.h);
+            return;
+        }
+        const bool full = SDL_GetWindowFlags(win_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+        SDL_Rect b;
+        if (!full && x11_without_window_manager(win_) &&
+            x11_window_rect(win_, &saved_.x, &saved_.y, &saved_.w, &saved_.h) &&
+            SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(win_), 0), &b) == 0 &&
+            x11_place_window(win_, b.x, b.y, b.w, b.h)) {
+            own_full_ = true;
+            return;
+        }
+        SDL_SetWindowFullscreen(win_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
     }
 
     bool create_window() {
@@ -390,8 +445,7 @@ private:
                 KeyTranslation t = translate_sdl_key(ev.key.keysym.sym, ev.key.keysym.mod);
                 drop_text_ = t.drop_text;
                 if (t.code == kHostFullScreen) {
-                    bool full = SDL_GetWindowFlags(win_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-                    SDL_SetWindowFullscreen(win_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+                    toggle_full_screen();
                     full_ = true;
                 } else if (t.code == kHostScreenshot) {
                     screenshot();
@@ -458,6 +512,8 @@ private:
     bool ptr_vis_ = false, shown_ = false, full_ = true, pending_full_ = false;
     bool show_pending_ = false, drop_text_ = false, gone_reported_ = false;
     int64_t last_present_ = 0;
+    bool own_full_ = false;  // full screen placed by us (no window manager)
+    struct { int x = 0, y = 0, w = 0, h = 0; } saved_;  // the window before that
 };
 
 }  // namespace

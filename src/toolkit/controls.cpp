@@ -139,10 +139,29 @@ void put_text(ControlRec* c, int col, int row, const std::string& s, uint8_t att
 
 void erase(ControlRec* c) {
     const uint16_t cell = tk_cell(uint8_t(c->glyph[7]), c->color[UNDER]);
-    std::vector<uint16_t> cells(size_t(std::max<int16_t>(c->width, 0)), cell);
+    const size_t w = size_t(std::max<int16_t>(c->width, 0));
+    std::vector<uint16_t> cells(w, cell);
     if (cells.empty()) return;
-    for (int r = 0; r < c->height && !below_buffer(c, c->row + r); ++r)
-        tk_put_cells(c->window, c->col, int16_t(c->row + r), cells.data(), c->width);
+    const bool each = c->under.size() == w * size_t(std::max<int16_t>(c->height, 0));
+    for (int r = 0; r < c->height && !below_buffer(c, c->row + r); ++r) {
+        const uint16_t* row = each ? c->under.data() + size_t(r) * w : cells.data();
+        tk_put_cells(c->window, c->col, int16_t(c->row + r), row, c->width);
+    }
+}
+
+// Keeps the cells the control is about to cover (within the buffer).
+void remember_under(ControlRec* c) {
+    const ViewRec* v = c->window->view;
+    const size_t w = size_t(std::max<int16_t>(c->width, 0)), h = size_t(std::max<int16_t>(c->height, 0));
+    c->under.assign(w * h, c->window->buffer[size_t(c->row) * size_t(v->bwidth) + size_t(c->col)]);
+    for (size_t r = 0; r < h && c->row + int(r) < v->bheight; ++r)
+        for (size_t x = 0; x < w && c->col + int(x) < v->bwidth; ++x)
+            c->under[r * w + x] = c->window->buffer[size_t(c->row + int(r)) * size_t(v->bwidth) + size_t(c->col) + x];
+}
+
+bool overlap(const ControlRec* a, const ControlRec* b) {
+    return a->col < b->col + b->width && b->col < a->col + a->width && a->row < b->row + b->height &&
+           b->row < a->row + a->height;
 }
 
 // A box of the given type: 0 single lines, 0x0F00 double lines, else that character.
@@ -273,7 +292,7 @@ void draw_fieldctl(ControlRec* c) {
     put_text(c, c->col + in + int(c->field->prompt.size()), c->row + in, tk_field_shown(c->field), d);
 }
 
-void draw(ControlRec* c) {
+void draw_one(ControlRec* c) {
     if (c->draw) {
         c->draw(c);
         return;
@@ -284,6 +303,18 @@ void draw(ControlRec* c) {
         case C_FIELD: draw_fieldctl(c); break;
         default: break;
     }
+}
+
+// Controls placed later lie above earlier ones where they meet (a row of buttons, each
+// frame over its left neighbour's shadow): those are drawn again after this one, oldest
+// first and each with what lies above it in turn, so drawing one never paints over another.
+void draw(ControlRec* c) {
+    draw_one(c);
+    std::vector<ControlRec*> above;
+    for (ControlRec* o = c->window->controls; o && o != c; o = o->next)
+        if (overlap(o, c)) above.push_back(o);
+    for (auto it = above.rbegin(); it != above.rend(); ++it)
+        if (valid(*it)) draw(*it);
 }
 
 // ---------------------------------------------------------------- activation
@@ -523,6 +554,11 @@ ControlRec* place(WindowRec* w, ControlRec&& proto) {
     const uint16_t under = w->buffer[size_t(c->row) * size_t(w->view->bwidth) + size_t(c->col)];
     c->glyph[7] = Uword(under & 0xFF);
     c->color[UNDER] = uint8_t(under >> 8);
+    try {
+        remember_under(c);
+    } catch (...) {
+        c->under.clear();  // no memory for the cells: erasing falls back to the top-left one
+    }
     c->handler = standard;
     if (add_regions(c) < 0) {
         registry().erase(c);
@@ -804,6 +840,11 @@ int16_t c_move(Control control, int16_t column, int16_t row) {
         }
         c->glyph[7] = Uword(under & 0xFF);
         c->color[UNDER] = uint8_t(under >> 8);
+        try {
+            remember_under(c);
+        } catch (...) {
+            c->under.clear();
+        }
         if (c->handler) c->handler(c, C_MSG_DRAW, nullptr);
         return 0;
     });

@@ -184,6 +184,9 @@ struct Editor {
         }
         if (f->startclear && first) {
             tk_field_fill_all(f);
+            // What replaces the content starts where an edit starts, wherever a click that
+            // began the edit put the cursor.
+            k = f->justify == 0 ? 0 : start_position();
             paint_mask();
         }
         if (right) {

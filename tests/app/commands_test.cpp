@@ -147,6 +147,20 @@ INSTANTIATE_TEST_SUITE_P(Pages, TypedAhead,
                          ::testing::Values(PageCase{0x3B00, "[ GENERAL HELP ]"},
                                            PageCase{0xD00D, "[ ABOUT ]"}));
 
+TEST(TypeAhead, KeysTypedRightAfterTheSaveClickReachItsNameFieldInOrder) {
+    // Everything arrives before the program looks: the click on Save, the name, Enter to
+    // end the edit, Enter for OK and Alt-X.
+    const std::string dir = start();
+    pc::headless_mouse(124, 329, 1);
+    pc::headless_mouse(124, 329, 0);
+    for (int key : {int('T'), int('R'), int('I'), int('A'), int('L'), int('1'), 13, 13, 0x2D00})
+        pc::headless_key(key);
+    mainloop();
+    EXPECT_EQ(slurp(dir + "/TRIAL1.dat").size(), 3364u);
+    EXPECT_NE(access((dir + "/RIAL1.dat").c_str(), F_OK), 0);
+    finishrun();
+}
+
 TEST(Exit, AltXWhileLoggingClosesTheLogAndTheWindows) {
     const std::string dir = start();
     startlog("exit.log", 1000);

@@ -140,3 +140,95 @@ TEST_F(Headless, RealValuesTooWideForTheFieldShowItsLargestValue) {
         EXPECT_DOUBLE_EQ(f_getfloat(c.f), c.want);
     }
 }
+
+namespace {
+// One field of each kind the dialogs have and an OK button, each field at row 0, 1 or 2 of
+// a window whose view starts at screen column 20, row 5.
+struct Form {
+    Dialog dlg{20, 5, 40, 8, "[ TEST ]"};
+    Field real = dlg.field("Lambda: ", "___.___", "999.999", 36);
+    Field alarm = dlg.field("Alarm: ", "__", "99", 4);
+    Field name = dlg.field("Name: ", "____________", "XXXXXXXXXXXX", 1);
+    Form() {
+        dlg.setfloat(real, 24.0);
+        dlg.setint(alarm, 90, 1);
+        f_setbuffer(name, "korval.log");
+        dlg.addfield(real, 2, 0);
+        dlg.addfield(alarm, 2, 1);
+        dlg.addfield(name, 2, 2);
+        dlg.addbutton("  OK  ", 4, 4, 13);
+    }
+    // As the field shows it, fixed characters included, without trailing blanks.
+    static std::string text(Field f) {
+        char out[64] = {};
+        f_getmasked(f, out);
+        std::string s = out;
+        while (!s.empty() && s.back() == ' ') s.pop_back();
+        return s;
+    }
+};
+}  // namespace
+
+TEST_F(Headless, TypingReplacesTheFieldAndEditingKeysEditItInPlace) {
+    const struct {
+        const char* what;
+        int field;  // 0 real, 1 alarm, 2 name
+        std::vector<int> keys;
+        const char* want;  // the field's text after the dialog's OK
+    } cases[] = {
+        {"a typed number replaces the old one", 0, {Space, '1', '6', Enter}, " 16.000"},
+        {"with its point", 0, {Space, '1', '.', '5', Enter}, "  1.500"},
+        {"decimals alone", 0, {Space, '.', '2', '5', Enter}, "  0.250"},
+        // A digit typed into the last place ends the edit by itself.
+        {"End goes to the last place and the edit goes on", 0, {Space, 0x4F00, '5'}, " 24.005"},
+        {"Home goes to the first place", 0, {Space, 0x4F00, 0x4700, '1', Enter}, "124.000"},
+        {"Right keeps the content", 0, {Space, 0x4D00, 0x4D00, '7', Enter}, " 27.000"},
+        {"Backspace edits in place", 0, {Space, 0x4D00, 0x4D00, 0x4D00, 8, '8', Enter}, " 28.000"},
+        {"an alarm limit", 1, {Space, '5', Enter}, " 5"},
+        {"a file name", 2, {Space, 'h', '1', 'r', 'u', 'n', '.', 'l', 'o', 'g', Enter}, "h1run.log"},
+        {"a file name edited at its end", 2, {Space, 0x4F00, 8, 8, 8, 8, 's', Enter}, "korval.s"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Form f;
+        tabs(c.field);
+        for (int k : c.keys) pc::headless_key(k);
+        keys({Enter});  // OK
+        EXPECT_EQ(f.dlg.run(3, 0), Enter);
+        const Field fields[] = {f.real, f.alarm, f.name};
+        EXPECT_EQ(f.text(fields[c.field]), c.want);
+        EXPECT_TRUE(f.dlg.edited(fields[c.field]));
+        for (int n = 0; n < 3; ++n) {
+            if (n == c.field) continue;
+            EXPECT_FALSE(f.dlg.edited(fields[n])) << n;
+        }
+        EXPECT_FALSE(k_ready());  // every key went where it was meant to
+    }
+}
+
+TEST_F(Headless, AClickThatStartsAnEditStillLetsTypingReplaceTheWholeField) {
+    // A click on the 4 of " 24.000" (screen column 20 + 2 + 8 + 2) puts the cursor there;
+    // what is typed first still replaces the content from its first place.
+    Form f;
+    pc::headless_mouse(32 * 8 + 4, 5 * 14 + 7, 1);
+    pc::headless_mouse(32 * 8 + 4, 5 * 14 + 7, 0);
+    ASSERT_TRUE(pc::headless_load_script("type 16\nkey Enter\nkey Enter\n", nullptr));
+    EXPECT_EQ(f.dlg.run(3, 0), Enter);
+    EXPECT_EQ(f.text(f.real), " 16.000");
+}
+
+TEST_F(Headless, OkStoresOnlyEditedValues) {
+    Form f;
+    const double shown_negative = -50.0;  // the field shows 50.000
+    f.dlg.setfloat(f.real, shown_negative);
+    keys({Space, Enter, Enter});  // an edit that changes nothing, then OK
+    EXPECT_EQ(f.dlg.run(3, 0), Enter);
+    EXPECT_FALSE(f.dlg.edited(f.real));
+    EXPECT_EQ(f.dlg.real(f.real, shown_negative), -50.0);
+    EXPECT_EQ(f.dlg.integer(f.alarm, 120), 120);
+    Form g;
+    keys({Space, '5', '0', '.', Enter, Tab, Space, '7', Enter, Enter});
+    EXPECT_EQ(g.dlg.run(3, 0), Enter);
+    EXPECT_EQ(g.dlg.real(g.real, -50.0), 50.0);  // typed over: the typed value
+    EXPECT_EQ(g.dlg.integer(g.alarm, 120), 7);
+}

@@ -10,28 +10,30 @@ namespace {
 constexpr int kLoopCol = 15, kLoopRow = 10;
 }  // namespace
 
-TEST_F(Headless, LoopOkWithoutEditsRoundsTheRunningOutput) {
-    for (int16_t status : {0, 1}) {
-        SCOPED_TRACE(status ? "AUTO" : "MANL");
-        loopdef& l = plant.loop[1];
-        l.sp = 50.0;
-        l.lastsp = 7.0;
-        l.pv = 12.3456;
-        l.po = 47.12345;
-        l.lastpo = 3.0;
-        l.podir = 0;
-        l.dout = 0.25;
-        l.status = status;
-        keys({Enter});
-        altprocess(&l);
-        EXPECT_EQ(l.sp, 50.0);
-        EXPECT_EQ(l.lastsp, 7.0);
-        EXPECT_DOUBLE_EQ(l.pv, 12.346);
-        EXPECT_EQ(l.lastpo, 47.12345);
-        EXPECT_DOUBLE_EQ(l.po, 47.123);
-        EXPECT_EQ(l.podir, 1);
-        EXPECT_EQ(l.dout, status ? 0.25 : 1.0);
-        EXPECT_EQ(l.status, status);
+TEST_F(Headless, LoopOkWithoutEditsLeavesEveryValueAsStored) {
+    // Values the fields cannot show: a negative setpoint (shown as 50.000), more decimals
+    // than three, a status other than 0 or 1 (shown as AUTO). OK with nothing edited writes
+    // none of them, nor the bookkeeping that a change would set.
+    for (int16_t status : {0, 1, 5}) {
+        SCOPED_TRACE(status);
+        for (int n : {0, 1}) {
+            loopdef& l = plant.loop[n];
+            l.sp = -50.0;
+            l.lastsp = 7.0;
+            l.pv = 12.3456;
+            l.po = 47.12345;
+            l.lastpo = 3.0;
+            l.podir = 0;
+            l.dout = 0.25;
+            l.status = status;
+        }
+        plant.tanknowvol = 321.0;  // not what the level's 12.3456 would give
+        const auto before = image();
+        for (int n : {0, 1}) {
+            keys({Enter});
+            altprocess(&plant.loop[n]);
+        }
+        EXPECT_EQ(image(), before);
     }
 }
 

@@ -26,27 +26,30 @@ std::string slurp(const std::string& path) {
 }
 }  // namespace
 
-TEST_F(Headless, SetupOkWithoutEditsChangesOnlyTheLogNameAndRounding) {
+TEST_F(Headless, SetupOkWithoutEditsChangesOnlyTheLogName) {
+    // Rates with more decimals than their fields show, a zoom out of its range, a units mode
+    // and a sine switch other than 0 or 1: OK with nothing edited keeps each as stored and
+    // restarts no clock.
     struct Case {
         double timefac;
-        int resets;
+        int16_t zoom, mode, swave;
     };
-    for (const Case c : {Case{0.025, 0}, Case{0.0125, 1}}) {
+    for (const Case c : {Case{0.025, 2, 1, 0}, Case{0.0125, 0, 2, 3}, Case{0.0125, 12, 0, 1}}) {
         SCOPED_TRACE(c.timefac);
         curloop = 1;
         plant.timefac = c.timefac;
+        plant.zoom = c.zoom;
+        plant.loop[1].mode = c.mode;
+        plant.loop[1].swave = c.swave;
+        plant.loop[1].proctc = -2.5;
         std::strcpy(logfname, "other.log");
         resets() = 0;
         const auto before = image();
         keys({Enter});
         EXPECT_EQ(altsimulation(&plant), 0);
         EXPECT_STREQ(logfname, "korval.log");
-        EXPECT_EQ(resets(), c.resets);
-        if (c.resets == 0) {
-            EXPECT_EQ(image(), before);
-        } else {
-            EXPECT_DOUBLE_EQ(plant.timefac, 0.013);
-        }
+        EXPECT_EQ(resets(), 0);
+        EXPECT_EQ(image(), before);
     }
 }
 

@@ -44,7 +44,7 @@ TEST_F(Headless, TuningLabelsFollowTheUnitSystem) {
     }
 }
 
-TEST_F(Headless, TuningOkStoresWhatIsShownOrTyped) {
+TEST_F(Headless, TuningOkStoresOnlyWhatIsTyped) {
     loopdef& l = plant.loop[2];
     l.mode = 0;
     l.p = 1.23456;
@@ -53,10 +53,11 @@ TEST_F(Headless, TuningOkStoresWhatIsShownOrTyped) {
     l.dband = 0.126;
     keys({Enter});
     alttuning(&l);
-    EXPECT_DOUBLE_EQ(l.p, 1.235);
-    EXPECT_DOUBLE_EQ(l.i, 0.0);
-    EXPECT_DOUBLE_EQ(l.d, 12.5);
-    EXPECT_DOUBLE_EQ(l.dband, 0.13);
+    // Nothing edited: each setting stays as stored, whatever the field could show of it.
+    EXPECT_EQ(l.p, 1.23456);
+    EXPECT_EQ(l.i, 0.0004);
+    EXPECT_EQ(l.d, 12.5);
+    EXPECT_EQ(l.dband, 0.126);
     EXPECT_EQ(l.mode, 0);
 
     // Typed values go in as typed, with no unit conversion.

@@ -475,3 +475,94 @@ TEST(Reset, WithDefaultDatLoadsItWhole) {
     // All of it but the trend position, which the restarted traces set.
     EXPECT_EQ(differing(b.bytes, file), "");
 }
+
+TEST(TypedValues, TheFirstKeyReplacesTheFieldAndHomeAndEndMoveWithinIt) {
+    const plantdef d = defaults();
+    const loopdef &lv = d.loop[0], &fl = d.loop[2];
+    const double kp = (lv.cv[60] - fl.cv[50]) / 100.0 * (fl.pvhi - fl.pvlo) /
+                      (600.0 * d.tloop * d.tloop);
+    const double theta = lv.procdb;
+    const auto newp = [&](double lam) { return (theta + 2 * lam) / ((theta + lam) * (theta + lam) * kp); };
+    // Lambda typed as 16 over what the level auto-tune offers; the level setpoint 100 with
+    // Home and a 2 in front; the pressure setpoint 50 with End and a 5 in its last place
+    // (which ends that edit by itself).
+    KorvalRun run = runkorval(kAutoTune + "text t.txt\nkey Space\ntype 16\nkey Enter\ntext u.txt\n"
+                              "key Enter\n" + kLoop + "key Space\nkey Home\ntype 2\nkey Enter\nkey Enter\n" +
+                              kPressure + kLoop + "key Space\nkey End\ntype 5\nkey Enter\n" + save("a"));
+    ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_TRUE(shows(run.text("t.txt"), "Lambda:    3.00"));
+    EXPECT_TRUE(shows(run.text("u.txt"), "Lambda:   16.00"));
+    Config a = config(run, "a");
+    ASSERT_TRUE(a.ok);
+    EXPECT_DOUBLE_EQ(a.p.loop[0].p, newp(16.0));
+    EXPECT_EQ(a.p.loop[0].sp, 200.0);
+    EXPECT_EQ(a.p.loop[1].sp, 50.005);
+}
+
+TEST(TypedValues, ANameTypedOverAnotherIsTheNameUsed) {
+    // The log name field offers korval.log; a shorter name typed over it is the whole name.
+    // In the Read box a name chosen from the list is replaced by the one typed over it.
+    std::string log = kSetup + downs(15) + "key Space\nkey Down\nkey Down\nkey Space\n"
+                      "type h1run.log\nkey Enter\nkey Enter\nkey Space\nwait 1\nkey Space\n";
+    initsim(1);
+    plant.loop[0].sp = 77.0;
+    std::vector<uint8_t> img(imagesize);
+    encodeimage(img.data());
+    const std::string other(img.begin(), img.end());
+    // The files list: its first entry at screen cell (21, 11); Shift-Tab twice back to the name.
+    // In the Save box Home goes back to the name's start and the edit goes on.
+    KorvalRun run = runkorval(log + "click 124 301\nclick 176 161\nkey Shift-Tab\nkey Shift-Tab\n"
+                              "type B.dat\nkey Enter\nkey Tab\nkey Tab\nkey Tab\nkey Enter\n" + save("a") +
+                              clickbutton(14, 22) + "type TRIAL1\nkey Home\ntype X\nkey Enter\nkey Enter\n",
+                              {}, {{"AAAAAAAA.dat", std::string(imagesize, '\0')}, {"B.dat", other}});
+    ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_NE(run.file("h1run.log").find("[Data]"), std::string::npos);
+    EXPECT_EQ(run.file("h1run.logg"), "");
+    Config a = config(run, "a");
+    ASSERT_TRUE(a.ok);
+    EXPECT_EQ(a.p.loop[0].sp, 77.0);  // B.dat was read
+    EXPECT_EQ(run.file("XRIAL1.dat").size(), imagesize);
+}
+
+TEST(OkWithoutEdits, EveryDialogLeavesAHandMadeConfigurationByteForByte) {
+    // Values the fields cannot show as they are: negative, wider than the places, with more
+    // decimals, switches other than 0 and 1, a zoom out of its range.
+    initsim(1);
+    loopdef& l = plant.loop[0];
+    l.sp = -50.0;
+    l.pv = 12.3456;
+    l.po = 47.12345;
+    l.status = 5;
+    l.p = 1.23456;
+    l.i = 0.0004;
+    l.dband = 0.126;
+    l.sphi = 1234.5;
+    l.splo = -10.0;
+    l.hialm = 150;
+    l.proctc = -2.5;
+    l.mode = 2;
+    l.swave = 3;
+    l.wnoise = 0.333;
+    plant.timefac = 0.0125;
+    plant.zoom = 12;
+    plant.tankmaxvol = 12345.67;
+    std::vector<uint8_t> img(imagesize);
+    encodeimage(img.data());
+    const std::string odd(img.begin(), img.end());
+    // LIMITS' OK always works out the plot scales from the ranges again; the file's scale
+    // was made for the old setpoint range.
+    const struct { const char* name; std::string open; const char* differ; } cases[] = {
+        {"loop", kLoop, ""}, {"tuning", kTuning, ""}, {"limits", kLimits, "loop[0].spscale "},
+        {"setup", kSetup, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        KorvalRun run = runkorval(save("a") + c.open + "key Enter\n" + save("b"), {"odd.dat"},
+                                  {{"odd.dat", odd}});
+        ASSERT_EQ(run.status, 0) << run.out;
+        Config a = config(run, "a"), b = config(run, "b");
+        ASSERT_TRUE(a.ok && b.ok);
+        ASSERT_EQ(a.p.loop[0].sp, -50.0);  // the file was loaded as it is
+        EXPECT_EQ(differing(a.bytes, b.bytes), c.differ);
+    }
+}

@@ -98,11 +98,16 @@ TEST(Startup, WithoutMouseOrDisplayItSaysSoAndEndsWithStatusOne) {
         {{"KORVAL_VIDEO=sdl", "DISPLAY=", "WAYLAND_DISPLAY=", "XDG_RUNTIME_DIR=/tmp"},
          "This program requires a VGA display to operate"},
         {{"KORVAL_VIDEO=sdl", "SDL_VIDEODRIVER=offscreen"}, "This program requires a VGA display to operate"},
+        // Without even a runtime directory the libraries SDL tries complain on their own;
+        // none of that reaches the terminal.
+        {{"KORVAL_VIDEO=sdl", "DISPLAY=", "WAYLAND_DISPLAY=", "XDG_RUNTIME_DIR="},
+         "This program requires a VGA display to operate"},
     };
     for (const Case& c : cases) {
         KorvalRun run = runkorval("text a.txt\n", {}, {}, c.env);
         EXPECT_EQ(run.status, 1) << c.line;
-        EXPECT_EQ(run.out, c.line);
+        // A whole line: the shell's prompt comes on a line of its own.
+        EXPECT_EQ(run.out, std::string(c.line) + "\n");
         EXPECT_TRUE(run.file("a.txt").empty()) << c.line;
     }
 }

@@ -438,13 +438,13 @@ TEST(FileFaults, AbsolutePathsOnTheCommandLineAreFileNames) {
     if (paths.size() < 3) std::cout << "note: no folder of / starting with h or l leads back to /\n";
 }
 
-TEST(FileFaults, HelpPrintedToAPipeNobodyReadsStillEndsWithStatusOne) {
+TEST(FileFaults, HelpPrintedToAPipeNobodyReadsStillEndsNormally) {
     scratch::Dir work;
     Side side;
     Options opt;
     opt.stdout_unread = true;
     const KorvalRun run = runin(work.path().string(), side, "text @/never.txt\n", {"/h"}, opt);
-    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.status, 0);
     EXPECT_FALSE(fs::exists(side.path + "/never.txt"));
 }
 }  // namespace

@@ -117,17 +117,24 @@ TEST(CommandLine, OtherSwitchesAndMissingFilesAreIgnored) {
     EXPECT_EQ(at(t, 15, 19, 7), " Setup ");
 }
 
-TEST(CommandLine, HelpSwitchPrintsTheOptionsAndEndsWithStatusOne) {
+TEST(CommandLine, HelpSwitchPrintsTheOptionsAndEndsWithStatusZeroWithoutADisplay) {
     const std::string text =
         "Korval Command Line Options\n\nkorval <filename> /L /H /X\n\nwhere: \n\n"
         "       <filename> is a previously saved configuration file to be loaded\n"
         "       /L will remove the setup and autotune buttons from korval\n"
         "       /H will display this message\n"
         "       /X exercise mode: hides the process dynamics and the valve curve\n";
+    // Headless, and in a window host with no display to open at all: the text is all there
+    // is, and the script never runs.
     for (auto args : {std::vector<std::string>{"/H"}, {"/h"}, {"nosuch.dat", "/H", "/L"}}) {
-        KorvalRun run = runkorval("text a.txt\n", args);
-        EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(run.out, text);
+        for (std::vector<std::string> env : {std::vector<std::string>{},
+                                             {"KORVAL_VIDEO=sdl", "DISPLAY=", "WAYLAND_DISPLAY=",
+                                              "XDG_RUNTIME_DIR=", "SDL_VIDEODRIVER=x11"}}) {
+            KorvalRun run = runkorval("text a.txt\n", args, {}, env);
+            EXPECT_EQ(run.status, 0);
+            EXPECT_EQ(run.out, text);
+            EXPECT_EQ(run.file("a.txt"), "");
+        }
     }
 }
 
@@ -383,4 +390,72 @@ TEST(Help, OverTheTrendViewThePageShowsNoneOfTheGraphics) {
     ASSERT_EQ(run.status, 0) << run.out;
     Shot s = readshot(run.dir + "/help.png");
     for (int y = obottom - 1; y <= obottom + 1; ++y) EXPECT_EQ(s.count(24, y, 600, y, 7), 577) << y;
+}
+
+TEST(Dialogs, ButtonRowsAreWholeWhereverTheFocusIs) {
+    // LOOP, TUNING and LIMITS (which keeps its 25 columns): after each Tab round the whole
+    // dialog, the three frames and the shadow row beneath them are whole.
+    const std::string top = "┌──────┐┌──────┐┌──────┐▄", face = "│  OK  ││CANCEL││ HELP │█",
+                      bottom = "└──────┘└──────┘└──────┘█";
+    struct Case { const char* name; std::string open; int tabs, col, row; bool shadowrow; } cases[] = {
+        {"loop", clickbutton(2, 18), 7, 16, 17, false},
+        {"tuning", clickbutton(2, 20), 7, 28, 16, true},
+        {"limits", clickbutton(2, 22), 11, 25, 19, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string script = c.open;
+        for (int k = 0; k <= c.tabs; ++k) script += "text t" + std::to_string(k) + ".txt\nkey Tab\n";
+        KorvalRun run = runkorval(script);
+        ASSERT_EQ(run.status, 0) << run.out;
+        for (int k = 0; k <= c.tabs; ++k) {
+            SCOPED_TRACE(k);
+            auto t = run.text("t" + std::to_string(k) + ".txt");
+            EXPECT_EQ(at(t, c.col, c.row, 25), top);
+            EXPECT_EQ(at(t, c.col, c.row + 1, 25), face);
+            EXPECT_EQ(at(t, c.col, c.row + 2, 25), bottom);
+            if (c.shadowrow) {
+                EXPECT_EQ(at(t, c.col, c.row + 3, 25), " ▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀");
+            }
+        }
+        // LIMITS: the window's sides stay where they were, around 25 columns.
+        if (std::string(c.name) == "limits") {
+            auto t = run.text("t0.txt");
+            EXPECT_EQ(at(t, 24, 12, 1), "│");
+            EXPECT_EQ(at(t, 50, 12, 1), "│");
+        }
+    }
+}
+
+TEST(Help, FromInsideADialogItLeavesWhatWasUnderItAsItWas) {
+    // Over the overview and over the trend plot: the screen after the page is the screen
+    // before it, pixel for pixel.
+    for (const std::string view : {"", "key Alt-G\nkey Space\nwait 2\nkey Space\n"}) {
+        KorvalRun run = runkorval(view + clickbutton(2, 18) + "shot before.png\nkey F1\nshot help.png\n"
+                                  "key Esc\nshot after.png\nkey Esc\n" + clickbutton(2, 20) +
+                                  "shot tbefore.png\nclick 384 245\nshot thelp.png\nkey Enter\nshot tafter.png\n");
+        ASSERT_EQ(run.status, 0) << run.out;
+        const auto same = [&](const char* a, const char* b) {
+            const std::string x = run.file(a);
+            return !x.empty() && x == run.file(b);
+        };
+        EXPECT_FALSE(same("help.png", "before.png"));
+        EXPECT_TRUE(same("after.png", "before.png")) << view;
+        EXPECT_FALSE(same("thelp.png", "tbefore.png"));  // the HELP button shows the page too
+        EXPECT_TRUE(same("tafter.png", "tbefore.png")) << view;
+    }
+}
+
+TEST(TrendView, TheReadoutBelongsToTheLoopShown) {
+    // A readout of the level loop, then F3: nothing of it stays above the pressure plot
+    // until the plot is clicked again, which reads the pressure loop's setpoint of 50.
+    KorvalRun run = runkorval("key Alt-G\nkey Space\nwait 3\nkey Space\nclick 60 150\nshot level.png\n"
+                              "key F3\nshot switched.png\nclick 60 150\nshot pressure.png\n");
+    ASSERT_EQ(run.status, 0) << run.out;
+    const int y = otop + 3;
+    EXPECT_EQ(readshot(run.dir + "/level.png").read(56, y, 7, 14), "100.000");
+    const Shot s = readshot(run.dir + "/switched.png");
+    ASSERT_TRUE(s.ok());
+    for (int c : {14, 2, 9}) EXPECT_EQ(s.count(oleft + 31, otop, oright - 61, otop + 13, c), 0) << c;
+    EXPECT_EQ(readshot(run.dir + "/pressure.png").read(56, y, 7, 14), " 50.000");
 }

@@ -269,6 +269,29 @@ TEST_F(FileBox, ClickingAFileEntryChoosesIt) {
     EXPECT_EQ(std::string(filename), d + "/B.dat");
 }
 
+TEST_F(FileBox, AQuickClickOnEitherButtonWorksWhileAFieldIsInEditing) {
+    // Press and release in one instant, as a touchpad tap sends them: the release is queued
+    // before the code the button posts. The box opens with the name field in editing; Tab
+    // puts the directory field in editing instead. Box at (20, 5): OK at screen cell (27, 20),
+    // CANCEL at (40, 20).
+    struct Case { const char* what; bool dirfield; int x; unsigned code; } cases[] = {
+        {"OK, name field", false, 27 * 8, 0xE002u},
+        {"CANCEL, name field", false, 40 * 8, 0xE003u},
+        {"OK, directory field", true, 27 * 8, 0xE002u},
+        {"CANCEL, directory field", true, 40 * 8, 0xE003u},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A script, so the click comes after the keys have been read.
+        const std::string click = "click " + std::to_string(c.x) + " " + std::to_string(20 * 14 + 7);
+        ASSERT_TRUE(pc::headless_load_script(
+            std::string("type QUICK.DAT\n") + (c.dirfield ? "key Tab\n" : "") + click + "\n", nullptr));
+        EXPECT_EQ(run(d + "/*.dat", "keep"), c.code);
+        EXPECT_EQ(std::string(filename), c.code == 0xE002u ? d + "/QUICK.DAT" : "keep");
+        EXPECT_FALSE(k_ready());  // nothing left over for whoever reads next
+    }
+}
+
 // What the screen shows the first time the box waits for input; then the user presses Esc.
 // The key comes through the host, as a typed key would: the box is waiting on the host.
 int seen_corner = -1, seen_side = -1, seen_right = -1;

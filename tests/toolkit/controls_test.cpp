@@ -80,6 +80,32 @@ TEST_F(ControlsTest, DefaultFlagsGiveFrameAndShadowThatStartTwoColumnsLeft) {
     EXPECT_EQ(c_add_button(w, "x", 77, 0, 1, 0), nullptr);
 }
 
+TEST_F(ControlsTest, ARowOfButtonsLooksWholeInEveryFocusState) {
+    // Three framed, shadowed buttons eight columns apart, as the dialogs have them: each
+    // frame lies over its left neighbour's shadow column. Whichever has the focus, and in
+    // whatever order the focus went, the three frames and the shadow row are whole.
+    Control b[3] = {c_add_button(w, "  OK  ", 5, 6, 13, 0), c_add_button(w, "CANCEL", 13, 6, 27, 0),
+                    c_add_button(w, " HELP ", 21, 6, 0x3B00, 0)};
+    for (Control c : b) ASSERT_NE(c, nullptr);
+    const std::string top = "\xDA\xC4\xC4\xC4\xC4\xC4\xC4\xBF", bottom = "\xC0\xC4\xC4\xC4\xC4\xC4\xC4\xD9";
+    const std::string rows[4] = {top + top + top + "\xDC",
+                                 "\xB3  OK  \xB3\xB3" "CANCEL\xB3\xB3 HELP \xB3\xDB",
+                                 bottom + bottom + bottom + "\xDB", " " + std::string(24, '\xDF')};
+    const int orders[][4] = {{0, 1, 2, 0}, {2, 1, 0, 2}, {1, 0, 2, 1}, {1, 2, 1, 0}};
+    for (const auto& order : orders) {
+        for (int step = 0; step < 4; ++step) {
+            for (int n = 0; n < 3; ++n) c_change(b[n], 8, n == order[step] ? 1 : 0, 1);
+            for (int r = 0; r < 4; ++r)
+                EXPECT_EQ(row_text(sy(5 + r), sx(3), 25), rows[r])
+                    << "focus on " << order[step] << " (step " << step << "), row " << r;
+        }
+    }
+    // A pushed-in button slides under its right neighbour and comes out whole again.
+    c_change(b[1], 7, 1, 1);
+    EXPECT_EQ(row_text(sy(5), sx(19), 9), top + "\xDC");  // HELP's frame stays on top
+    for (int r = 0; r < 4; ++r) EXPECT_EQ(row_text(sy(5 + r), sx(3), 25), rows[r]) << r;
+}
+
 TEST_F(ControlsTest, ReleaseButtonPostsOnlyWhenReleasedOverItself) {
     Control b = c_add_button(w, " Go ", 10, 5, 0xD00C, 0x200);  // shadow: acts on release
     ASSERT_NE(b, nullptr);

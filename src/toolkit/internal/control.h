@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "toolkit/controls.h"
 #include "toolkit/internal/window.h"
@@ -22,6 +23,9 @@ struct ControlRec {
     // focused, hot-key line, radio group, reserved.
     Uword words[8];
     std::string label;     // without hot-key marks; lines separated by '\n'
+    // Every cell under the control's rectangle as it was when the control was placed, row by
+    // row: erasing puts back what lay under each cell (a neighbour's frame or shadow).
+    std::vector<uint16_t> under;
     C_Handler handler;
     C_Draw draw;
     int16_t* variable;     // check boxes and radio buttons (may be null)
