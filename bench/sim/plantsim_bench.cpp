@@ -12,7 +12,10 @@ template <class Setup> void run(benchmark::State& state, Setup setup) {
     int steps = 0;
     for (auto _ : state) {
         plantsim();
-        benchmark::DoNotOptimize(plant.loop[0].pv);
+        // Read through a copy: the writable form of DoNotOptimize may hand a register
+        // back into the double and so change the plant it measures.
+        const double pv = plant.loop[0].pv;
+        benchmark::DoNotOptimize(pv);
         if (++steps == 20000) {
             state.PauseTiming();
             setup();

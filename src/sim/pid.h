@@ -1,21 +1,14 @@
-// Controller, actuator effects and alarms of one loop.
+// Controller, actuator effects and alarms of one loop, each stage on its own.
+// plantsim (process.h) runs them for the plant; these serve single records.
+// Each plant loop keeps its own hidden state (state.h); a record outside the
+// plant shares one spare set of it.
 #pragma once
 
 #include <cstdint>
 
 #include "sim/plant.h"
 
-// One instance shared by all three loops: a dead-time period started by one loop
-// freezes every loop, and the stiction count runs across the loops in AUTO.
-extern int16_t indb;      // 1 while a dead-time period runs
-extern int16_t dbcnt;     // steps left in the period
-extern int16_t nomove_db; // 1 while the dead time freezes the process values
-extern int16_t sticcnt;   // consecutive changes held back by stiction
-
-// Clears the shared state above (program start).
-void resetpidstate();
-
-// Input stage: backlash, dead time, noise, process model, limits, alarms.
+// Input stage: backlash, process model, dead time, noise, limits, alarms.
 void pidinput(loopdef* loop);
 // Velocity-form PID of a loop in AUTO; ends with the output stage.
 void pidcalc(loopdef* loop);

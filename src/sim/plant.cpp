@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "sim/globals.h"
-#include "sim/pid.h"
+#include "sim/state.h"
 #include "sim/random.h"
 
 plantdef plant;
@@ -114,7 +114,7 @@ void initsim(std::uint32_t seed) {
     for (int16_t n = 0; n < 3; ++n)
         initloop(n, &plant.loop[n]);
     initplant();
-    resetpidstate();
+    resetstepstate();
     korval::srand(seed);
 }
 

@@ -1,7 +1,8 @@
 // Process models and the plant step.
 #pragma once
 
-// Change of each loop's process value for this step; delta0 also moves plant.tanknowvol.
+// Change of each loop's process for this step, on the process's own value (before
+// dead time and noise); delta0 also moves plant.tanknowvol.
 double delta0();
 double delta1();
 double delta2();

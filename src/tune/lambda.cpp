@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "sim/globals.h"
+#include "sim/plant.h"
 
 double lambda, tau, kp, settle, newp, newi, newd, spcutoff, ldcutoff, npm, ngm, pcf, gcf,
     agglambda, suglambda, alv, umax, overflw, underflw;
@@ -69,7 +70,9 @@ void otherpid() {
     const double theta = l.procdb;
     const double theta1 = theta == 0.0 ? 1.0 : theta;
     settle = 4.0 * lambda;
-    kp = (l.cv[75] - l.cv[25]) / 50.0;
+    // Mean slope of the valve table between 25 % and 75 % output (percent of range per
+    // percent of output), in the loop's own units: the error the controller works on.
+    kp = (l.cv[75] - l.cv[25]) / 50.0 * (l.pvhi - l.pvlo) / 100.0;
     newi = tau;
     newp = std::fabs(tau / ((theta + lambda) * kp));
     newd = 0.0;
@@ -81,21 +84,45 @@ void otherpid() {
     ngm = (pi / 2.0) * (1.0 + lambda / theta1);
 }
 
+// Slope of a valve table around output po (percent of range per percent of output),
+// over the whole percents within 5 either side that the table holds.
+double tableslope(const loopdef& l, double po) {
+    double r = korval::round(po);
+    if (!(r >= 0.0)) r = 0.0;
+    if (r > 100.0) r = 100.0;
+    const int lo = r >= 5.0 ? static_cast<int>(r) - 5 : 0;
+    const int hi = r <= 95.0 ? static_cast<int>(r) + 5 : 100;
+    return (l.cv[hi] - l.cv[lo]) / (hi - lo);
+}
+
 void leveltuning() {
     const loopdef& l = selected();
     const loopdef& f = plant.loop[2];
-    const double sf = f.pvhi - f.pvlo;
     alv = (l.pvhi - l.pvlo) * 0.1;
     umax = 10.0;
-    kp = (l.cv[60] - f.cv[50]) / 100.0 * sf;
-    kp = kp / (60.0 * plant.tloop);
-    kp = kp / 10.0 / plant.tloop;
-    lambda = alv / (0.5 * kp * umax);
-    agglambda = lambda;
+    // The level's integrating gain, level units per second per percent of output: one
+    // percent more output lets the valve's slope times the flow range in (GPM), which
+    // fills the tank at that / 60 gallons a second, moving the level by the range per
+    // tank capacity.
+    kp = tableslope(l, l.po) / 100.0 * (f.pvhi - f.pvlo) / 60.0 / plant.tankmaxvol *
+         (l.pvhi - l.pvlo);
+    levelsuggest();
+    lambda = agglambda;
     levelpid();
 }
 
-void levelsuggest() { agglambda = alv / (0.5 * kp * umax); }
+void levelsuggest() {
+    // A load step of umax percent of output peaks at about |kp| umax (lambda + theta)^2 /
+    // (e lambda) (at theta 0: |kp| umax lambda / e at t = lambda). The lambda that makes
+    // that peak alv; when even the dead time alone moves the level further, the
+    // tightest lambda the dead time allows (lambda = theta).
+    const double theta = selected().procdb > 0 ? selected().procdb : 0.0;
+    const double c = std::exp(1.0) * alv / (std::fabs(kp) * umax);
+    if (c >= 4.0 * theta)
+        agglambda = ((c - 2.0 * theta) + std::sqrt(c * c - 4.0 * c * theta)) / 2.0;
+    else
+        agglambda = theta;
+}
 
 void levelpid() {
     const loopdef& l = selected();
@@ -108,7 +135,8 @@ void levelpid() {
     overflw = (plant.tankmaxvol - plant.tanknowvol) / (f.pvhi / 60.0);
     underflw = plant.tanknowvol / (f.pvhi / 60.0);
     newi = theta + 2.0 * lambda;
-    newp = newi / ((theta + lambda) * (theta + lambda) * kp);
+    // The acting direction carries the sign, so the rule works with the size of the gain.
+    newp = newi / ((theta + lambda) * (theta + lambda) * std::fabs(kp));
     newd = 0.0;
 }
 

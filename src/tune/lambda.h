@@ -11,7 +11,7 @@
 // The tuning state; every auto-tune call recomputes it from the selected loop.
 extern double lambda;     // lambda under evaluation, seconds
 extern double tau;        // first order: process time constant; level: integral time
-extern double kp;         // process gain estimated from the valve table(s)
+extern double kp;         // first order: PV units per % output; level: level units per s per %
 extern double settle;     // settling time
 extern double newp, newi, newd;  // proposed settings, in the loop's unit system once shown
 extern double spcutoff, ldcutoff;  // setpoint and load cut-off periods, seconds

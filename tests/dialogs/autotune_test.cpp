@@ -162,30 +162,31 @@ TEST_F(Headless, LevelLinesVariationsAndLambda) {
     tunelevel();
     ASSERT_EQ(helpvisits().size(), 3u);
     const HelpVisit& a = helpvisits()[0];
-    EXPECT_EQ(at(a, 2, 0, 15), "Lambda:    3.75");
+    EXPECT_EQ(at(a, 2, 0, 15), "Lambda:  813.48");
     EXPECT_EQ(at(a, 2, 1, 25), "Setpoint Variation: 10.00");
     EXPECT_EQ(at(a, 2, 2, 21), "Load Variation: 10.00");
     EXPECT_EQ(at(a, 32, 1, 13), " ReCalculate ");
-    EXPECT_EQ(at(a, 2, 4, 25), "Suggested Lambda:   3.750");
-    EXPECT_EQ(at(a, 2, 5, 27), "Tau               :   8.500");
-    EXPECT_EQ(at(a, 35, 5, 27), "Settle Time       :  22.500");
-    EXPECT_EQ(at(a, 2, 6, 27), "Setpoint Cut-Off  :  23.562");
-    EXPECT_EQ(at(a, 35, 6, 27), "Load Cut-Off      :  29.845");
+    // The level's real gain: 1/300 level units per second per percent of output.
+    EXPECT_EQ(at(a, 2, 4, 25), "Suggested Lambda: 813.483");
+    EXPECT_EQ(at(a, 2, 5, 28), "Tau               : 1627.967");
+    EXPECT_EQ(at(a, 35, 5, 28), "Settle Time       : 4880.900");
+    EXPECT_EQ(at(a, 2, 6, 28), "Setpoint Cut-Off  : 5111.266");
+    EXPECT_EQ(at(a, 35, 6, 28), "Load Cut-Off      : 5117.550");
     EXPECT_EQ(at(a, 2, 7, 30), "Time to OverFlow  :   180 secs");
     EXPECT_EQ(at(a, 35, 7, 30), "Time to Empty     :   120 secs");
-    EXPECT_EQ(at(a, 2, 9, 25), "New Proportional:   0.706");
-    EXPECT_EQ(at(a, 2, 10, 25), "New Integral    :   8.500");
+    EXPECT_EQ(at(a, 2, 9, 25), "New Proportional:   0.736");
+    EXPECT_EQ(at(a, 2, 10, 26), "New Integral    : 1627.967");
 
     const HelpVisit& b = helpvisits()[1];
-    EXPECT_EQ(at(b, 2, 4, 25), "Suggested Lambda:   1.875");
+    EXPECT_EQ(at(b, 2, 4, 25), "Suggested Lambda: 405.740");
     for (int row : {5, 6, 7, 9, 10, 11}) EXPECT_EQ(b.rows[kRow + row], a.rows[kRow + row]);
 
     const HelpVisit& c = helpvisits()[2];
     EXPECT_EQ(at(c, 2, 5, 27), "Tau               :  21.000");
     EXPECT_EQ(at(c, 35, 5, 27), "Settle Time       :  60.000");
-    EXPECT_EQ(at(c, 2, 9, 25), "New Proportional:   0.325");
+    EXPECT_EQ(at(c, 2, 9, 25), "New Proportional:  52.066");
 
-    EXPECT_NEAR(plant.loop[0].p, 0.325413, 5e-7);
+    EXPECT_NEAR(plant.loop[0].p, 21.0 / (121.0 / 300), 1e-9);
     EXPECT_DOUBLE_EQ(plant.loop[0].i, 21.0);
     EXPECT_DOUBLE_EQ(alv, 5.0);
 
@@ -206,16 +207,16 @@ TEST_F(Headless, LevelLoadVariationAndBandUnits) {
     keys({F1, Enter});
     tunelevel();
     ASSERT_EQ(helpvisits().size(), 1u);
-    EXPECT_EQ(at(helpvisits()[0], 2, 4, 25), "Suggested Lambda:   1.875");
-    EXPECT_EQ(at(helpvisits()[0], 2, 9, 25), "New Proportional: 141.569");
-    EXPECT_EQ(at(helpvisits()[0], 2, 10, 25), "New Integral    :   0.142");
-    EXPECT_NEAR(plant.loop[0].p, 141.569, 5e-4);
+    EXPECT_EQ(at(helpvisits()[0], 2, 4, 25), "Suggested Lambda: 405.740");
+    EXPECT_EQ(at(helpvisits()[0], 2, 9, 25), "New Proportional: 135.831");
+    EXPECT_EQ(at(helpvisits()[0], 2, 10, 25), "New Integral    :  27.133");
+    EXPECT_NEAR(plant.loop[0].p, 135.831, 5e-4);
     EXPECT_DOUBLE_EQ(umax, 20.0);
 }
 
-TEST_F(Headless, LevelWithoutNetFlowStoresOnlyFiniteSettings) {
+TEST_F(Headless, LevelValveWithoutSlopeStoresOnlyFiniteSettings) {
     level();
-    plant.loop[0].cv[60] = 50.0;  // inflow equals outflow: kp 0
+    for (double& v : plant.loop[0].cv) v = 50.0;  // a valve that passes the same at every output: kp 0
     plant.loop[0].p = 0.3;
     plant.loop[0].i = 5.0;
     keys({F1, Enter});
@@ -238,7 +239,7 @@ TEST_F(Headless, LevelVariationWiderThanItsFieldOffersTheFieldsLargest) {
     tunelevel();
     ASSERT_EQ(helpvisits().size(), 2u);
     EXPECT_EQ(at(helpvisits()[0], 2, 1, 25), "Setpoint Variation: 99.99");
-    EXPECT_EQ(at(helpvisits()[0], 2, 4, 25), "Suggested Lambda:  37.500");
-    EXPECT_EQ(at(helpvisits()[1], 2, 4, 25), "Suggested Lambda:  37.496");
+    EXPECT_EQ(at(helpvisits()[0], 2, 4, 25), "Suggested Lambda: 813.483");
+    EXPECT_EQ(at(helpvisits()[1], 2, 4, 25), "Suggested Lambda: 813.410");
     EXPECT_DOUBLE_EQ(alv, 99.99);
 }

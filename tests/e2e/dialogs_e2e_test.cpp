@@ -311,7 +311,9 @@ TEST(AutoTune, FirstOrderLoopsStoreTheSettingsShownForATypedLambda) {
         SCOPED_TRACE(n);
         const loopdef& l = d.loop[n];
         // The pressure valve is reverse acting: its table falls, and the gain is taken positive.
-        const double kp = std::fabs(l.cv[75] - l.cv[25]) / 50.0, tau = l.proctc, theta = l.procdb;
+        // The gain is in the loop's own units per percent of output.
+        const double kp = std::fabs(l.cv[75] - l.cv[25]) / 50.0 * (l.pvhi - l.pvlo) / 100.0,
+                     tau = l.proctc, theta = l.procdb;
         KorvalRun run = runkorval((n == 1 ? kPressure : kFlow) + kAutoTune + "text t.txt\n" +
                                   edit("12.") + "text u.txt\nkey Enter\n" + save("a"));
         ASSERT_EQ(run.status, 0) << run.out;
@@ -336,10 +338,12 @@ TEST(AutoTune, FirstOrderLoopsStoreTheSettingsShownForATypedLambda) {
 TEST(AutoTune, LevelLoopVariationsLambdaAndTheRun) {
     const plantdef d = defaults();
     const loopdef &lv = d.loop[0], &fl = d.loop[2];
-    const double kp = (lv.cv[60] - fl.cv[50]) / 100.0 * (fl.pvhi - fl.pvlo) /
-                      (600.0 * d.tloop * d.tloop);
+    // The level's integrating gain from the valve's slope at its output (linear: 1), the flow
+    // range, the tank and the level range; the suggestion is alv e / (kp 10) without dead time.
+    const double kp = 1.0 / 100 * (fl.pvhi - fl.pvlo) / 60 / d.tankmaxvol * (lv.pvhi - lv.pvlo);
     const double alv = (lv.pvhi - lv.pvlo) * 0.1, theta = lv.procdb;
-    const double lam0 = alv / (0.5 * kp * 10.0);
+    ASSERT_EQ(theta, 0.0);
+    const double lam0 = std::exp(1.0) * alv / (kp * 10.0);
     const auto newp = [&](double lam) { return (theta + 2 * lam) / ((theta + lam) * (theta + lam) * kp); };
     // Setpoint variation 5 (index 1), then lambda 6 (index 0), OK, and run.
     KorvalRun run = runkorval(kAutoTune + "text t.txt\nkey Tab\n" + edit("5.") + "text u.txt\n" +
@@ -353,7 +357,7 @@ TEST(AutoTune, LevelLoopVariationsLambdaAndTheRun) {
     EXPECT_TRUE(shows(t, fmt("New Proportional: %7.3f", newp(lam0))));
     EXPECT_TRUE(shows(t, fmt("Time to OverFlow  : %5.0f secs", (d.tankmaxvol - d.tanknowvol) / (fl.pvhi / 60))));
     // A new variation changes the suggestion only.
-    EXPECT_TRUE(shows(u, fmt("Suggested Lambda: %7.3f", 5.0 / (0.5 * kp * 10.0))));
+    EXPECT_TRUE(shows(u, fmt("Suggested Lambda: %7.3f", std::exp(1.0) * 5.0 / (kp * 10.0))));
     EXPECT_TRUE(shows(u, fmt("New Proportional: %7.3f", newp(lam0))));
     // A new lambda changes the settings.
     EXPECT_TRUE(shows(v, fmt("Tau               : %7.3f", theta + 12.0)));
@@ -479,8 +483,9 @@ TEST(Reset, WithDefaultDatLoadsItWhole) {
 TEST(TypedValues, TheFirstKeyReplacesTheFieldAndHomeAndEndMoveWithinIt) {
     const plantdef d = defaults();
     const loopdef &lv = d.loop[0], &fl = d.loop[2];
-    const double kp = (lv.cv[60] - fl.cv[50]) / 100.0 * (fl.pvhi - fl.pvlo) /
-                      (600.0 * d.tloop * d.tloop);
+    // The level's integrating gain: the linear valve's slope 1 at its output, the flow range,
+    // the tank and the level range.
+    const double kp = 1.0 / 100 * (fl.pvhi - fl.pvlo) / 60 / d.tankmaxvol * (lv.pvhi - lv.pvlo);
     const double theta = lv.procdb;
     const auto newp = [&](double lam) { return (theta + 2 * lam) / ((theta + lam) * (theta + lam) * kp); };
     // Lambda typed as 16 over what the level auto-tune offers; the level setpoint 100 with
@@ -490,7 +495,7 @@ TEST(TypedValues, TheFirstKeyReplacesTheFieldAndHomeAndEndMoveWithinIt) {
                               "key Enter\n" + kLoop + "key Space\nkey Home\ntype 2\nkey Enter\nkey Enter\n" +
                               kPressure + kLoop + "key Space\nkey End\ntype 5\nkey Enter\n" + save("a"));
     ASSERT_EQ(run.status, 0) << run.out;
-    EXPECT_TRUE(shows(run.text("t.txt"), "Lambda:    3.00"));
+    EXPECT_TRUE(shows(run.text("t.txt"), "Lambda:  326.19"));
     EXPECT_TRUE(shows(run.text("u.txt"), "Lambda:   16.00"));
     Config a = config(run, "a");
     ASSERT_TRUE(a.ok);

@@ -4,7 +4,7 @@
 
 #include "sim/globals.h"
 #include "sim/image.h"
-#include "sim/pid.h"
+#include "sim/stepstate.h"
 #include "sim/plant.h"
 
 namespace {
@@ -39,7 +39,11 @@ TEST(Defaults, ProgramGlobals) {
     deg0 = deg1 = deg2 = 7.0;
     std::strcpy(fname, "other");
     std::strcpy(logfname, "x.log");
-    indb = dbcnt = nomove_db = sticcnt = 1;
+    for (korval::loopstate& st : korval::stepnow.loop) {
+        st.stickcount = 2;
+        st.process = 9.0;
+        st.history[5] = 9.0;
+    }
     initsim(42);
     EXPECT_EQ(curview, 1);
     EXPECT_EQ(curloop, 0);
@@ -58,7 +62,15 @@ TEST(Defaults, ProgramGlobals) {
     EXPECT_EQ(deg2, 0.0);
     EXPECT_STREQ(fname, "Default");
     EXPECT_STREQ(logfname, "");
-    EXPECT_EQ(indb + dbcnt + nomove_db + sticcnt, 0);
+    // The hidden step state starts afresh: each plant loop's process and delay line at its pv.
+    for (int n = 0; n < 4; ++n) {
+        const korval::loopstate& st = korval::stepnow.loop[n];
+        const double pv = n < 3 ? plant.loop[n].pv : 0.0;
+        EXPECT_EQ(st.stickcount, 0) << n;
+        EXPECT_EQ(st.process, pv) << n;
+        EXPECT_EQ(st.history[5], pv) << n;
+        EXPECT_FALSE(st.derived.valid) << n;
+    }
 }
 
 struct LoopDefaults {

@@ -2,10 +2,13 @@
 // of any result, in any step, shows. The expected hashes were produced by the
 // implementation that was checked against the hand-worked first steps in
 // process_test.cpp; a faster plant step must reproduce them exactly.
+// KORVAL_PRINT_GOLDEN=1 prints every case's hash as a line of the table below,
+// for the deliberate change of a behaviour the runs cover.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -13,6 +16,7 @@
 #include "sim/pid.h"
 #include "sim/plant.h"
 #include "sim/process.h"
+#include "sim/stepstate.h"
 
 namespace {
 
@@ -29,13 +33,16 @@ struct fnv1a {
     }
 };
 
-// Everything a step can change: the image, the shared controller state and the sine counters.
+// What a step can change: the image, the stiction counts of the four slots and the
+// sine counters. (The processes' own values and delay lines show in later steps' pv.)
 void fold(fnv1a& hash) {
     std::uint8_t img[imagesize];
     encodeimage(img);
     hash.add(img, sizeof img);
-    const int16_t shared[4] = {indb, dbcnt, nomove_db, sticcnt};
-    hash.add(shared, sizeof shared);
+    int16_t counts[4];
+    for (int n = 0; n < 4; ++n)
+        counts[n] = korval::stepnow.loop[n].stickcount;
+    hash.add(counts, sizeof counts);
     const double degs[3] = {deg0, deg1, deg2};
     hash.add(degs, sizeof degs);
 }
@@ -96,20 +103,20 @@ struct golden {
 
 const golden cases[] = {
     {"DefaultsAllAuto", 0x240d154450d9fa44, [] { initsim(1); }, nullptr},
-    {"DeadTimeBacklashStictionNoiseSine", 0x8c6ef166037ba6dc,
+    {"DeadTimeBacklashStictionNoiseSine", 0xc63cb9e4b0451616,
      [] {
          initsim(1);
          imperfections(2.0, 1.0, 0.5, 2.0, 1.0, 20.0);
      },
      nullptr},
-    {"LargerImperfectionsOtherSeedSlowerRate", 0x58970781b1df06c7,
+    {"LargerImperfectionsOtherSeedSlowerRate", 0x3f324c4bdf599ebe,
      [] {
          initsim(12345);
          plant.tloop = 0.5;
          imperfections(2.9, 2.5, 1.5, 5.0, 3.0, 13.0);
      },
      setpointsteps},
-    {"ManualLoopsWithDeadTime", 0x829b3ef0948127de,
+    {"ManualLoopsWithDeadTime", 0xdf3519b7805d3280,
      [] {
          initsim(3);
          plant.loop[1].status = 0;
@@ -160,17 +167,17 @@ const golden cases[] = {
          plant.loop[2].i = 0.0;
      },
      setpointsteps},
-    {"QuickOpenDirect", 0xc87ac51d84e7eace, [] { valves(0, 1); }, setpointsteps},
-    {"QuickOpenReverse", 0x3b4c5bb1770aa2e1, [] { valves(0, 0); }, setpointsteps},
-    {"LinearDirect", 0xa1188e3513a0f01a, [] { valves(1, 1); }, setpointsteps},
-    {"LinearReverse", 0x777fa8d9c6c63f67, [] { valves(1, 0); }, setpointsteps},
-    {"ParabolicDirect", 0x9d65d89f1b129c7f, [] { valves(2, 1); }, setpointsteps},
-    {"ParabolicReverse", 0x184d35eee7c3871a, [] { valves(2, 0); }, setpointsteps},
-    {"EqualPercentDirect", 0xeed1134cc0e4660b, [] { valves(3, 1); }, setpointsteps},
-    {"EqualPercentReverse", 0xe01874edde29c814, [] { valves(3, 0); }, setpointsteps},
-    {"UserDefinedDirect", 0x7644b0049821445c, [] { valves(4, 1); }, setpointsteps},
-    {"UserDefinedReverse", 0x76cb2b9c9b77dd86, [] { valves(4, 0); }, setpointsteps},
-    {"ZeroCapacityTimeConstantPeriodAndWideOutputs", 0x11fa1239ecc43cec,
+    {"QuickOpenDirect", 0x50aa0d1a58dd4a6b, [] { valves(0, 1); }, setpointsteps},
+    {"QuickOpenReverse", 0x13117bc5a127ac9e, [] { valves(0, 0); }, setpointsteps},
+    {"LinearDirect", 0xb6e10c21ce2fac91, [] { valves(1, 1); }, setpointsteps},
+    {"LinearReverse", 0x33b4a56d6d08bf2d, [] { valves(1, 0); }, setpointsteps},
+    {"ParabolicDirect", 0x93cae6bf13c31bda, [] { valves(2, 1); }, setpointsteps},
+    {"ParabolicReverse", 0x8d6d1eb1636e91bf, [] { valves(2, 0); }, setpointsteps},
+    {"EqualPercentDirect", 0xa9a1b8b37fa4fbc1, [] { valves(3, 1); }, setpointsteps},
+    {"EqualPercentReverse", 0x9820b3fae4142f73, [] { valves(3, 0); }, setpointsteps},
+    {"UserDefinedDirect", 0x7ca52567fc0e94e2, [] { valves(4, 1); }, setpointsteps},
+    {"UserDefinedReverse", 0x90efb98a35900076, [] { valves(4, 0); }, setpointsteps},
+    {"ZeroCapacityTimeConstantPeriodAndWideOutputs", 0x33643278ddc9031d,
      [] {
          initsim(5);
          plant.tankmaxvol = 0.0;
@@ -184,7 +191,7 @@ const golden cases[] = {
          plant.loop[1].period = 1e6; // an angle step that rounds to 0
      },
      setpointsteps},
-    {"ZeroControllerRate", 0x74477161daaa6881,
+    {"ZeroControllerRate", 0x4a5e7159b124be1b,
      [] {
          initsim(1);
          plant.tloop = 0.0;
@@ -201,7 +208,7 @@ const golden cases[] = {
      nullptr},
     // Records whose loop numbers run other loops' models: a model then sees outputs
     // that its own loop's controller has already moved in this step.
-    {"LoopNumbersSwapped", 0xd9d062f3d2e35c13,
+    {"LoopNumbersSwapped", 0x72b1dd327ac61ccf,
      [] {
          initsim(2);
          plant.loop[0].id = 2;
@@ -216,9 +223,9 @@ const golden cases[] = {
          plant.loop[0].id = 1;
      },
      setpointsteps},
-    {"GarbageImage", 0xab00cc14b0f4bcc0, [] { garbage(0x5eed, false); }, nullptr},
-    {"GarbageImageAllAuto", 0xb50f5ef41f22c329, [] { garbage(0xbadf00d, true); }, nullptr},
-    {"GarbageImageAllAutoAgain", 0x3064e0c035031010, [] { garbage(20240611, true); }, nullptr},
+    {"GarbageImage", 0x3a009ddcfac7096a, [] { garbage(0x5eed, false); }, nullptr},
+    {"GarbageImageAllAuto", 0x78a71cd6d80d5034, [] { garbage(0xbadf00d, true); }, nullptr},
+    {"GarbageImageAllAutoAgain", 0x90edc5d42b43c086, [] { garbage(20240611, true); }, nullptr},
 };
 
 void PrintTo(const golden& g, std::ostream* os) {
@@ -240,6 +247,8 @@ TEST_P(Golden, EveryStepBitForBit) {
     }
     char got[32];
     std::snprintf(got, sizeof got, "0x%016llx", static_cast<unsigned long long>(hash.h));
+    if (const char* print = std::getenv("KORVAL_PRINT_GOLDEN"); print && *print == '1')
+        std::printf("golden {\"%s\", %s%s}\n", g.name, got, hash.h == g.hash ? "" : "  (changed)");
     EXPECT_EQ(hash.h, g.hash) << g.name << " gives " << got;
 }
 

@@ -8,6 +8,7 @@
 #include "sim/plant.h"
 #include "sim/process.h"
 #include "sim/random.h"
+#include "sim/stepstate.h"
 
 namespace {
 
@@ -206,19 +207,24 @@ TEST_F(Controller, StictionLimitComparesTheTruncatedChange) {
     }
 }
 
-TEST_F(Controller, StictionCountIsSharedByTheLoops) {
-    loopdef a = l, b = l;
-    a.stiction = b.stiction = 5.0;
+// Each loop counts its own held-back changes: interleaved steps of two loops do
+// not use up each other's count.
+TEST_F(Controller, StictionCountIsPerLoop) {
+    loopdef* loops[2] = {&plant.loop[1], &plant.loop[2]};
+    for (loopdef* x : loops) {
+        *x = l;
+        x->stiction = 5.0;
+    }
     std::string moved;
     for (int k = 0; k < 3; ++k) {
-        for (loopdef* x : {&a, &b}) {
+        for (loopdef* x : loops) {
             const double before = x->po;
             x->dout = 1.0;
             pidoutput(x);
             moved += x->po != before ? 'm' : '-';
         }
     }
-    EXPECT_EQ(moved, "--m--m"); // a, b, a, b, a, b
+    EXPECT_EQ(moved, "----mm"); // 1, 2, 1, 2, 1, 2
 }
 
 // Input stage of the flow loop, whose model gives a known change: target 250 at
@@ -267,44 +273,53 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct NoiseCase {
     double pvhi, wnoise;
-    int w;
+    bool meancheck; // the band stays clear of the range's ends
 };
 
 class Noise : public FlowInput, public ::testing::WithParamInterface<NoiseCase> {};
 
-TEST_P(Noise, RaisesTheValueByUpToHalfTheBand) {
+// Measurement noise: within half of wnoise percent of the range either way, a mean
+// of 0, and never in the process itself, so it cannot add up.
+TEST_P(Noise, ZeroMeanWithinTheBandAndNotInTheProcess) {
     const NoiseCase c = GetParam();
-    F.status = 0;
-    F.pvhi = c.pvhi;
-    pidinput(&F);
-    const double quiet = F.pv;
-
-    for (std::uint32_t seed : {1u, 7u, 12345u}) {
+    constexpr int steps = 400;
+    auto run = [&](double wnoise, std::vector<double>& pv, std::vector<double>& process) {
         SetUp();
         F.status = 0;
         F.pvhi = c.pvhi;
-        F.wnoise = c.wnoise;
-        korval::srand(seed);
-        const int r0 = korval::rand();
-        korval::srand(seed);
-        pidinput(&F);
-        const int r = r0 * c.w / 32768;
-        const int h = c.w / 2;
-        const int dev = r > h ? r - h : h - r;
-        // the noise comes first, so the lag then starts from the raised value
-        EXPECT_NEAR(F.pv - quiet, 0.1 * dev * (1 - 1.0 / 32), 1e-9) << seed;
-        EXPECT_GE(F.pv, quiet);
-        EXPECT_LE(dev, h);
+        F.pv = c.pvhi / 2;
+        F.po = 50.0; // on target: the process holds half the range
+        F.wnoise = wnoise;
+        korval::srand(7);
+        for (int k = 0; k < steps; ++k) {
+            pidinput(&F);
+            pv.push_back(F.pv);
+            process.push_back(korval::stepnow.loop[2].process);
+        }
+    };
+    std::vector<double> quiet, quietprocess, noisy, noisyprocess;
+    run(0.0, quiet, quietprocess);
+    run(c.wnoise, noisy, noisyprocess);
+    const double peak = c.pvhi * c.wnoise / 200;
+    double sum = 0.0, top = 0.0;
+    for (int k = 0; k < steps; ++k) {
+        ASSERT_EQ(noisyprocess[k], quietprocess[k]) << k;
+        const double n = noisy[k] - quiet[k];
+        ASSERT_LE(std::fabs(n), peak) << k;
+        sum += n;
+        top = std::max(top, std::fabs(n));
+    }
+    EXPECT_GT(top, 0.9 * peak); // the band is used, not just allowed
+    if (c.meancheck) {
+        EXPECT_LT(std::fabs(sum / steps), 0.15 * peak);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Noise,
-    ::testing::Values(NoiseCase{500, 10, 500}, NoiseCase{500, 2.5, 125},
-                      NoiseCase{500, 99.99, 4999}, NoiseCase{500, 0.01, 0},
-                      NoiseCase{999.99, 99.99, 9998},
-                      // beyond the 16-bit range (only a file can ask) the band saturates
-                      NoiseCase{5000, 99.99, 32767}));
+INSTANTIATE_TEST_SUITE_P(Cases, Noise,
+                         ::testing::Values(NoiseCase{500, 10, true}, NoiseCase{500, 2.5, true},
+                                           NoiseCase{1000, 5, true}, NoiseCase{500, 0.01, true},
+                                           NoiseCase{500, 99.99, false},
+                                           NoiseCase{999.99, 99.99, false}));
 
 TEST(Random, PortableSequence) {
     korval::srand(1);
@@ -322,124 +337,6 @@ TEST(Random, PortableSequence) {
     }
 }
 
-// The plant with the flow valve held shut in MANL, so the pressure rises by
-// exactly 10 in every step that is not frozen by the dead time.
-struct DeadTime : ::testing::Test {
-    void SetUp() override {
-        initsim(1);
-        plant.loop[2].status = 0;
-        plant.loop[2].po = 0.0;
-        plant.loop[0].lastsp = plant.loop[0].sp;
-    }
-    // Number of leading steps in which the pressure did not move.
-    int heldsteps() {
-        int held = 0;
-        double last = plant.loop[1].pv;
-        for (int k = 0; k < 100; ++k) {
-            plantsim();
-            if (plant.loop[1].pv != last) return held;
-            last = plant.loop[1].pv;
-            ++held;
-        }
-        return held;
-    }
-};
-
-struct DeadCase {
-    double procdb, tloop;
-    int held;
-};
-
-class DeadTimeLength : public DeadTime, public ::testing::WithParamInterface<DeadCase> {};
-
-TEST_P(DeadTimeLength, WholeSecondsInSteps) {
-    const DeadCase c = GetParam();
-    plant.tloop = c.tloop;
-    plant.loop[0].procdb = c.procdb;
-    plant.loop[0].sp += 10.0;
-    EXPECT_EQ(heldsteps(), c.held);
-    EXPECT_EQ(plant.loop[1].pv, 10.0);
-    EXPECT_EQ(indb, 0);
-    EXPECT_EQ(nomove_db, 0);
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, DeadTimeLength,
-                         ::testing::Values(DeadCase{2.9, 0.25, 7}, DeadCase{2.0, 0.25, 7},
-                                           DeadCase{0.9, 0.25, 0}, DeadCase{1.0, 1.0, 0},
-                                           DeadCase{2.0, 1.0, 1}, DeadCase{1.0, 0.1, 9},
-                                           DeadCase{5.0, 0.5, 9}));
-
-TEST_F(DeadTime, SetpointChangeBelowOneUnitStartsNothing) {
-    plant.loop[0].procdb = 3.0;
-    plant.loop[0].sp += 0.9;
-    EXPECT_EQ(heldsteps(), 0);
-}
-
-TEST_F(DeadTime, ManualOutputChangeStartsAPeriod) {
-    loopdef& L = plant.loop[0];
-    L.status = 0;
-    L.procdb = 1.0;
-    L.po = 0.5; // below one unit: nothing
-    plantsim();
-    EXPECT_EQ(indb, 0);
-    EXPECT_EQ(L.lastpo, 0.0);
-    L.po = 1.5;
-    plantsim();
-    EXPECT_EQ(L.lastpo, 1.5);
-    EXPECT_EQ(indb, 1);
-    EXPECT_EQ(dbcnt, 3);
-}
-
-TEST_F(DeadTime, SetpointChangeDuringAPeriodIsNotSeen) {
-    loopdef& L = plant.loop[0];
-    L.procdb = 1.0;
-    const double old = L.sp;
-    L.sp += 10.0;
-    plantsim();
-    EXPECT_EQ(L.lastsp, old);
-    L.sp += 10.0;
-    plantsim();
-    plantsim();
-    EXPECT_EQ(L.lastsp, old);
-    plantsim(); // the count reaches 0: the period ends and the setpoint is taken
-    EXPECT_EQ(indb, 0);
-    EXPECT_EQ(L.lastsp, L.sp);
-}
-
-// The level in MANL with its inlet open and the outlet shut rises every step the
-// dead time does not freeze it. The pressure loop starts the period; the flow loop,
-// with a dead time of its own, counts the shared period down as well.
-TEST(SharedDeadTime, EveryLoopWithDeadTimeCountsTheSamePeriod) {
-    struct Case {
-        double flowdb;
-        const char* pattern;
-    };
-    // With two loops counting, the period ends in the flow loop's turn, before the
-    // pressure loop took its new setpoint, so the pressure loop starts another one.
-    const Case cases[] = {{0.0, "mhhhhhhhmm"}, {1.0, "mhhhmhhhmh"}};
-    for (const Case& c : cases) {
-        initsim(1);
-        loopdef& L = plant.loop[0];
-        loopdef& P = plant.loop[1];
-        loopdef& F = plant.loop[2];
-        L.status = 0;
-        L.po = 50.0;
-        F.status = 0;
-        F.procdb = c.flowdb;
-        P.procdb = 2.0;
-        P.lastsp = P.sp;
-        F.lastsp = F.sp;
-        P.sp += 10.0;
-        std::string pattern;
-        for (int k = 0; k < 10; ++k) {
-            const double before = L.pv;
-            plantsim();
-            pattern += L.pv != before ? 'm' : 'h';
-        }
-        EXPECT_EQ(pattern, c.pattern) << c.flowdb;
-    }
-}
-
 struct AlarmCase {
     double pvlo, pvhi, pv;
     int16_t loophi, looplo;
@@ -447,7 +344,7 @@ struct AlarmCase {
 
 class Alarms : public ::testing::TestWithParam<AlarmCase> {};
 
-TEST_P(Alarms, ThresholdsFromZero) {
+TEST_P(Alarms, PercentOfTheRangeFromItsLowEnd) {
     const AlarmCase c = GetParam();
     initsim(1);
     loopdef& L = plant.loop[0];
@@ -466,9 +363,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(AlarmCase{0, 200, 180.0, 0, 0}, AlarmCase{0, 200, 180.5, 1, 0},
                       AlarmCase{0, 200, 20.0, 0, 0}, AlarmCase{0, 200, 19.9, 0, 1},
                       AlarmCase{0, 200, 100.0, 0, 0},
-                      // span 100 from 100..200: limits 90 and 10, not 190 and 110
-                      AlarmCase{100, 200, 95.0, 1, 0}, AlarmCase{100, 200, 150.0, 1, 0},
-                      AlarmCase{100, 200, 9.0, 0, 1}));
+                      // span 100 from 100..200: limits 190 and 110, not 90 and 10
+                      AlarmCase{100, 200, 95.0, 0, 1}, AlarmCase{100, 200, 150.0, 0, 0},
+                      AlarmCase{100, 200, 190.5, 1, 0}, AlarmCase{100, 200, 189.9, 0, 0},
+                      AlarmCase{100, 200, 109.9, 0, 1}, AlarmCase{100, 200, 110.0, 0, 0},
+                      AlarmCase{50, 200, 135.0, 0, 0}, AlarmCase{50, 200, 185.5, 1, 0}));
 
 TEST(Pumps, HighLevelStopsTheInletForGood) {
     initsim(1);

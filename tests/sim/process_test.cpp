@@ -72,7 +72,7 @@ TEST_P(PressureModel, LowTankAndDeadHead) {
     P.po = 30.0; // reverse linear: 70 % of range
     P.pv = 10.0;
     P.swave = c.swave;
-    deg1 = 90.0 / 4; // sine at 90 degrees with the default 4-degree step
+    deg1 = 79.5; // the last step of the default 80-step cycle: the wave's largest change
     plant.loop[0].pv = c.level;
     plant.loop[2].po = c.flowpo;
     plant.pump2 = c.pump2;
@@ -80,7 +80,8 @@ TEST_P(PressureModel, LowTankAndDeadHead) {
 }
 
 constexpr double lagged = (70.0 - 10.0) / 8;
-constexpr double crest = 1 / 14.125;
+// 2 sin(pi / 80) cos(2 pi): the largest per-step change of a swing of 1 over 80 steps.
+const double crest = 2 * std::sin(std::acos(-1.0) / 80);
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PressureModel,
@@ -168,68 +169,84 @@ struct Sine : ::testing::Test {
     }
 };
 
-TEST_F(Sine, DefaultStepIsFourDegreesSoACycleTakes90Steps) {
-    std::vector<double> v;
+TEST_F(Sine, DefaultPeriodOfTwentySecondsIsEightySteps) {
+    std::vector<double> sum(201, 0.0);
     for (int k = 0; k < 200; ++k)
-        v.push_back(delta2());
-    EXPECT_EQ(v[0], 0.0);
-    EXPECT_NEAR(v[1], std::sin(4 * std::acos(-1.0) / 180) / 14.125, 1e-15);
-    for (int k = 0; k < 100; ++k) {
-        EXPECT_NEAR(v[k + 90], v[k], 1e-12) << k;
-        EXPECT_NEAR(v[k + 45], -v[k], 1e-12) << k;
-    }
-    double top = 0;
-    for (double x : v)
-        top = std::max(top, x);
-    EXPECT_NEAR(top, std::sin(88 * std::acos(-1.0) / 180) / 14.125, 1e-12);
+        sum[k + 1] = sum[k] + delta2();
+    const double pi = std::acos(-1.0);
+    // The changes add up to the wave itself: amplitude 1, 80 steps of 0.25 s per cycle.
+    for (int n = 0; n <= 200; ++n)
+        EXPECT_NEAR(sum[n], std::sin(2 * pi * n / 80), 1e-12) << n;
 }
 
-struct StepCase {
-    double tloop, period;
-    int degrees;
+struct PeriodCase {
+    double tloop, period, amplitude;
 };
 
-class SineStep : public Sine, public ::testing::WithParamInterface<StepCase> {};
+class SinePeriod : public Sine, public ::testing::WithParamInterface<PeriodCase> {};
 
-TEST_P(SineStep, AngleStepInWholeDegrees) {
-    const StepCase c = GetParam();
+TEST_P(SinePeriod, SwingsWithItsAmplitudeAndRepeatsEveryPeriod) {
+    const PeriodCase c = GetParam();
     plant.tloop = c.tloop;
     F.period = c.period;
-    F.amplitude = 2.0;
-    EXPECT_EQ(delta2(), 0.0);
-    const double second = delta2();
-    EXPECT_NEAR(second, 2.0 * std::sin(c.degrees * std::acos(-1.0) / 180) / 14.125, 1e-15)
-        << c.tloop << " " << c.period;
-    EXPECT_EQ(deg2, 2.0);
+    F.amplitude = c.amplitude;
+    const double pi = std::acos(-1.0);
+    double sum = 0.0;
+    const int steps = static_cast<int>(3 * c.period / c.tloop);
+    for (int n = 1; n <= steps; ++n) {
+        sum += delta2();
+        ASSERT_NEAR(sum, c.amplitude * std::sin(2 * pi * n * c.tloop / c.period), 1e-9)
+            << c.tloop << " " << c.period << " step " << n;
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, SineStep,
-                         ::testing::Values(StepCase{0.25, 20, 4}, StepCase{0.25, 18, 5},
-                                           StepCase{0.25, 16, 6}, StepCase{1.0, 240, 2},
-                                           StepCase{1.0, 720, 0}, StepCase{0.25, 720, 0},
-                                           // a period of 0 or one too short to compute adds nothing
-                                           StepCase{0.25, 0, 0}, StepCase{0.0, 0, 0},
-                                           StepCase{0.25, 1e-310, 0}));
+INSTANTIATE_TEST_SUITE_P(Cases, SinePeriod,
+                         ::testing::Values(PeriodCase{0.25, 20, 1}, PeriodCase{0.25, 18, 2},
+                                           PeriodCase{0.25, 16.3, 1.5}, PeriodCase{1.0, 240, 3},
+                                           PeriodCase{0.1, 7, 1}, PeriodCase{0.5, 13.3, 0.5},
+                                           PeriodCase{0.25, 720, 1}));
 
-TEST(SineCounter, WrapsAfter360Steps) {
+TEST_F(Sine, NoWaveWithoutAPeriodOfTwoSteps) {
+    const double cases[][2] = {// tloop, period
+                               {0.25, 0}, {0.0, 0}, {0.0, 20}, {0.25, 1e-310}, {0.25, 0.4},
+                               {0.25, -20}, {0.25, std::nan("")}};
+    for (const auto& c : cases) {
+        SetUp();
+        plant.tloop = c[0];
+        F.period = c[1];
+        for (int k = 0; k < 10; ++k)
+            EXPECT_EQ(delta2(), 0.0) << c[0] << " " << c[1];
+        EXPECT_EQ(deg2, 0.0);
+    }
+}
+
+TEST(SineCounter, StepsThroughOneCycleAndWraps) {
     struct Case {
         double (*model)();
         double* counter;
         int16_t loop;
-        double wrapped;
     };
-    const Case cases[] = {
-        {delta0, &deg0, 0, 1.0}, {delta1, &deg1, 1, 0.0}, {delta2, &deg2, 2, 1.0}};
+    const Case cases[] = {{delta0, &deg0, 0}, {delta1, &deg1, 1}, {delta2, &deg2, 2}};
     for (const Case& c : cases) {
         initsim(1);
         c.model();
         EXPECT_EQ(*c.counter, 0.0) << "counts only with the wave on";
         plant.loop[c.loop].swave = 1;
-        for (int k = 0; k < 360; ++k)
+        for (int k = 0; k < 79; ++k)
             c.model();
-        EXPECT_EQ(*c.counter, 360.0);
+        EXPECT_EQ(*c.counter, 79.0);
         c.model();
-        EXPECT_EQ(*c.counter, c.wrapped) << c.loop;
+        EXPECT_EQ(*c.counter, 0.0) << c.loop;
+        // 80.4 steps per cycle: the wrap keeps the fraction, so the phase runs on evenly.
+        plant.loop[c.loop].period = 20.1;
+        for (int k = 0; k < 81; ++k)
+            c.model();
+        EXPECT_NEAR(*c.counter, 0.6, 1e-9) << c.loop;
+        // A counter from elsewhere far beyond the cycle is taken modulo the cycle.
+        *c.counter = 1e6;
+        c.model();
+        EXPECT_GE(*c.counter, 0.0);
+        EXPECT_LT(*c.counter, 80.4);
     }
 }
 

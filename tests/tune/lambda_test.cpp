@@ -232,79 +232,133 @@ protected:
     }
 };
 
+// The level's integrating gain: slope 1 (linear valve) / 100 * 200 GPM / 60 / 1000 gallons
+// * 100 level units = 1/300 per second per percent. The suggestion solves
+// alv = kp umax (lambda + 1)^2 / (e lambda) for lambda.
 TEST_F(Level, StartingValuesAndResults) {
     leveltuning();
     EXPECT_DOUBLE_EQ(alv, 10.0);
     EXPECT_DOUBLE_EQ(umax, 10.0);
-    EXPECT_NEAR(kp, 0.533333, 5e-7);
-    EXPECT_NEAR(newp, 0.706371, 5e-7);
-    EXPECT_DOUBLE_EQ(newi, 8.5);
+    EXPECT_NEAR(kp, 1.0 / 300, 1e-15);
+    EXPECT_NEAR(lambda, 813.483319, 5e-6);
+    EXPECT_NEAR(kp * umax * (lambda + 1) * (lambda + 1) / (std::exp(1.0) * lambda), alv, 1e-9);
+    EXPECT_NEAR(newp, 0.736211, 5e-7);
+    EXPECT_NEAR(newi, 1627.966639, 5e-6);
     auto m = bycell(levelblock());
     EXPECT_EQ(m.size(), 13u);
-    EXPECT_EQ(m[std::make_pair(2, 4)], "Suggested Lambda:   3.750");
-    EXPECT_EQ(m[std::make_pair(2, 5)], "Tau               :   8.500");
-    EXPECT_EQ(m[std::make_pair(35, 5)], "Settle Time       :  22.500");
-    EXPECT_EQ(m[std::make_pair(2, 6)], "Setpoint Cut-Off  :  23.562");
-    EXPECT_EQ(m[std::make_pair(35, 6)], "Load Cut-Off      :  29.845");
+    EXPECT_EQ(m[std::make_pair(2, 4)], "Suggested Lambda: 813.483");
+    EXPECT_EQ(m[std::make_pair(2, 5)], "Tau               : 1627.967");
+    EXPECT_EQ(m[std::make_pair(35, 5)], "Settle Time       : 4880.900");
+    EXPECT_EQ(m[std::make_pair(2, 6)], "Setpoint Cut-Off  : 5111.266");
+    EXPECT_EQ(m[std::make_pair(35, 6)], "Load Cut-Off      : 5117.550");
     EXPECT_EQ(m[std::make_pair(2, 7)], "Time to OverFlow  :   180 secs");
     EXPECT_EQ(m[std::make_pair(35, 7)], "Time to Empty     :   120 secs");
-    EXPECT_EQ(m[std::make_pair(2, 9)], "New Proportional:   0.706");
-    EXPECT_EQ(m[std::make_pair(2, 10)], "New Integral    :   8.500");
+    EXPECT_EQ(m[std::make_pair(2, 9)], "New Proportional:   0.736");
+    EXPECT_EQ(m[std::make_pair(2, 10)], "New Integral    : 1627.967");
+}
+
+TEST_F(Level, GainFollowsTankRangesAndTheValveAtItsOutput) {
+    struct Case {
+        const char* what;
+        double tank, levelhi, flowhi, po;
+        int16_t valve;
+        double kp;
+    };
+    // Equal-percent at 60 %: (cv[65] - cv[55]) / 10 = (36.43 - 25.835) / 10.
+    const Case cases[] = {
+        {"fixture", 1000, 100, 200, 0, 1, 1.0 / 300},
+        {"double tank", 2000, 100, 200, 0, 1, 1.0 / 600},
+        {"level range 0..200", 1000, 200, 200, 0, 1, 2.0 / 300},
+        {"flow range 0..500", 1000, 100, 500, 50, 1, 2.5 / 300},
+        {"equal-percent at 60 %", 1000, 100, 200, 60, 3, 1.0595 / 300},
+        {"equal-percent at 100 %", 1000, 100, 200, 100, 3, (100 - 88.775) / 5 / 300},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        plant.tankmaxvol = c.tank;
+        plant.loop[0].pvhi = c.levelhi;
+        plant.loop[2].pvhi = c.flowhi;
+        plant.loop[0].po = c.po;
+        plant.loop[0].valve = c.valve;
+        loadcv(&plant.loop[0]);
+        leveltuning();
+        EXPECT_NEAR(kp, c.kp, 1e-6 * c.kp);
+        // Neither the controller rate nor the flows' balance enter the gain.
+        plant.tloop = 0.1;
+        plant.loop[2].cv[50] = 90.0;
+        leveltuning();
+        EXPECT_NEAR(kp, c.kp, 1e-6 * c.kp);
+    }
 }
 
 TEST_F(Level, BandUnits) {
     plant.loop[0].mode = 0;
     leveltuning();
     auto m = bycell(levelblock());
-    EXPECT_EQ(m[std::make_pair(2, 9)], "New Proportional: 141.569");
-    EXPECT_EQ(m[std::make_pair(2, 10)], "New Integral    :   0.142");
+    EXPECT_EQ(m[std::make_pair(2, 9)], "New Proportional: 135.831");
+    EXPECT_EQ(m[std::make_pair(2, 10)], "New Integral    :  27.133");
 }
 
 TEST_F(Level, SetpointVariationChangesOnlyTheSuggestion) {
     leveltuning();
+    const double newpbefore = newp;
     auto before = bycell(levelblock());
     alv = 5.0;
     levelsuggest();
     levelpid();
     auto after = bycell(levelblock());
-    EXPECT_EQ(after[std::make_pair(2, 4)], "Suggested Lambda:   1.875");
+    EXPECT_EQ(after[std::make_pair(2, 4)], "Suggested Lambda: 405.740");
     for (const auto& [cell, text] : before)
         if (cell != std::make_pair(2, 4)) {
             EXPECT_EQ(text, after[cell]);
         }
-    EXPECT_NEAR(newp, 0.706371, 5e-7);
+    EXPECT_DOUBLE_EQ(newp, newpbefore);
 }
 
 TEST_F(Level, LoadVariationAlsoChangesOnlyTheSuggestion) {
     leveltuning();
+    const double first = lambda;
     umax = 20.0;
     levelsuggest();
     levelpid();
-    EXPECT_EQ(bycell(levelblock())[std::make_pair(2, 4)], "Suggested Lambda:   1.875");
-    EXPECT_DOUBLE_EQ(lambda, 3.75);
+    EXPECT_EQ(bycell(levelblock())[std::make_pair(2, 4)], "Suggested Lambda: 405.740");
+    EXPECT_DOUBLE_EQ(lambda, first);
 }
 
 TEST_F(Level, NewLambda) {
     leveltuning();
     lambda = 10.0;
     levelpid();
-    EXPECT_NEAR(newp, 0.325413, 5e-7);
+    EXPECT_NEAR(newp, 21.0 / (121.0 / 300), 1e-9);
     auto m = bycell(levelblock());
     EXPECT_EQ(m[std::make_pair(2, 5)], "Tau               :  21.000");
     EXPECT_EQ(m[std::make_pair(35, 5)], "Settle Time       :  60.000");
-    EXPECT_EQ(m[std::make_pair(2, 4)], "Suggested Lambda:   3.750");
+    EXPECT_EQ(m[std::make_pair(2, 4)], "Suggested Lambda: 813.483");
 }
 
-TEST_F(Level, OutflowAboveInflowIsStoredNegative) {
-    plant.loop[0].cv[60] = 40.0;
+// A level valve that closes as its output rises has a negative gain; the acting
+// direction carries the sign, so the suggestion and the settings stay positive.
+TEST_F(Level, FallingValveTableStillGivesPositiveSettings) {
+    plant.loop[0].opnormal = 0;
+    loadcv(&plant.loop[0]);
     leveltuning();
     EXPECT_LT(kp, 0.0);
-    EXPECT_LT(agglambda, 0.0);
-    lambda = 3.75;  // as typed: the field shows no sign
-    levelpid();
-    EXPECT_LT(newp, 0.0);
+    EXPECT_NEAR(agglambda, 813.483319, 5e-6);
+    EXPECT_NEAR(newp, 0.736211, 5e-7);
     putnewtuning();
-    EXPECT_LT(plant.loop[0].p, 0.0);
+    EXPECT_GT(plant.loop[0].p, 0.0);
+}
+
+// When the dead time alone moves the level further than allowed, the suggestion is
+// the tightest lambda the dead time allows.
+TEST_F(Level, DeadTimeBoundsTheSuggestion) {
+    plant.loop[0].procdb = 900.0;
+    leveltuning();
+    EXPECT_DOUBLE_EQ(agglambda, 900.0);
+    plant.loop[0].procdb = 0.0;
+    leveltuning();
+    EXPECT_NEAR(agglambda, std::exp(1.0) * 10 / (10.0 / 300), 1e-9);
 }
 
 TEST_F(Level, ZeroDivisorsShowUndefinedAndKeepTheOldSettings) {
@@ -315,11 +369,14 @@ TEST_F(Level, ZeroDivisorsShowUndefinedAndKeepTheOldSettings) {
     const Case cases[] = {
         {"no net flow", 50.0, 0.25, 200.0},
         {"zero controller rate", 60.0, 0.0, 200.0},
+        {"flat level valve", 60.0, 0.25, 200.0},
         {"zero flow range", 60.0, 0.25, 0.0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         plant.loop[0].cv[60] = c.cv60;
+        if (std::string(c.what) == "flat level valve")
+            for (double& v : plant.loop[0].cv) v = 40.0;
         plant.tloop = c.tloop;
         plant.loop[2].pvhi = c.flowhi;
         plant.loop[0].p = 0.3;
@@ -344,7 +401,7 @@ TEST_F(Level, ZeroLoadVariationLeavesTheSuggestionUndefined) {
     levelsuggest();
     levelpid();
     EXPECT_EQ(bycell(levelblock())[std::make_pair(2, 4)], "Suggested Lambda: undefined");
-    EXPECT_NEAR(newp, 0.706371, 5e-7);  // lambda itself is untouched
+    EXPECT_NEAR(newp, 0.736211, 5e-7);  // lambda itself is untouched
 }
 
 }  // namespace

@@ -1,0 +1,59 @@
+// What a loop shows: its process's value delayed by the dead time, with
+// zero-mean measurement noise, within its range; and the alarms on it.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+#include "sim/plant.h"
+#include "sim/random.h"
+#include "sim/stepstate.h"
+
+namespace korval {
+
+// Uniform noise within +-peak. (rand + 0.5) / 16384 - 1 takes 32768 values placed
+// symmetrically about 0, so the noise has a mean of exactly 0 and never drifts.
+inline double noise(double peak) {
+    return peak * ((rand() + 0.5) / 16384.0 - 1.0);
+}
+
+// The process's value `delay` steps ago (the delay line records every step, so a
+// changed dead time shows the past at once), plus noise, held to the range.
+inline void measure(loopdef& l, loopstate& s) {
+    const loopderived& d = s.derived;
+    const int32_t mask = delaymax - 1;
+    s.history[s.head & mask] = s.process;
+    double v = d.delay == 0 ? s.process : s.history[(s.head - d.delay) & mask];
+    s.head = (s.head + 1) & mask;
+    if (d.noisepeak > 0) v += noise(d.noisepeak);
+    if (v > l.pvhi) v = l.pvhi;
+    if (v < l.pvlo) v = l.pvlo;
+    if (!std::isfinite(v)) v = std::isfinite(l.pvlo) ? l.pvlo : 0.0;
+    l.pv = v;
+    s.shown = v;
+}
+
+// Alarm flags of plant.loop[n] from what it shows; the level's flags trip the
+// pumps, and a stopped outlet pump leaves no pressure and no flow.
+inline void alarms(int16_t n) {
+    // A loop number outside 0..2 has no flags to set; the pump trips still run.
+    if (n >= 0 && n <= 2) {
+        loopdef& l = plant.loop[n];
+        const loopderived& d = stepnow.loop[n].derived;
+        l.loophi = l.pv > d.hilimit ? 1 : 0;
+        l.looplo = l.pv < d.lolimit ? 1 : 0;
+    }
+    if (plant.loop[0].loophi == 1) plant.pump1 = 0;
+    if (plant.loop[0].looplo == 1) plant.pump2 = 0;
+    if (plant.pump2 == 0) {
+        for (int k = 1; k <= 2; ++k) {
+            loopstate& s = stepnow.loop[k];
+            plant.loop[k].pv = 0.0;
+            s.process = 0.0;
+            s.shown = 0.0;
+            s.history[(s.head - 1) & (delaymax - 1)] = 0.0;
+        }
+    }
+}
+
+} // namespace korval

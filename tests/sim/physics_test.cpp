@@ -1,0 +1,153 @@
+// The plant's physics checked from runs of the real step: measurement noise, a tank
+// running dry and process time constants at other controller rates.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "sim/plant.h"
+#include "sim/process.h"
+
+namespace {
+
+void run(int steps) {
+    for (int k = 0; k < steps; ++k)
+        plantsim();
+}
+
+// The default plant with the level at 100 (500 gallons) and settled.
+void settled() {
+    initsim(1);
+    plant.loop[0].pv = 100.0;
+    plant.tanknowvol = 500.0;
+    run(6000);
+}
+
+struct MeanCase {
+    const char* what;
+    int loop;
+    double wnoise;
+    double meanwithin;
+};
+
+class MeasurementNoise : public ::testing::TestWithParam<MeanCase> {};
+
+// Over 200 s the noisy loop's mean stays where the noise-free run's is, and the level
+// never leaves what the tank contents give by more than the noise band.
+TEST_P(MeasurementNoise, MeanStaysAndNothingAccumulates) {
+    const MeanCase c = GetParam();
+    auto mean = [&](double wnoise, bool checktank) {
+        settled();
+        if (c.loop == 0) { // balanced flows, the level loop open: the tank holds still
+            plant.loop[0].status = 0;
+            plant.loop[2].status = 0;
+            plant.loop[0].po = plant.loop[2].po = 50.0;
+        }
+        plant.loop[c.loop].wnoise = wnoise;
+        const loopdef& l = plant.loop[c.loop];
+        const double peak = (l.pvhi - l.pvlo) * wnoise / 200;
+        const int steps = static_cast<int>(200 / plant.tloop);
+        double sum = 0.0;
+        for (int k = 0; k < steps; ++k) {
+            plantsim();
+            sum += l.pv;
+            if (checktank) {
+                const double fromtank = plant.tanknowvol / plant.tankmaxvol * 200;
+                EXPECT_LE(std::fabs(plant.loop[0].pv - fromtank), peak + 1e-9) << k;
+            }
+        }
+        return sum / steps;
+    };
+    const double quiet = mean(0.0, c.loop == 0);
+    const double noisy = mean(c.wnoise, c.loop == 0);
+    EXPECT_NEAR(noisy, quiet, c.meanwithin) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MeasurementNoise,
+                         ::testing::Values(MeanCase{"level 1 %", 0, 1.0, 0.5},
+                                           MeanCase{"level 5 %", 0, 5.0, 0.5},
+                                           MeanCase{"pressure 1 %", 1, 1.0, 0.25},
+                                           MeanCase{"pressure 5 %", 1, 5.0, 0.25},
+                                           MeanCase{"flow 2 %", 2, 2.0, 1.0}));
+
+struct DryCase {
+    const char* what;
+    double inletpo;  // level valve, linear: percent of 500 GPM
+    double flow;     // what the outlet settles at once the tank is empty
+};
+
+class EmptyTank : public ::testing::TestWithParam<DryCase> {};
+
+// The outlet drawing more than comes in, with the low-level trip off: the tank runs
+// dry, the outlet then delivers only what flows in, the level stays in its range.
+TEST_P(EmptyTank, DeliversNoMoreThanFlowsIn) {
+    const DryCase c = GetParam();
+    settled();
+    loopdef& L = plant.loop[0];
+    loopdef& F = plant.loop[2];
+    L.loalm = 0;
+    L.status = 0;
+    L.po = c.inletpo;
+    F.status = 0;
+    F.po = 60.0;
+    bool dry = false;
+    for (int k = 0; k < 20000; ++k) {
+        plantsim();
+        ASSERT_GE(L.pv, L.pvlo) << k;
+        ASSERT_GE(plant.tanknowvol, 0.0) << k;
+        dry = dry || plant.tanknowvol == 0.0;
+    }
+    ASSERT_TRUE(dry) << c.what;
+    EXPECT_EQ(plant.tanknowvol, 0.0) << c.what;
+    EXPECT_NEAR(L.pv, 0.0, 1e-9) << c.what;
+    EXPECT_NEAR(F.pv, c.flow, 1e-6) << c.what;
+    EXPECT_EQ(plant.loop[1].pv, 0.0) << c.what << ": the pump has lost its suction";
+    EXPECT_EQ(plant.pump2, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EmptyTank,
+                         ::testing::Values(DryCase{"inlet shut", 0.0, 0.0},
+                                           DryCase{"inlet at 20 %", 20.0, 100.0}));
+
+struct LagCase {
+    int loop;
+    double tloop;
+};
+
+class TimeConstant : public ::testing::TestWithParam<LagCase> {};
+
+// An output step with the loop open: the time constant fitted from the response is
+// the loop's time constant in seconds (within 10 %) whatever the controller rate.
+TEST_P(TimeConstant, InSecondsAtEveryControllerRate) {
+    const LagCase c = GetParam();
+    settled();
+    plant.tloop = c.tloop;
+    for (loopdef& l : plant.loop) {
+        l.status = 0;
+        l.po = 50.0;
+    }
+    run(static_cast<int>(200 / c.tloop));
+    loopdef& l = plant.loop[c.loop];
+    const double tau = l.proctc;
+    const double y0 = l.pv;
+    l.po = 30.0;
+    std::vector<double> pv;
+    for (int k = 0; k < static_cast<int>(20 * tau / c.tloop) + 1; ++k) {
+        plantsim();
+        pv.push_back(l.pv);
+    }
+    const double yend = pv.back();
+    ASSERT_GT(std::fabs(yend - y0), 5.0);
+    // The response at the step nearest two time constants.
+    const int k = static_cast<int>(std::lround(2 * tau / c.tloop)) - 1;
+    const double t = (k + 1) * c.tloop;
+    const double fitted = -t / std::log((yend - pv[k]) / (yend - y0));
+    EXPECT_NEAR(fitted, tau, 0.1 * tau) << "loop " << c.loop << " rate " << c.tloop;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TimeConstant,
+                         ::testing::Values(LagCase{1, 0.1}, LagCase{1, 0.25}, LagCase{1, 0.5},
+                                           LagCase{1, 1.0}, LagCase{1, 2.0}, LagCase{2, 0.1},
+                                           LagCase{2, 0.25}, LagCase{2, 1.0}, LagCase{2, 4.0}));
+
+}  // namespace
