@@ -68,8 +68,8 @@ void lambdalevel(double lambda) {
 }  // namespace
 
 TEST_F(Tracker, FirstOrderOutputStepInManual) {
-    // FIC3000 in MANL with PIC2000 held: each step the flow goes 1 / (4 proctc) of the way to
-    // its valve's target, a lag of tau = -tloop / ln(1 - 1 / (4 proctc)) seconds (proctc at
+    // FIC3000 in MANL with PIC2000 held: each step the flow goes tloop / proctc of the way to
+    // its valve's target, a lag of tau = -tloop / ln(1 - tloop / proctc) seconds (proctc at
     // the fine steps' limit). A 10 % output step on the linear valve moves the target 50 GPM:
     // rise tau ln 9, 2 % settling tau ln 50, no overshoot, travel 10.
     loopdef& f = plant.loop[2];
@@ -83,7 +83,7 @@ TEST_F(Tracker, FirstOrderOutputStepInManual) {
     f.po = 50.0;
     run(150.0);
     const responsefigures r = tracker.figures(2);
-    const double dt = plant.tloop, tau = -dt / std::log(1.0 - 1.0 / (4.0 * f.proctc));
+    const double dt = plant.tloop, tau = -dt / std::log(1.0 - dt / f.proctc);
     EXPECT_EQ(tracker.source(2), responsesource::output);
     EXPECT_EQ(r.start, responsestart::output);
     EXPECT_DOUBLE_EQ(r.t0, start);
@@ -107,7 +107,7 @@ TEST_F(Tracker, OvershootingSetpointStepOfAPiLoop) {
     // 1 - e^(-z wn t) (cos wd t + (z wn / wd) sin wd t) + Ti (wn^2 / wd) e^(-z wn t) sin wd t.
     loopdef& f = plant.loop[2];
     plant.loop[1].status = 0;
-    const double dt = plant.tloop, tau = -dt / std::log(1.0 - 1.0 / (4.0 * f.proctc));
+    const double dt = plant.tloop, tau = -dt / std::log(1.0 - dt / f.proctc);
     const double gain = (f.pvhi - f.pvlo) / 100.0;  // GPM per % on the linear valve
     f.mode = 1;
     f.p = 1.0 / gain;
