@@ -80,7 +80,7 @@ TEST(Exercise, AGoodTuningGradesAboveTheDefaultOne) {
     const std::string image = slurp(kExercises + "/flowex.dat");
     ASSERT_EQ(image.size(), imagesize);
     const Graded plain = grade(image);
-    // Faster than the default on the load and without its third of overshoot on the step:
+    // Faster than the default on the load and without its half of overshoot on the step:
     // gain 0.6 %/GPM with an integral time of 16 s, found by trying on this plant.
     const Graded good = grade(tuned(image, 0.6, 16.0));
     ASSERT_EQ(plain.status, 0) << plain.out;
