@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/app.h"
+#include "dialogs/cover.h"
 #include "dialogs/score.h"
 #include "display/gwin.h"
 #include "display/overview.h"
@@ -12,6 +13,7 @@
 #include "files/datalog.h"
 #include "platform/host.h"
 #include "sim/globals.h"
+#include "sim/history.h"
 #include "sim/plant.h"
 #include "sim/process.h"
 #include "toolkit/windows.h"
@@ -22,14 +24,23 @@ uclock_t start_time = 0;
 int bufcnt = 50;  // so the first step of the run takes a trend sample
 uclock_t now_time = 0;
 
-// What the two time fields last showed, so an unchanged time is not written again.
-std::string shown_elapsed, shown_relapsed;
+// What each time field last showed, so an unchanged time is not written again: the whole
+// seconds it was formatted from (the text depends on nothing else) and the text.
+struct ShownTime {
+    double seconds = -1.0;
+    std::string text;
+};
+ShownTime shown_elapsed, shown_relapsed;
 
-void showtime(int row, double t, std::string& shown, bool force) {
+void showtime(int row, double t, ShownTime& shown, bool force) {
+    // Formatting costs more than a fast step; within the same second nothing changes.
+    const double whole = std::isfinite(t) ? std::trunc(t) : 0.0;
+    if (whole == shown.seconds && !force) return;
     std::string text = timetext(t);
-    if (text == shown && !force) return;
+    shown.seconds = whole;
+    if (text == shown.text && !force) return;
     w_putsat(mainwin, 68, row, text.c_str());
-    shown = text;
+    shown.text = text;
 }
 
 // The step interval in microseconds; a negative or non-finite rate steps at once.
@@ -104,8 +115,8 @@ void idlefunc(long, long) {
         const bool sample = bufcnt >= plant.zoom;
         if (sample) {
             updgbuff(&plant);
-            // The SCORE dialog covers the view: the samples are kept and drawn when it closes.
-            if (!scoreopen()) {
+            // SCORE or the TOOLS menu covers the view: the samples are drawn when it closes.
+            if (!viewcovered()) {
                 if (curview == 0) updplot();
                 else updoview(&plant);
             }
@@ -115,6 +126,7 @@ void idlefunc(long, long) {
         korval::responses.beforestep(plant, static_cast<double>(clkcnt - 1) * plant.tloop);
         plantsim();
         korval::responses.afterstep(plant, static_cast<double>(clkcnt) * plant.tloop);
+        korval::recordhistory(clkcnt * plant.tloop);
         if (sample) refreshscore();
         logstep();  // one log row and the countdown, or the footer when all rows are written
         start_time = usec_clock();
@@ -138,6 +150,7 @@ void resetsimtime() {
     sim_time = 0;
     relapsed = 0.0;
     clrgbuff();
+    korval::clearhistory();
     clrplot();
     showmain();
 }

@@ -8,6 +8,7 @@
 #include "dialogs/loop.h"
 #include "dialogs/score.h"
 #include "dialogs/setup.h"
+#include "dialogs/tools.h"
 #include "dialogs/tuning.h"
 #include "display/trend.h"
 #include "files/config.h"
@@ -74,6 +75,10 @@ void cmd_score() {
     // trend scrolled): the plot is drawn afresh.
     if (curview == 0) clrplot();
 }
+void cmd_tools() {
+    alttools();
+    if (curview == 0) clrplot();  // as after SCORE: the samples taken behind the menu
+}
 void cmd_none() {}
 
 struct Command {
@@ -97,6 +102,10 @@ const Command kCommands[] = {
     {0x1E00, cmd_autotune, true, true, true},    {0x2D00, cmd_none, false, false, false},
     // Alt-S: SCORE changes nothing, so it opens while the simulation runs too.
     {0x1F00, cmd_score, false, false, true},
+    // Alt-T: the TOOLS menu. Its items that tune are locked under /L by the menu itself;
+    // Compare runs the plant ahead and writes a tuning, Identify reads a history the running
+    // plant would extend under it, so while the simulation runs the menu offers Score alone.
+    {0x1400, cmd_tools, false, false, true},
 };
 }  // namespace
 

@@ -4,8 +4,10 @@
 #include <string>
 
 #include "dialogs/dialog.h"
+#include "dialogs/modeltext.h"
 #include "display/shell.h"
 #include "sim/globals.h"
+#include "sim/model.h"
 #include "sim/plant.h"
 #include "tune/lambda.h"
 
@@ -24,6 +26,31 @@ void writeblock(const std::vector<tuneline>& block) {
 // A field cannot show a value without digits; such a value is offered as 0.
 double shown(double v) { return std::isfinite(v) ? v : 0.0; }
 
+// Alt-M, or the Model button: AutoTune switches between the identified and the configured
+// model of the loop (only when a bump test identified one).
+constexpr Uword kModelKey = 0x3200;
+
+void writemodel() {
+    std::string t = modelline();
+    t.resize(40, ' ');
+    w_putsat(form, 2, 8, t.c_str());
+}
+
+bool identifiedmodel() { return korval::identified[curloop >= 0 && curloop <= 2 ? curloop : 0].valid; }
+
+// Grayed while the loop has no identified model to switch to, and in an exercise, whose
+// configured model stays hidden.
+void addmodelbutton(Dialog& dlg) {
+    Control c = dlg.addbutton(" Model ", 58, 13, kModelKey);
+    if (!identifiedmodel() || exercise == 1) c_change(c, 10, 1, 1);
+}
+
+bool switchmodel(Uword key) {
+    if (key != kModelKey || !identifiedmodel() || exercise == 1) return false;
+    useidentified = !useidentified;
+    return true;
+}
+
 Field fieldwithcall(Dialog& dlg, const char* label, const char* mask, const char* picture,
                     double value, F_Call after) {
     Field f = dlg.field(label, mask, picture, 36, after);
@@ -33,15 +60,16 @@ Field fieldwithcall(Dialog& dlg, const char* label, const char* mask, const char
 }  // namespace
 
 void calctuning() {
-    // An exercise hides the configured model: the learner must identify one first.
-    if (exercise == 1) {
-        shell.waitmessage("Exercise: AutoTune needs an identified model");
+    // An exercise hides the configured model: the learner identifies one first.
+    if (exercise == 1 && !identifiedmodel()) {
+        shell.waitmessage("Exercise: AutoTune needs an identified model (TOOLS, Identify)");
         return;
     }
     if (plant.loop[curloop].id == 0) tunelevel(); else tuneother();
 }
 
 void tuneother() {
+    useidentified = true;
     othertuning();
     Dialog dlg(5, 6, 70, 15, "[ LAMBDA TUNING FOR 1ST ORDER SYSTEM ]");
     form = dlg.win();
@@ -51,7 +79,16 @@ void tuneother() {
     dlg.addbutton("CANCEL", 26, 13, 27);
     dlg.addbutton(" HELP ", 42, 13, 0x3B00);
     dlg.addbutton(" ReCalculate ", 2, 1, 0x3C00, 128);
+    addmodelbutton(dlg);
     writeblock(otherblock());
+    writemodel();
+    dlg.onkey([&](Uword key) {
+        if (!switchmodel(key)) return;
+        othertuning();
+        dlg.setfloat(lam, shown(suglambda));
+        writeblock(otherblock());
+        writemodel();
+    });
     if (dlg.run(4, 6) == DK_ENTER) {
         lambda = dlg.real(lam, lambda);
         putnewtuning();
@@ -60,6 +97,7 @@ void tuneother() {
 }
 
 void tunelevel() {
+    useidentified = true;
     leveltuning();
     Dialog dlg(5, 6, 70, 15, "[ LAMBDA-TUNE FOR INTEGRATING SYSTEM ]");
     form = dlg.win();
@@ -73,7 +111,18 @@ void tunelevel() {
     dlg.addbutton("CANCEL", 26, 13, 27);
     dlg.addbutton(" HELP ", 42, 13, 0x3B00);
     dlg.addbutton(" ReCalculate ", 32, 1, 0x3C00, 128);
+    addmodelbutton(dlg);
     writeblock(levelblock());
+    writemodel();
+    dlg.onkey([&](Uword key) {
+        if (!switchmodel(key)) return;
+        leveltuning();
+        dlg.setfloat(lam, shown(lambda));
+        dlg.setfloat(var, shown(alv));
+        dlg.setfloat(load, shown(umax));
+        writeblock(levelblock());
+        writemodel();
+    });
     if (dlg.run(6, 7) == DK_ENTER) {
         lambda = dlg.real(lam, lambda);
         alv = dlg.real(var, alv);

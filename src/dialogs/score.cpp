@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "dialogs/cover.h"
 #include "dialogs/dialog.h"
 #include "sim/globals.h"
 #include "sim/plant.h"
@@ -90,6 +91,7 @@ void scorerefresh() {
 void showscore() {
     openloop = curloop >= 0 && curloop <= 2 ? curloop : 0;
     const std::string title = std::string("[ SCORE ") + looptags[openloop] + " ]";
+    const viewcover cover;
     // Below the status rows, so the running times stay in sight.
     Dialog dlg(16, 4, 50, 15, title.c_str());
     dlg.addbutton("  OK  ", 21, 13, 13);

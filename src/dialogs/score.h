@@ -8,7 +8,7 @@
 #include "tune/tracker.h"
 
 void showscore();
-// True while the dialog is open: the idle tick then leaves the view under it alone.
+// True while the dialog is open.
 bool scoreopen();
 // Rewrites the open dialog's figures from the responses as they stand; nothing when closed.
 void scorerefresh();

@@ -117,3 +117,30 @@ TEST(ExerciseMode, OnlyTheExactSwitchStartsIt) {
     EXPECT_FALSE(shows(run.text("setup.txt"), "*****"));
     EXPECT_TRUE(shows(run.text("setup.txt"), "Tank Capacity Gal: 1000.0"));
 }
+
+TEST(ExerciseMode, AutoTuneAndCompareWorkFromAnIdentifiedModelOnly) {
+    // FIC3000: AutoTune and Compare before a bump test, then a bump test identified and kept,
+    // and both again; Alt-M would switch AutoTune to the configured model.
+    const std::string bump = "key Space\nwait 15\nkey Space\nclick 28 273\nkey Down\nkey Down\n"
+                             "key Space\nkey Ctrl-Home\ntype 70.\nkey Enter\nkey Down\nkey Down\n"
+                             "key Space\nkey Enter\nkey Space\nwait 15\nkey Space\n";
+    const std::string script = "key F4\nkey Alt-A\ntext a1.txt\nkey Esc\n"
+                               "key Alt-T\nkey Down\nkey Enter\ntext c1.txt\nkey Esc\n" + bump +
+                               "key Alt-T\nkey Enter\nkey Enter\n"
+                               "key Alt-A\ntext a2.txt\nkey Alt-M\ntext a3.txt\nkey Esc\n"
+                               "key Alt-T\nkey Down\nkey Enter\ntext c2.txt\nkey Esc\n";
+    KorvalRun hidden = runkorval(script, {"/X"});
+    KorvalRun plain = runkorval(script);
+    ASSERT_EQ(hidden.status, 0) << hidden.out;
+    ASSERT_EQ(plain.status, 0) << plain.out;
+    EXPECT_TRUE(shows(hidden.text("a1.txt"), "Exercise: AutoTune needs an identified model"));
+    EXPECT_TRUE(shows(hidden.text("c1.txt"), "Exercise: Compare needs an identified model"));
+    EXPECT_FALSE(shows(hidden.text("c1.txt"), "COMPARE TUNINGS"));
+    EXPECT_TRUE(shows(plain.text("a1.txt"), "Model: configured"));
+    EXPECT_TRUE(shows(plain.text("c1.txt"), "[ COMPARE TUNINGS FIC3000 ]"));
+
+    EXPECT_TRUE(shows(hidden.text("a2.txt"), "Model: identified at"));
+    EXPECT_TRUE(shows(hidden.text("a3.txt"), "Model: identified at"));  // no way back to the hidden one
+    EXPECT_TRUE(shows(plain.text("a3.txt"), "Model: configured"));
+    EXPECT_TRUE(shows(hidden.text("c2.txt"), "[ COMPARE TUNINGS FIC3000 ]"));
+}
