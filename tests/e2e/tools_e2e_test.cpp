@@ -84,7 +84,7 @@ TEST(Tools, BumpIdentifyAutoTuneCompareAndSave) {
     EXPECT_NEAR(p.loop[2].i, tau, 0.01 * tau);
 }
 
-TEST(Tools, RefusedWhileRunningAndCompareLockedUnderL) {
+TEST(Tools, OnlyScoreWhileRunningAndCompareLockedUnderL) {
     // While the plant runs the menu offers Score alone: the bar starts on it, the letters of
     // the others and Up and Down find nothing else, and Enter opens SCORE over the running plant.
     KorvalRun running = runkorval("key Space\nkey Alt-T\ntext run.txt\nkey i\nkey c\nkey Up\n"
