@@ -30,8 +30,8 @@ using Clock = std::chrono::steady_clock;
 
 void korval_screen() {
     d_vidtype();
-    d_change(0, 6);
-    d_change(1, 1);
+    d_change(D_SYSWRTMODE, 6);
+    d_change(D_SYSFAST, 1);
     d_biosfont(14);
     d_textmode(80, 50);
     g_init(6);

@@ -4,6 +4,7 @@
 #include "platform/headless.h"
 #include "toolkit/internal/display.h"
 #include "toolkit/internal/window.h"
+#include "toolkit/reset.h"
 #include "toolkit/screen.h"
 #include "toolkit/settings.h"
 #include "toolkit/windows.h"
@@ -11,12 +12,11 @@
 namespace {
 
 void korval_screen() {
-    w_closeall();
+    tk_reset();
     pc::headless_start();
-    ex_defaults = Defaults{};
     d_vidtype();
-    d_change(0, 6);
-    d_change(1, 1);
+    d_change(D_SYSWRTMODE, 6);
+    d_change(D_SYSFAST, 1);
     d_biosfont(14);
     d_textmode(80, 50);
     g_init(6);
@@ -26,7 +26,7 @@ void korval_screen() {
 void eight_windows() {
     korval_screen();
     w_open(1, 1, 78, 23);
-    d_change(39, 4);
+    d_change(D_WSHADOW, 4);
     for (int i = 0; i < 7; ++i) {
         Window w = w_open(int16_t(3 + 6 * i), int16_t(2 + 2 * i), 30, 8);
         w_umessage(w, "[ WINDOW ]");

@@ -24,7 +24,7 @@ void altreadfile() {
     if (dir.size() >= size_t(kFbxLen)) dir = "*.dat";
     std::strncpy(pattern, dir.c_str(), kFbxLen - 1);
     pattern[kFbxLen - 1] = '\0';
-    if (file_box(pattern, name, 20, 5) != 0xE002) return;
+    if (file_box(pattern, name, 20, 5) != BTN_FILE_OK) return;
     switch (readconfig(name)) {
         case CONFIG_NOT_FOUND: shell.waitmessage("File Not Found!"); break;
         case CONFIG_UNREADABLE: shell.waitmessage("Error Reading File!"); break;
@@ -65,7 +65,7 @@ void altwritefile() {
     if (ctl[focus]) c_change(ctl[focus], 8, 1, 1);
     // Opens with the name field already in editing: the Space goes in front of the keys
     // typed ahead, so they reach the field in the order they were typed.
-    k_ungetkey(32);
+    k_ungetkey(KEY_SPACE);
     Mouse_State ms{};
     Uword code;
     for (;;) {

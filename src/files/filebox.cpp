@@ -222,7 +222,7 @@ void fbx_set_field(Window wd, Field f, const char* value, int col, int row) {
         s_getclick(&ms);
         held.push_back(ms);
     }
-    k_ungetkey(27);
+    k_ungetkey(KEY_ESC);
     f_process(wd, static_cast<int16_t>(col), static_cast<int16_t>(row), f);
     for (auto it = held.rbegin(); it != held.rend(); ++it) s_ungetkey(&*it);
 }

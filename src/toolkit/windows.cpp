@@ -248,7 +248,7 @@ int16_t do_close(WindowRec* w, bool asking) {
         if (tk_free_window_items) tk_free_window_items(w);
         list_unlink(w);
         free_records(w);
-        if (!ex_listhead) tk_flush_pending = false;
+        if (!ex_listhead) flush_pending = false;
     }
     s_showpointer();
     if (!ex_listhead) {
@@ -475,7 +475,7 @@ int16_t w_closeall() {
         free_records(w);
     }
     ex_cursor_owner = nullptr;
-    tk_flush_pending = false;
+    flush_pending = false;
     if (tk_setup_done) tk_display_restore();
     s_showpointer();
     return 0;

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "toolkit/internal/display.h"
+#include "toolkit/internal/reset.h"
 #include "toolkit/internal/window.h"
 #include "toolkit/internal/window_compose.h"
 #include "toolkit/screen.h"
@@ -240,10 +241,18 @@ void compute_levels() {
 }
 
 // Batch depth, and whether a repaint is owed when the outermost batch ends (see Batch).
-int tk_batch_depth = 0;
-bool tk_flush_pending = false;
+int batch_depth = 0;
+bool flush_pending = false;
+}  // namespace tkwin
+
+void tk_reset_compose() {
+    tkwin::batch_depth = 0;
+    tkwin::flush_pending = false;
+}
+
+namespace tkwin {
 void need_repaint() {
-    if (tk_batch_depth > 0) tk_flush_pending = true;
+    if (batch_depth > 0) flush_pending = true;
     else tk_repaint_all();
 }
 
@@ -251,7 +260,7 @@ void show_window(WindowRec* w) {
     w->view->shown = 1;
     compute_levels();
     if (!output_live()) return;
-    if (w->view->level != 0 || tk_batch_depth > 0) {
+    if (w->view->level != 0 || batch_depth > 0) {
         need_repaint();
         return;
     }
@@ -272,7 +281,7 @@ void hide_window(WindowRec* w) {
     bool exact = w->save && w->save_col == f.left && w->save_row == f.top &&
                  w->save_w == std::min<int>(f.right, cols() - 1) - f.left + 1 &&
                  w->save_h == std::min<int>(f.bottom, rows() - 1) - f.top + 1;
-    if (!tk_fastsave || !exact || tk_batch_depth > 0) {
+    if (!tk_fastsave || !exact || batch_depth > 0) {
         need_repaint();
         return;
     }

@@ -86,7 +86,7 @@ TEST_F(Headless, EverythingIsFreedWhenTheDialogEnds) {
         Dialog dlg(20, 5, 40, 8, "[ TEST ]");
         fd = dlg.field("Value: ", "___.__", "999.99", 36);
         dlg.addfield(fd, 2, 0);
-        c = dlg.addbutton(" OK ", 4, 3, 13);
+        c = dlg.addbutton(" OK ", 4, 3, KEY_ENTER);
         w = dlg.win();
         ASSERT_NE(w, nullptr);
         ASSERT_NE(c, nullptr);
@@ -156,7 +156,7 @@ struct Form {
         dlg.addfield(real, 2, 0);
         dlg.addfield(alarm, 2, 1);
         dlg.addfield(name, 2, 2);
-        dlg.addbutton("  OK  ", 4, 4, 13);
+        dlg.addbutton("  OK  ", 4, 4, KEY_ENTER);
     }
     // As the field shows it, fixed characters included, without trailing blanks.
     static std::string text(Field f) {

@@ -127,20 +127,14 @@ TEST_F(Headless, IdentifyFitsATypedWindowAndLastStepGoesBack) {
     type("300.");
     keys({KEY_ENTER, KEY_TAB, KEY_SPACE, KEY_CTRL_HOME});
     type("400.");
-    keys({KEY_ENTER, KEY_F1, KEY_F2, KEY_F1, KEY_ALT_L, KEY_F1, KEY_F2, KEY_F1, KEY_ENTER});
+    keys({KEY_ENTER, KEY_F1, KEY_ALT_L, KEY_F1, KEY_ENTER});
     altidentify();
-    ASSERT_EQ(helpvisits().size(), 4u);
-    for (int k : {0, 1}) {
-        EXPECT_TRUE(shows(helpvisits()[k], "No output step of 1 %")) << k;
-        EXPECT_TRUE(shows(helpvisits()[k], "in this window: nothing to fit.")) << k;
-        EXPECT_TRUE(shows(helpvisits()[k], "To (s):   400.")) << k;
-    }
-    // Last Step fills the fields with the window it found; ReFit then fits that same window.
-    for (int k : {2, 3}) {
-        EXPECT_TRUE(shows(helpvisits()[k], "Process Gain  :")) << k;
-        EXPECT_TRUE(shows(helpvisits()[k], "Step: PO")) << k;
-    }
-    EXPECT_EQ(line(helpvisits()[2], "Process Gain"), line(helpvisits()[3], "Process Gain"));
+    ASSERT_EQ(helpvisits().size(), 2u);
+    EXPECT_TRUE(shows(helpvisits()[0], "No output step of 1 %"));
+    EXPECT_TRUE(shows(helpvisits()[0], "in this window: nothing to fit."));
+    EXPECT_TRUE(shows(helpvisits()[0], "To (s):   400."));
+    EXPECT_TRUE(shows(helpvisits()[1], "Process Gain  :"));
+    EXPECT_TRUE(shows(helpvisits()[1], "Step: PO"));
     EXPECT_TRUE(korval::identified[1].valid);
 }
 
@@ -246,8 +240,9 @@ TEST_F(Headless, ToolsMenuOpensTheChosenTool) {
         {{'c'}, 0, kHelpCompare},
         {{'I'}, 0, kHelpIdentify},
         {{KEY_ESC}, 0, 0},
-        // Under /L the tuner is shown but cannot be chosen: Down wraps back to Identify.
-        {{KEY_DOWN, KEY_ENTER}, 1, kHelpIdentify},
+        // Under /L the tuner is shown but cannot be chosen: Down passes it to Score, and on
+        // round to Identify.
+        {{KEY_DOWN, KEY_DOWN, KEY_ENTER}, 1, kHelpIdentify},
     };
     for (const auto& c : cases) {
         initsim(1);

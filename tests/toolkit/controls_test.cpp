@@ -60,12 +60,12 @@ TEST_F(ControlsTest, ButtonBarButtonsPostOnTheLeftPressAndGreyOut) {
 }
 
 TEST_F(ControlsTest, DefaultFlagsGiveFrameAndShadowThatStartTwoColumnsLeft) {
-    EXPECT_EQ(c_add_button(w, "  OK  ", 1, 5, 13, 0), nullptr);
+    EXPECT_EQ(c_add_button(w, "  OK  ", 1, 5, KEY_ENTER, 0), nullptr);
     EXPECT_EQ(ex_werrno, E_CONTROL_OUTSIDE);
     EXPECT_EQ(ex_werrfunc, 129);
     EXPECT_EQ(c_getcontrol(w, 0), nullptr);  // nothing left behind
     EXPECT_EQ(w->regions, nullptr);
-    Control b = c_add_button(w, "  OK  ", 2, 5, 13, 0);
+    Control b = c_add_button(w, "  OK  ", 2, 5, KEY_ENTER, 0);
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(c_read(b, 2), 0);
     EXPECT_EQ(c_read(b, 3), 4);
@@ -84,7 +84,8 @@ TEST_F(ControlsTest, ARowOfButtonsLooksWholeInEveryFocusState) {
     // Three framed, shadowed buttons eight columns apart, as the dialogs have them: each
     // frame lies over its left neighbour's shadow column. Whichever has the focus, and in
     // whatever order the focus went, the three frames and the shadow row are whole.
-    Control b[3] = {c_add_button(w, "  OK  ", 5, 6, 13, 0), c_add_button(w, "CANCEL", 13, 6, 27, 0),
+    Control b[3] = {c_add_button(w, "  OK  ", 5, 6, KEY_ENTER, 0),
+                    c_add_button(w, "CANCEL", 13, 6, KEY_ESC, 0),
                     c_add_button(w, " HELP ", 21, 6, KEY_F1, 0)};
     for (Control c : b) ASSERT_NE(c, nullptr);
     const std::string top = "\xDA\xC4\xC4\xC4\xC4\xC4\xC4\xBF", bottom = "\xC0\xC4\xC4\xC4\xC4\xC4\xC4\xD9";
@@ -329,8 +330,8 @@ TEST_F(ControlsTest, RenderedDialog) {
     f_setfloat(f, 100, 0, 0);
     Control fc = c_add_field(d, f, 2, 1, 0);
     c_change(fc, 8, 1, 1);
-    c_add_button(d, "  OK  ", 8, 6, 13, 0);
-    c_add_button(d, "CANCEL", 20, 6, 27, 0);
+    c_add_button(d, "  OK  ", 8, 6, KEY_ENTER, 0);
+    c_add_button(d, "CANCEL", 20, 6, KEY_ESC, 0);
     int16_t mode = 1;
     c_add_radio(d, " AUTO ", 2, 3, 0, 1, 0x1100, &mode);
     const char* out = std::getenv("KORVAL_CONTROLS_PNG");

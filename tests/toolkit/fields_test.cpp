@@ -229,7 +229,7 @@ int16_t on_begin(Field) { return ++begin_calls, 0; }
 int16_t on_end(Field) { return ++end_calls, 1; }
 // Stores only digits (mode 1); refuses to leave with Tab (mode 0).
 int16_t only_digits(Field, Uword c) { return (c >= '0' && c <= '9') ? 2 : 0; }
-int16_t no_tab(Field, Uword key) { return key == 9 ? 4 : 0; }
+int16_t no_tab(Field, Uword key) { return key == KEY_TAB ? 4 : 0; }
 
 TEST_F(FieldsTest, BeginEndAndValidationCalls) {
     Field f = make("", "____");

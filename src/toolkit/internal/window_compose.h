@@ -24,14 +24,14 @@ uint16_t shade(const WindowRec* u, uint16_t cell);
 // Levels and repaint (windows_compose.cpp).
 void compute_levels();
 // Structural changes made while a batch is open repaint once at its end.
-extern int tk_batch_depth;
-extern bool tk_flush_pending;
+extern int batch_depth;
+extern bool flush_pending;
 struct Batch {
     bool on;
-    explicit Batch(bool enable = true) : on(enable) { if (on) ++tk_batch_depth; }
+    explicit Batch(bool enable = true) : on(enable) { if (on) ++batch_depth; }
     ~Batch() {
-        if (on && --tk_batch_depth == 0 && tk_flush_pending) {
-            tk_flush_pending = false;
+        if (on && --batch_depth == 0 && flush_pending) {
+            flush_pending = false;
             tk_repaint_all();
         }
     }
