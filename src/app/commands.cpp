@@ -49,7 +49,7 @@ loopdef* selected() { return &plant.loop[(curloop >= 0 && curloop <= 2) ? curloo
 
 void setgray(Button b, bool gray) {
     if (ctl[b] == nullptr || grayed[b] == (gray ? 1 : 0)) return;
-    c_change(ctl[b], 10, gray ? 1 : 0, 1);
+    c_change(ctl[b], CI_DISABLED, gray ? 1 : 0, 1);
     grayed[b] = gray ? 1 : 0;
 }
 

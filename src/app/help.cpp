@@ -276,7 +276,7 @@ void showhelp(int helpid) {
         w_umessage(w, title);
         for (int row = 1; row <= 15; ++row) w_putsat(w, 1, row, helpline(helpid, row).c_str());
     }
-    c_change(ok, 8, 1, 1);
+    c_change(ok, CI_FOCUS, 1, 1);
     waitok();
     closepage(w, under);
     s_wlimit(nullptr);
@@ -291,7 +291,7 @@ void showabout() {
     Control ok = c_add_button(w, "  OK  ", 17, 8, KEY_ENTER, 0);
     w_umessage(w, "[ ABOUT ]");
     for (int row = 1; row <= 5; ++row) w_putsat(w, 1, row, aboutline(row).c_str());
-    c_change(ok, 8, 1, 1);
+    c_change(ok, CI_FOCUS, 1, 1);
     waitok();
     closepage(w, under);
     s_wlimit(nullptr);

@@ -41,7 +41,7 @@ bool identifiedmodel() { return korval::identified[curloop >= 0 && curloop <= 2 
 // configured model stays hidden.
 void addmodelbutton(Dialog& dlg) {
     Control c = dlg.addbutton(" Model ", 58, 13, KEY_ALT_M);
-    if (!identifiedmodel() || exercise == 1) c_change(c, 10, 1, 1);
+    if (!identifiedmodel() || exercise == 1) c_change(c, CI_DISABLED, 1, 1);
 }
 
 bool switchmodel(Uword key) {

@@ -99,7 +99,7 @@ int16_t lambdaedited(Field f) {
     show(*current);
     // A row whose rule has nothing to offer cannot be chosen.
     for (std::size_t k = 0; k < current->radios.size(); ++k)
-        c_change(current->radios[k], 10, current->rows[k].valid ? 0 : 1, 1);
+        c_change(current->radios[k], CI_DISABLED, current->rows[k].valid ? 0 : 1, 1);
     return 0;
 }
 
@@ -162,7 +162,7 @@ void altcompare() {
     dlg.addbutton(" HELP ", 52, 17, KEY_F1);
     dlg.addbutton(" ReCalculate ", 15, 1, KEY_F2, 128);
     for (std::size_t k = 0; k < s.radios.size(); ++k)
-        if (!s.rows[k].valid) c_change(s.radios[k], 10, 1, 1);
+        if (!s.rows[k].valid) c_change(s.radios[k], CI_DISABLED, 1, 1);
     if (chosen >= 0) dlg.mark(s.radios[chosen], true);
     show(s);
     current = &s;

@@ -163,15 +163,15 @@ Control Dialog::addbutton(const char* label, int16_t col, int16_t row, Uword cod
     return add(c_add_button(win_, label, col, row, code, flags));
 }
 
-bool Dialog::marked(Control c) const { return c_read(c, 9) > 0; }
-void Dialog::mark(Control c, bool on) { c_change(c, 9, on ? 1 : 0, 1); }
+bool Dialog::marked(Control c) const { return c_read(c, CI_MARKED) > 0; }
+void Dialog::mark(Control c, bool on) { c_change(c, CI_MARKED, on ? 1 : 0, 1); }
 
 Uword Dialog::run(int16_t highest, int16_t helppage) {
     if (ctl_.empty()) return KEY_ESC;
     // The focus index never leaves the controls that exist.
     if (highest >= static_cast<int16_t>(ctl_.size())) highest = static_cast<int16_t>(ctl_.size() - 1);
     focus_ = 0;
-    c_change(ctl_[focus_], 8, 1, 1);
+    c_change(ctl_[focus_], CI_FOCUS, 1, 1);
     for (;;) {
         const Uword key = s_getkey(&mstate_);
         if (key == KEY_ESC || key == KEY_ENTER) return key;
@@ -185,13 +185,13 @@ Uword Dialog::run(int16_t highest, int16_t helppage) {
         const bool own = key == KEY_F1 || key == KEY_SPACE || key == KEY_UP || key == KEY_DOWN ||
                          key == KEY_TAB || key == KEY_SHIFT_TAB;
         if (!own && onkey_) onkey_(key);
-        if (key == KEY_SPACE) c_change(ctl_[focus_], 7, 1, 1);
+        if (key == KEY_SPACE) c_change(ctl_[focus_], CI_PRESSED, 1, 1);
         if (key == KEY_UP || key == KEY_DOWN || key == KEY_TAB || key == KEY_SHIFT_TAB) {
-            c_change(ctl_[focus_], 8, 0, 1);
+            c_change(ctl_[focus_], CI_FOCUS, 0, 1);
             if (key == KEY_UP || key == KEY_SHIFT_TAB) --focus_; else ++focus_;
             if (focus_ > highest) focus_ = 0;
             if (focus_ < 0) focus_ = highest;
-            c_change(ctl_[focus_], 8, 1, 1);
+            c_change(ctl_[focus_], CI_FOCUS, 1, 1);
         }
     }
 }

@@ -62,7 +62,7 @@ void altwritefile() {
                       c_add_button(w, "CANCEL", 19, 3, KEY_ESC, 0)};
     constexpr int highest = 2;
     int focus = 0;
-    if (ctl[focus]) c_change(ctl[focus], 8, 1, 1);
+    if (ctl[focus]) c_change(ctl[focus], CI_FOCUS, 1, 1);
     // Opens with the name field already in editing: the Space goes in front of the keys
     // typed ahead, so they reach the field in the order they were typed.
     k_ungetkey(KEY_SPACE);
@@ -71,13 +71,13 @@ void altwritefile() {
     for (;;) {
         code = s_getkey(&ms);
         if (code == KEY_ESC || code == KEY_ENTER) break;
-        if (code == KEY_SPACE && ctl[focus]) c_change(ctl[focus], 7, 1, 1);
+        if (code == KEY_SPACE && ctl[focus]) c_change(ctl[focus], CI_PRESSED, 1, 1);
         if (code == KEY_UP || code == KEY_DOWN || code == KEY_TAB || code == KEY_SHIFT_TAB) {
-            if (ctl[focus]) c_change(ctl[focus], 8, 0, 1);
+            if (ctl[focus]) c_change(ctl[focus], CI_FOCUS, 0, 1);
             focus += (code == KEY_UP || code == KEY_SHIFT_TAB) ? -1 : 1;
             if (focus > highest) focus = 0;
             if (focus < 0) focus = highest;
-            if (ctl[focus]) c_change(ctl[focus], 8, 1, 1);
+            if (ctl[focus]) c_change(ctl[focus], CI_FOCUS, 1, 1);
         }
     }
     if (code == KEY_ENTER && f) {

@@ -437,13 +437,13 @@ unsigned file_box(char* directory, char* filename, int col, int row) {
         }
 
         if (const int stepby = fbx_istab(key)) {
-            if (active == 4) c_change(ok, 8, 0, 1);
-            if (active == 5) c_change(cancel, 8, 0, 1);
+            if (active == 4) c_change(ok, CI_FOCUS, 0, 1);
+            if (active == 5) c_change(cancel, CI_FOCUS, 0, 1);
             active += stepby;
             if (active > 5) active = 0;
             if (active < 0) active = 5;
-            if (active == 4) c_change(ok, 8, 1, 1);
-            if (active == 5) c_change(cancel, 8, 1, 1);
+            if (active == 4) c_change(ok, CI_FOCUS, 1, 1);
+            if (active == 5) c_change(cancel, CI_FOCUS, 1, 1);
             key = 0;
         }
     }

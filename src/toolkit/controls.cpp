@@ -761,21 +761,21 @@ Control c_add_field(Window window, Field field, int16_t column, int16_t row, Uwo
 int c_read(Control control, int16_t item) {
     return with_control(OP_C_READ, control, -1, [&](ControlRec* c) -> int {
         switch (item) {
-            case 1: return c->kind;
-            case 2: return c->col;
-            case 3: return c->row;
-            case 4: return c->width;
-            case 5: return c->height;
-            case 6: return c->code;
-            case 7: return c->pressed;
-            case 8: return c->focus;
-            case 9: return c->marked;
-            case 10: return c->disabled;
+            case CI_KIND: return c->kind;
+            case CI_COLUMN: return c->col;
+            case CI_ROW: return c->row;
+            case CI_WIDTH: return c->width;
+            case CI_HEIGHT: return c->height;
+            case CI_CODE: return c->code;
+            case CI_PRESSED: return c->pressed;
+            case CI_FOCUS: return c->focus;
+            case CI_MARKED: return c->marked;
+            case CI_DISABLED: return c->disabled;
             default: break;
         }
-        if (item >= 11 && item <= 18) return c->glyph[item - 11];
-        if (item >= 19 && item <= 34) return c->color[item - 19];
-        if (item >= 35 && item <= 42) return c->words[item - 35];
+        if (item >= CI_GLYPHS && item < CI_COLORS) return c->glyph[item - CI_GLYPHS];
+        if (item >= CI_COLORS && item < CI_FLAGS) return c->color[item - CI_COLORS];
+        if (item >= CI_FLAGS && item <= CI_RESERVED) return c->words[item - CI_FLAGS];
         return tk_fail(E_CONTROL_ITEM);
     });
 }
@@ -783,19 +783,19 @@ int c_read(Control control, int16_t item) {
 // Setting item 7 to a non-zero value activates the control; setting it to 0 only clears it.
 int c_change(Control control, int16_t item, int value, int16_t redraw) {
     return with_control(OP_C_CHANGE, control, -1, [&](ControlRec* c) -> int {
-        if (item < 7 || item > 42) return tk_fail(E_CONTROL_ITEM);
+        if (item < CI_PRESSED || item > CI_RESERVED) return tk_fail(E_CONTROL_ITEM);
         const int old = c_read(c, item);
         ex_libfunc = OP_C_CHANGE;
         Uword message = 0;
         switch (item) {
-            case 7: c->pressed = value != 0; if (value) message = C_MSG_ACTIVATE; break;
-            case 8: c->focus = value != 0; break;
-            case 9: c->marked = value != 0; message = C_MSG_CHANGED; break;
-            case 10: c->disabled = value != 0; break;
+            case CI_PRESSED: c->pressed = value != 0; if (value) message = C_MSG_ACTIVATE; break;
+            case CI_FOCUS: c->focus = value != 0; break;
+            case CI_MARKED: c->marked = value != 0; message = C_MSG_CHANGED; break;
+            case CI_DISABLED: c->disabled = value != 0; break;
             default:
-                if (item <= 18) c->glyph[item - 11] = Uword(value);
-                else if (item <= 34) c->color[item - 19] = uint8_t(value);
-                else c->words[item - 35] = Uword(value);
+                if (item < CI_COLORS) c->glyph[item - CI_GLYPHS] = Uword(value);
+                else if (item < CI_FLAGS) c->color[item - CI_COLORS] = uint8_t(value);
+                else c->words[item - CI_FLAGS] = Uword(value);
                 break;
         }
         if (message && c->handler) c->handler(c, message, nullptr);

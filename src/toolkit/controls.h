@@ -36,7 +36,14 @@ Control c_add_field(Window window, Field field, int16_t column, int16_t row, Uwo
 // Items: 1 kind, 2 column, 3 row, 4 width, 5 height, 6 code, 7 pressed, 8 focus, 9 marked,
 // 10 disabled, 11-18 glyph words, 19-34 colour bytes, 35 flags, 36/37 hot-key start/end,
 // 38/39 box types, 40 hot-key line, 41 radio group, 42 reserved. c_change takes 7-42 and
-// returns the previous value; c_read 1-42; -1 on failure (error 59 for another item).
+// returns the previous value; c_read 1-42; -1 on failure (E_CONTROL_ITEM for another item).
+enum : int16_t {
+    CI_KIND = 1, CI_COLUMN = 2, CI_ROW = 3, CI_WIDTH = 4, CI_HEIGHT = 5, CI_CODE = 6,
+    CI_PRESSED = 7, CI_FOCUS = 8, CI_MARKED = 9, CI_DISABLED = 10,
+    CI_GLYPHS = 11, CI_COLORS = 19,  // the first of the 8 glyph words and of the 16 colour bytes
+    CI_FLAGS = 35, CI_HKSTART = 36, CI_HKEND = 37, CI_BOX = 38, CI_BOXFOCUS = 39, CI_HKLINE = 40,
+    CI_GROUP = 41, CI_RESERVED = 42,
+};
 int c_change(Control control, int16_t item, int value, int16_t redraw);
 int c_read(Control control, int16_t item);
 

@@ -49,11 +49,12 @@ extern Mouse_Info ex_mouse;
 // Keyboard.
 int16_t k_ready();                 // 1 when a key waits (after hot keys); runs the idle hook
 Uword k_getkey();                  // waits for the next key no hot key takes
-int16_t k_ungetkey(Uword code);    // in front of the ring; error 37 when full
-int16_t k_addkey(Uword code);      // at the end of the ring; error 37 when full
+int16_t k_ungetkey(Uword code);    // in front of the ring; E_KEYRING_FULL when full
+int16_t k_addkey(Uword code);      // at the end of the ring; E_KEYRING_FULL when full
 int16_t k_flush();                 // empties the ring and drops every key the system holds
 K_Idle k_idle(K_Idle function);    // installs the idle hook (null removes); returns the old one
-// Adds a hot key; key -1 switches hot keys on. Errors 1 (no handler), 8 (window), 6 (memory).
+// Adds a hot key; key -1 switches hot keys on. Errors E_NO_FUNCTION, E_NOT_WINDOW,
+// E_NO_MEMORY.
 int16_t k_activate(int key, K_Handler handler, Window window);
 // Removes the hot keys with that code for that window (null: for any window); -1 switches
 // hot keys off again.
@@ -106,6 +107,6 @@ void s_scrollbar_update(Window window);
 // A clickable glyph on the border: position 1 top-left, 2 top-right, 3 bottom-right,
 // 4 bottom-left, 5 first top cell, 6 second-to-last top cell, 7 last top cell. Colour
 // negative: the border colour. A press with event_code (0: a left press) on it calls the
-// handler. Errors 9 (no border), 12 (position), 1 (null handler).
+// handler. Errors E_NO_BORDER, E_BORDER_POSITION, E_NO_FUNCTION.
 int16_t s_button(Window window, int16_t position, int16_t character, int16_t colour,
                  Uword event_code, S_Handler handler);

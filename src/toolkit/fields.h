@@ -25,14 +25,14 @@ enum : Uword { FJ_NORMAL = 0, FJ_RIGHT = 0x1000, FJ_BEFORE_CHAR = 0x2000, FJ_OFF
 // f_editkeys names edit-key slot n as F_EDITKEY_SLOT + n.
 enum : Uword { F_EDITKEY_SLOT = 0xF000 };
 
-Field f_create(const char* prompt, const char* mask);  // null: error 6, or no '_' in the mask
+Field f_create(const char* prompt, const char* mask);  // null: E_NO_MEMORY, or no '_' in the mask
 int16_t f_free(Field field);
-int16_t f_picture(Field field, const char* picture);    // as long as the mask (error 62)
+int16_t f_picture(Field field, const char* picture);    // as long as the mask (E_PICTURE)
 int16_t f_range(Field field, int16_t range);            // refills the buffer
 int16_t f_range_noclear(Field field, int16_t range);    // keeps the buffer
 int16_t f_fillchar(Field field, int16_t character);     // 0: derived
 int16_t f_echo(Field field, int16_t echo);              // 0 nothing, 1 the text, else that char
-int16_t f_protect(Field field, int16_t flag);           // 0 or 1 (error 46)
+int16_t f_protect(Field field, int16_t flag);           // 0 or 1 (E_FLAG)
 int16_t f_return(Field field, int16_t flag);
 int16_t f_startclear(Field field, int16_t flag);        // returns the previous flag
 int16_t f_justify(Field field, Uword kind, int16_t value);
@@ -41,7 +41,7 @@ int16_t f_calls(Field field, F_Call begin, F_Call end);
 int16_t f_validate(Field field, F_Validate function, int16_t mode);
 int16_t f_helpref(Field field, void* helpref);          // the reference handed to the help
 F_Help f_helpfunc(F_Help function);                     // installs the help function
-int16_t f_editkeys(Uword selector, Uword key);          // selector F_EDITKEY_SLOT + slot (error 4)
+int16_t f_editkeys(Uword selector, Uword key);          // F_EDITKEY_SLOT + slot (E_EDIT_SELECTOR)
 int16_t f_termkeys(const Uword* list);                  // zero-terminated, at most 101 keys
 // The installed termination list (zero-terminated), so a caller can put it back.
 const Uword* f_gettermkeys();

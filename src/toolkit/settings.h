@@ -121,9 +121,10 @@ enum : int16_t {
 // The live settings.
 extern Defaults ex_defaults;
 
-// Sets field `index` to `value`, returns the previous value; index outside 0..84: error 3, -1.
+// Sets field `index` to `value`, returns the previous value; index outside 0..84:
+// E_DEFAULTS_INDEX, -1.
 int16_t d_change(int16_t index, Uword value);
-// Field `index`; outside 0..84: error 3, -1.
+// Field `index`; outside 0..84: E_DEFAULTS_INDEX, -1.
 int16_t d_read(int16_t index);
 Defaults d_get();
 int16_t d_put(Defaults settings);

@@ -20,7 +20,7 @@ struct Four {
 int focused(const Dialog& d) {
     int n = -1, count = 0;
     for (std::size_t i = 0; i < 4; ++i)
-        if (c_read(d.ctl(i), 8) == 1) {
+        if (c_read(d.ctl(i), CI_FOCUS) == 1) {
             n = static_cast<int>(i);
             ++count;
         }
@@ -90,11 +90,11 @@ TEST_F(Headless, EverythingIsFreedWhenTheDialogEnds) {
         w = dlg.win();
         ASSERT_NE(w, nullptr);
         ASSERT_NE(c, nullptr);
-        EXPECT_EQ(c_read(c, 1), 1);
+        EXPECT_EQ(c_read(c, CI_KIND), 1);
         keys({KEY_ENTER});
         dlg.run(1, 0);
     }
-    EXPECT_EQ(c_read(c, 1), -1);
+    EXPECT_EQ(c_read(c, CI_KIND), -1);
     EXPECT_EQ(f_free(fd), -1);
     EXPECT_EQ(w_close(w), -1);
 }

@@ -30,10 +30,10 @@ protected:
 TEST_F(ControlsTest, ButtonBarButtonsPostOnTheLeftPressAndGreyOut) {
     Control b = c_add_button(w, " Loop  ", 2, 18, BTN_LOOP, 0x80);
     ASSERT_NE(b, nullptr);
-    EXPECT_EQ(c_read(b, 2), 2);  // no frame, no shadow: exactly where it was asked
-    EXPECT_EQ(c_read(b, 4), 7);
-    EXPECT_EQ(c_read(b, 5), 1);
-    EXPECT_EQ(c_read(b, 35) & 0x37, 0x11);
+    EXPECT_EQ(c_read(b, CI_COLUMN), 2);  // no frame, no shadow: exactly where it was asked
+    EXPECT_EQ(c_read(b, CI_WIDTH), 7);
+    EXPECT_EQ(c_read(b, CI_HEIGHT), 1);
+    EXPECT_EQ(c_read(b, CI_FLAGS) & 0x37, 0x11);
     EXPECT_EQ(row_text(sy(18), sx(2), 7), " Loop  ");
     EXPECT_EQ(cell(sx(3), sy(18)).attr, 7);
 
@@ -42,21 +42,21 @@ TEST_F(ControlsTest, ButtonBarButtonsPostOnTheLeftPressAndGreyOut) {
     std::vector<Uword> codes = codes_until('z');
     EXPECT_EQ(std::count(codes.begin(), codes.end(), BTN_LOOP), 1);
 
-    EXPECT_EQ(c_change(b, 10, 1, 1), 0);
+    EXPECT_EQ(c_change(b, CI_DISABLED, 1, 1), 0);
     EXPECT_EQ(cell(sx(3), sy(18)).attr, 0x78);
     click(cx(sx(4)), cy(sy(18)));
-    c_change(b, 7, 1, 1);  // nor does activating it do anything
+    c_change(b, CI_PRESSED, 1, 1);  // nor does activating it do anything
     pc::headless_key('z');
     codes = codes_until('z');
     EXPECT_EQ(std::count(codes.begin(), codes.end(), BTN_LOOP), 0);
 
-    EXPECT_EQ(c_change(b, 10, 0, 1), 1);
+    EXPECT_EQ(c_change(b, CI_DISABLED, 0, 1), 1);
     EXPECT_EQ(cell(sx(3), sy(18)).attr, 7);
-    EXPECT_EQ(c_change(b, 7, 1, 1), 0);
+    EXPECT_EQ(c_change(b, CI_PRESSED, 1, 1), 0);
     Mouse_State m{};
     EXPECT_EQ(s_getkey(&m), BTN_LOOP);
     EXPECT_EQ(m.control, b);
-    EXPECT_EQ(c_read(b, 7), 0);  // activation clears the pushed-in flag
+    EXPECT_EQ(c_read(b, CI_PRESSED), 0);  // activation clears the pushed-in flag
 }
 
 TEST_F(ControlsTest, DefaultFlagsGiveFrameAndShadowThatStartTwoColumnsLeft) {
@@ -67,11 +67,11 @@ TEST_F(ControlsTest, DefaultFlagsGiveFrameAndShadowThatStartTwoColumnsLeft) {
     EXPECT_EQ(w->regions, nullptr);
     Control b = c_add_button(w, "  OK  ", 2, 5, KEY_ENTER, 0);
     ASSERT_NE(b, nullptr);
-    EXPECT_EQ(c_read(b, 2), 0);
-    EXPECT_EQ(c_read(b, 3), 4);
-    EXPECT_EQ(c_read(b, 4), 6 + 2 + 1);
-    EXPECT_EQ(c_read(b, 5), 1 + 2 + 1);
-    EXPECT_EQ(c_read(b, 35) & 0x37, 0x21);
+    EXPECT_EQ(c_read(b, CI_COLUMN), 0);
+    EXPECT_EQ(c_read(b, CI_ROW), 4);
+    EXPECT_EQ(c_read(b, CI_WIDTH), 6 + 2 + 1);
+    EXPECT_EQ(c_read(b, CI_HEIGHT), 1 + 2 + 1);
+    EXPECT_EQ(c_read(b, CI_FLAGS) & 0x37, 0x21);
     // Frame in the first eight columns, shadow column at the ninth; bottom row from column 1.
     EXPECT_EQ(row_text(sy(4), sx(0), 9), std::string("\xDA\xC4\xC4\xC4\xC4\xC4\xC4\xBF\xDC"));
     EXPECT_EQ(row_text(sy(5), sx(0), 9), std::string("\xB3  OK  \xB3\xDB"));
@@ -95,14 +95,14 @@ TEST_F(ControlsTest, ARowOfButtonsLooksWholeInEveryFocusState) {
     const int orders[][4] = {{0, 1, 2, 0}, {2, 1, 0, 2}, {1, 0, 2, 1}, {1, 2, 1, 0}};
     for (const auto& order : orders) {
         for (int step = 0; step < 4; ++step) {
-            for (int n = 0; n < 3; ++n) c_change(b[n], 8, n == order[step] ? 1 : 0, 1);
+            for (int n = 0; n < 3; ++n) c_change(b[n], CI_FOCUS, n == order[step] ? 1 : 0, 1);
             for (int r = 0; r < 4; ++r)
                 EXPECT_EQ(row_text(sy(5 + r), sx(3), 25), rows[r])
                     << "focus on " << order[step] << " (step " << step << "), row " << r;
         }
     }
     // A pushed-in button slides under its right neighbour and comes out whole again.
-    c_change(b[1], 7, 1, 1);
+    c_change(b[1], CI_PRESSED, 1, 1);
     EXPECT_EQ(row_text(sy(5), sx(19), 9), top + "\xDC");  // HELP's frame stays on top
     for (int r = 0; r < 4; ++r) EXPECT_EQ(row_text(sy(5 + r), sx(3), 25), rows[r]) << r;
 }
@@ -129,7 +129,7 @@ TEST_F(ControlsTest, PushedInButtonMovesItsFaceOverTheShadow) {
     Control b = c_add_button(w, "Ab", 10, 5, 1, 0x200);
     EXPECT_EQ(row_text(sy(5), sx(10), 4), std::string("Ab\xDC."));
     EXPECT_EQ(row_text(sy(6), sx(10), 4), std::string(".\xDF\xDF."));
-    c_change(b, 7, 1, 0);  // pressed, drawn pushed in; activation then clears it
+    c_change(b, CI_PRESSED, 1, 0);  // pressed, drawn pushed in; activation then clears it
     ASSERT_NE(w->controls, nullptr);
     w->controls->pressed = 1;
     c_draw(b);
@@ -145,7 +145,7 @@ std::vector<DrawSeen> draws_seen;
 void record_draw(Control c) {
     int x = 0, y = 0, b = 0;
     pc::mouse_get(&x, &y, &b);
-    draws_seen.push_back({c_read(c, 7), x});
+    draws_seen.push_back({c_read(c, CI_PRESSED), x});
 }
 
 // A button that acts on release takes the pointer one cell along with its face while it is
@@ -183,8 +183,8 @@ TEST_F(ControlsTest, PushedInFaceTakesThePointerAlong) {
 TEST_F(ControlsTest, HotKeyMarksAndMultiLineLabels) {
     Control b = c_add_button(w, "~L~oop\nLine two", 5, 3, 1, 0x2080);
     EXPECT_STREQ(c_get_textptr(b), "Loop\nLine two");
-    EXPECT_EQ(c_read(b, 4), 8);
-    EXPECT_EQ(c_read(b, 5), 2);
+    EXPECT_EQ(c_read(b, CI_WIDTH), 8);
+    EXPECT_EQ(c_read(b, CI_HEIGHT), 2);
     EXPECT_EQ(row_text(sy(3), sx(5), 8), "Loop    ");  // left-aligned by 0x2000
     EXPECT_EQ(cell(sx(5), sy(3)).attr, 15);            // the hot key in bhighlight
     EXPECT_EQ(cell(sx(6), sy(3)).attr, 7);
@@ -194,8 +194,8 @@ TEST_F(ControlsTest, HotKeyMarksAndMultiLineLabels) {
     for (auto& m : marks) {
         Control c = c_add_checkbox(w, m.in, 5, 10, 0, 0, nullptr);
         EXPECT_STREQ(c_get_textptr(c), m.text);
-        EXPECT_EQ(c_read(c, 36), m.start);
-        EXPECT_EQ(c_read(c, 37), m.end);
+        EXPECT_EQ(c_read(c, CI_HKSTART), m.start);
+        EXPECT_EQ(c_read(c, CI_HKEND), m.end);
         c_delete(c);
     }
 }
@@ -204,7 +204,7 @@ TEST_F(ControlsTest, CheckBoxTogglesAndWritesItsVariable) {
     int16_t v = 1;
     Control c = c_add_checkbox(w, "Noise", 5, 8, 0xD0AA, 0, &v);
     EXPECT_EQ(row_text(sy(8), sx(5), 8), "[X]Noise");
-    c_change(c, 7, 1, 1);  // activation posts the code and toggles
+    c_change(c, CI_PRESSED, 1, 1);  // activation posts the code and toggles
     EXPECT_EQ(v, 0);
     EXPECT_EQ(row_text(sy(8), sx(5), 3), "[ ]");
     Mouse_State m{};
@@ -214,8 +214,8 @@ TEST_F(ControlsTest, CheckBoxTogglesAndWritesItsVariable) {
     std::vector<Uword> codes = codes_until('z');
     EXPECT_EQ(std::count(codes.begin(), codes.end(), 0xD0AA), 1);
     EXPECT_EQ(v, 1);
-    c_change(c, 35, 0x400 | 0x21, 0);  // posts, leaves the mark alone
-    c_change(c, 7, 1, 1);
+    c_change(c, CI_FLAGS, 0x400 | 0x21, 0);  // posts, leaves the mark alone
+    c_change(c, CI_PRESSED, 1, 1);
     EXPECT_EQ(v, 1);
     Control after = c_add_checkbox(w, "Tail", 5, 9, 0, 0x21, nullptr);  // box after the label
     EXPECT_EQ(row_text(sy(9), sx(5), 7), "Tail[ ]");
@@ -230,18 +230,18 @@ TEST_F(ControlsTest, RadioGroupsUnmarkOnlyTheirOwnMembers) {
     Control rx = c_add_radio(w, " PB ", 20, 3, 0, 2, 0x1100, &x);
     Control ry = c_add_radio(w, " GAIN ", 20, 4, 0, 2, 0x1100, &y);
     EXPECT_EQ(row_text(sy(3), sx(5), 3), "(\x07)");
-    c_change(rb, 9, 1, 1);
-    EXPECT_EQ(c_read(ra, 9), 0);
-    EXPECT_EQ(c_read(rb, 9), 1);
-    EXPECT_EQ(c_read(rc, 9), 0);
-    EXPECT_EQ(c_read(rx, 9), 1);
+    c_change(rb, CI_MARKED, 1, 1);
+    EXPECT_EQ(c_read(ra, CI_MARKED), 0);
+    EXPECT_EQ(c_read(rb, CI_MARKED), 1);
+    EXPECT_EQ(c_read(rc, CI_MARKED), 0);
+    EXPECT_EQ(c_read(rx, CI_MARKED), 1);
     EXPECT_EQ((std::vector<int>{a, b, c, x, y}), (std::vector<int>{0, 1, 0, 1, 0}));
     EXPECT_EQ(row_text(sy(3), sx(5), 3), "( )");
     click(cx(sx(8)), cy(sy(5)));  // a click marks the third
     pc::headless_key('z');
     codes_until('z');
     EXPECT_EQ((std::vector<int>{a, b, c, x, y}), (std::vector<int>{0, 0, 1, 1, 0}));
-    EXPECT_EQ(c_read(ry, 9), 0);
+    EXPECT_EQ(c_read(ry, CI_MARKED), 0);
 }
 
 TEST_F(ControlsTest, FieldControlPassesTabBackAndConsumesEnter) {
@@ -249,22 +249,22 @@ TEST_F(ControlsTest, FieldControlPassesTabBackAndConsumesEnter) {
     f_picture(f, "999.99");
     Control fc = c_add_field(w, f, 3, 2, 0);
     ASSERT_NE(fc, nullptr);
-    EXPECT_EQ(c_read(fc, 4), 15 + 6);
+    EXPECT_EQ(c_read(fc, CI_WIDTH), 15 + 6);
     EXPECT_EQ(c_get_field(fc), f);
     EXPECT_EQ(row_text(sy(2), sx(3), 21), "SP High Limit: 000.00");
     EXPECT_EQ(cell(sx(3), sy(2)).attr, 0x70);
-    c_change(fc, 8, 1, 1);
+    c_change(fc, CI_FOCUS, 1, 1);
     EXPECT_EQ(cell(sx(3), sy(2)).attr, 0x7F);
 
     for (int k : {int('1'), int('2'), int('.'), int('5'), KEY_TAB}) pc::headless_key(k);
-    c_change(fc, 7, 1, 1);
+    c_change(fc, CI_PRESSED, 1, 1);
     EXPECT_EQ(row_text(sy(2), sx(18), 6), "012.50");
     Mouse_State m{};
     EXPECT_EQ(s_getkey(&m), KEY_TAB);  // Tab is passed back to the caller's loop
-    EXPECT_EQ(c_read(fc, 7), 0);
+    EXPECT_EQ(c_read(fc, CI_PRESSED), 0);
 
     for (int k : {int('7'), KEY_ENTER, int('z')}) pc::headless_key(k);
-    c_change(fc, 7, 1, 1);
+    c_change(fc, CI_PRESSED, 1, 1);
     EXPECT_EQ(s_getkey(&m), 'z');  // Enter was consumed
     EXPECT_DOUBLE_EQ(f_getfloat(f), 712.5);
     EXPECT_EQ(f_gettermkeys()[0], 27);  // the previous list is back
@@ -281,8 +281,8 @@ TEST_F(ControlsTest, DeletingAndClosingFreeControlsAndTheirFields) {
     EXPECT_EQ(c_delete(nullptr), 0);
     Field f = f_create("A: ", "__");
     Control fc = c_add_field(w, f, 3, 2, 0x100);  // framed
-    EXPECT_EQ(c_read(fc, 4), 3 + 2 + 2);
-    EXPECT_EQ(c_read(fc, 5), 3);
+    EXPECT_EQ(c_read(fc, CI_WIDTH), 3 + 2 + 2);
+    EXPECT_EQ(c_read(fc, CI_HEIGHT), 3);
     Control b = c_add_button(w, "B", 10, 10, 1, 0x80);
     EXPECT_EQ(c_getcontrol(w, 0), b);
     EXPECT_EQ(c_getcontrol(w, 1), fc);
@@ -290,14 +290,14 @@ TEST_F(ControlsTest, DeletingAndClosingFreeControlsAndTheirFields) {
     EXPECT_EQ(ex_werrno, E_NOT_FIELD_CONTROL);
     EXPECT_EQ(c_read(b, 43), -1);
     EXPECT_EQ(ex_werrno, E_CONTROL_ITEM);
-    EXPECT_EQ(c_change(b, 6, 1, 0), -1);
+    EXPECT_EQ(c_change(b, CI_CODE, 1, 0), -1);
     EXPECT_EQ(ex_werrno, E_CONTROL_ITEM);
     EXPECT_EQ(c_sethandler(b, nullptr), -1);
     EXPECT_EQ(ex_werrno, E_NO_FUNCTION);
     EXPECT_EQ(c_delete(fc), 0);
     EXPECT_EQ(f_free(f), -1);  // went with its control
     EXPECT_EQ(ex_werrno, E_NOT_REGISTERED);
-    EXPECT_EQ(c_read(fc, 1), -1);
+    EXPECT_EQ(c_read(fc, CI_KIND), -1);
     EXPECT_EQ(ex_werrno, E_CONTROL);
     EXPECT_EQ(row_text(sy(1), sx(3), 7), "       ");
 
@@ -305,7 +305,7 @@ TEST_F(ControlsTest, DeletingAndClosingFreeControlsAndTheirFields) {
     c_add_field(w, g, 3, 5, 0);
     w_close(w);
     EXPECT_EQ(f_free(g), -1);
-    EXPECT_EQ(c_read(b, 1), -1);
+    EXPECT_EQ(c_read(b, CI_KIND), -1);
     EXPECT_EQ(ex_werrno, E_CONTROL);
 }
 
@@ -329,7 +329,7 @@ TEST_F(ControlsTest, RenderedDialog) {
     f_picture(f, "999.99");
     f_setfloat(f, 100, 0, 0);
     Control fc = c_add_field(d, f, 2, 1, 0);
-    c_change(fc, 8, 1, 1);
+    c_change(fc, CI_FOCUS, 1, 1);
     c_add_button(d, "  OK  ", 8, 6, KEY_ENTER, 0);
     c_add_button(d, "CANCEL", 20, 6, KEY_ESC, 0);
     int16_t mode = 1;

@@ -21,7 +21,7 @@ struct RegionRec {
 };
 
 // Adds a region (coordinates stored as given, anchors and swaps applied). Null handlers are
-// allowed here (a region that only names its item). 0, or -1 with error 6.
+// allowed here (a region that only names its item). 0, or -1 with E_NO_MEMORY.
 int16_t tk_region_add(WindowRec* w, int16_t left, int16_t top, int16_t right, int16_t bottom,
                       Uword code, S_Handler handler, S_IntHandler ihandler, void* item);
 // Removes every region of the window that names the item.

@@ -86,7 +86,7 @@ TkRect tk_full_extent(const WindowRec* w);
 
 // Writes cells (character low byte, attribute high byte) into the buffer at (column, row) and
 // echoes them to the screen; no bounds beyond the buffer row are written. Returns 0 or -1
-// (error 21) when the run does not fit in the buffer row.
+// (E_OUTSIDE_BUFFER) when the run does not fit in the buffer row.
 int16_t tk_put_cells(WindowRec* w, int16_t column, int16_t row, const uint16_t* cells,
                      int16_t count);
 // Writes text in the given attribute, as w_putsat does with the pen colour.
