@@ -11,6 +11,11 @@
 
 namespace korval {
 
+// Whether the phasor of w was turned for counter c of a cycle of `steps` steps.
+inline bool turnedfor(const loopstate& w, double c, double steps) {
+    return samebits(c, w.wavecounter) && samebits(steps, w.wavesteps);
+}
+
 // Per-step change of a loop's injected sine, advancing its counter c (steps into
 // the cycle). The changes add up to amplitude * sin(2 pi t / period): the wave
 // repeats every period seconds whatever the controller rate.
@@ -20,8 +25,12 @@ namespace korval {
 inline double sine(const loopdef& l, const loopderived& d, loopstate& w, double& c) {
     const double steps = d.sinesteps;
     if (steps == 0) return 0.0;
-    if (!(c >= 0 && c < steps)) c = std::isfinite(c) && c > 0 ? std::fmod(c, steps) : 0.0;
-    if (!(samebits(c, w.wavecounter) && samebits(steps, w.wavesteps))) aimwave(w, c, steps);
+    // The counter the last step left is inside its cycle, so only a counter or
+    // cycle changed from outside needs the range check.
+    if (!turnedfor(w, c, steps)) {
+        if (!(c >= 0 && c < steps)) c = std::isfinite(c) && c > 0 ? std::fmod(c, steps) : 0.0;
+        if (!turnedfor(w, c, steps)) aimwave(w, c, steps);
+    }
     const double s = l.amplitude * d.sinegain * w.wavecos;
     c += 1;
     if (c >= steps) {

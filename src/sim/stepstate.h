@@ -32,6 +32,8 @@ struct loopderived {
     double sinegain = 0;    // amplitude of the per-step change for a swing of 1
     double sinecos = 1, sinesin = 0;  // cos and sin of one step's angle, 2 pi / sinesteps
     double drvgn = 0, intgn = 0, pinverse = 0;  // controller factors
+    bool hasgain = false;  // p != 0: the controller moves its output at all
+    double gain = 0;       // what the change moves the output by per unit: 100 / p or p
     double hilimit = 0, lolimit = 0;            // alarm limits, engineering units
 };
 
