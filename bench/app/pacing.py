@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
 """Real pacing of korval on the sdl host under Xvfb.
 
-Runs the program twice for DURATION real seconds: running in the trend view, and stopped.
-Reports simulation steps per real second (from the simulated time shown, 0.25 s a step with
-the defaults) and the CPU time the program used, as a share of one core: over the whole run
-(start-up included) and in the steady state (from 3 s after start to 1 s before the end);
-and what the X server spent showing the picture meanwhile.
+Runs the program for DURATION real seconds in the trend view and in the overview, running,
+and stopped. Reports simulation steps per real second and the CPU time the program used, as
+a share of one core: over the whole run (start-up included) and in the steady state (from 3 s
+after start to 1 s before the end); and what the X server spent showing the picture meanwhile.
+Steps per second come from the simulated time shown (whole seconds, 0.25 s a step with the
+defaults) at 3 s after the start and DURATION seconds later, so they are good to
+4 / DURATION steps per second; bench_mainloop pace counts the steps themselves.
 
 usage: bench/app/pacing.py [path/to/korval] [duration-seconds]
 """
@@ -38,9 +40,9 @@ xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(wfd), "-screen", "0", "1600x1
 os.close(wfd)
 display = ":" + os.read(rfd, 64).decode().strip()
 try:
-    for case, script in (("trend view, running", "key Alt-G\nkey Space\nwait %d\ntext end.txt\nkey Alt-X\n"),
-                         ("overview, running", "key Space\nwait %d\ntext end.txt\nkey Alt-X\n"),
-                         ("stopped", "wait %d\ntext end.txt\nkey Alt-X\n")):
+    for case, script in (("trend view, running", "key Alt-G\nkey Space\nwait 3\ntext start.txt\nwait %d\ntext end.txt\nkey Alt-X\n"),
+                         ("overview, running", "key Space\nwait 3\ntext start.txt\nwait %d\ntext end.txt\nkey Alt-X\n"),
+                         ("stopped", "wait 3\ntext start.txt\nwait %d\ntext end.txt\nkey Alt-X\n")):
         with tempfile.TemporaryDirectory() as d:
             with open(os.path.join(d, "s.script"), "w") as f:
                 f.write(script % duration)
@@ -62,8 +64,9 @@ try:
             x1 = cpu_ticks(xvfb.pid)
             xcpu = (x1 - x0) / os.sysconf("SC_CLK_TCK") if x0 is not None and x1 is not None else 0.0
             rows = open(os.path.join(d, "end.txt"), encoding="utf-8").read().split("\n")
+            first = open(os.path.join(d, "start.txt"), encoding="utf-8").read().split("\n")
             real = seconds(rows[1][69:77])
-            sim = seconds(rows[2][69:77])
+            sim = seconds(rows[2][69:77]) - seconds(first[2][69:77])
             cpu = usage.ru_utime + usage.ru_stime
             print("%-20s real %3d s  simulated %4d s  steps/s %6.2f  cpu %.2f s of %.1f s wall = %.2f%% of a core"
                   "  (steady %s)  X server %.2f%%"

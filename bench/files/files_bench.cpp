@@ -50,11 +50,14 @@ void first_screen(long, long) {
     pc::headless_key(27);
 }
 
-void BM_FileBoxOpen10000(benchmark::State& state) {
+// The first screen of the box on a directory of `count` files (made fresh, not in name order,
+// and removed afterwards).
+void file_box_open(benchmark::State& state, int count) {
     const fs::path dir = scratch_dir("box");
-    for (int k = 0; k < 10000; ++k) {
+    for (int k = 0; k < count; ++k) {
         char name[32];
-        std::snprintf(name, sizeof name, "P%05d.dat", (k * 7919) % 10000);  // not created in order
+        std::snprintf(name, sizeof name, count > 10000 ? "P%06d.dat" : "P%05d.dat",
+                      int((int64_t(k) * 7919) % count));
         std::FILE* f = std::fopen((dir / name).c_str(), "wb");
         if (f) std::fclose(f);
     }
@@ -75,7 +78,11 @@ void BM_FileBoxOpen10000(benchmark::State& state) {
     w_closeall();
     fs::remove_all(dir);
 }
+
+void BM_FileBoxOpen10000(benchmark::State& state) { file_box_open(state, 10000); }
 BENCHMARK(BM_FileBoxOpen10000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+void BM_FileBoxOpen100000(benchmark::State& state) { file_box_open(state, 100000); }
+BENCHMARK(BM_FileBoxOpen100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_SaveConfig(benchmark::State& state) {
     const fs::path dir = scratch_dir("save");

@@ -12,6 +12,9 @@ int korval_main(int argc, char* argv[]);
 // loop until Exit, and the end (log footer, mouse and windows closed, host stopped).
 int startup(int argc, char* argv[]);
 void mainloop();
+// One pass of the main loop: polls, and either waits or reads and dispatches one event.
+// Returns the event read, or `key` unchanged when there was none.
+uint16_t mainpass(uint16_t key);
 void finishrun();
 void initall();
 void initgwin();
@@ -46,7 +49,8 @@ int messagewidth(int length);
 // Help pages and About.
 void showhelp(int helpid);
 void showabout();
-// Line `row` (1..15) of help page `helpid` (1..7), padded to its width; empty otherwise.
+// Line `row` (1..15) of help page `helpid` (1..7, and 11 Identify and 12 Compare tunings of
+// the TOOLS menu), padded to its width; empty otherwise.
 std::string helpline(int helpid, int row);
 const char* helptitle(int helpid);
 // Line `row` (1..5) of the About box, 38 characters.

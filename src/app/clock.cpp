@@ -11,6 +11,7 @@
 #include "files/datalog.h"
 #include "platform/host.h"
 #include "sim/globals.h"
+#include "sim/history.h"
 #include "sim/plant.h"
 #include "sim/process.h"
 #include "toolkit/windows.h"
@@ -20,14 +21,23 @@ uclock_t start_time = 0;
 int bufcnt = 50;  // so the first step of the run takes a trend sample
 uclock_t now_time = 0;
 
-// What the two time fields last showed, so an unchanged time is not written again.
-std::string shown_elapsed, shown_relapsed;
+// What each time field last showed, so an unchanged time is not written again: the whole
+// seconds it was formatted from (the text depends on nothing else) and the text.
+struct ShownTime {
+    double seconds = -1.0;
+    std::string text;
+};
+ShownTime shown_elapsed, shown_relapsed;
 
-void showtime(int row, double t, std::string& shown, bool force) {
+void showtime(int row, double t, ShownTime& shown, bool force) {
+    // Formatting costs more than a fast step; within the same second nothing changes.
+    const double whole = std::isfinite(t) ? std::trunc(t) : 0.0;
+    if (whole == shown.seconds && !force) return;
     std::string text = timetext(t);
-    if (text == shown && !force) return;
+    shown.seconds = whole;
+    if (text == shown.text && !force) return;
     w_putsat(mainwin, 68, row, text.c_str());
-    shown = text;
+    shown.text = text;
 }
 
 // The step interval in microseconds; a negative or non-finite rate steps at once.
@@ -96,6 +106,7 @@ void idlefunc(long, long) {
             bufcnt = 0;
         }
         plantsim();
+        korval::recordhistory(clkcnt * plant.tloop);
         logstep();  // one log row and the countdown, or the footer when all rows are written
         start_time = usec_clock();
     }
@@ -115,6 +126,7 @@ void resetsimtime() {
     sim_time = 0;
     relapsed = 0.0;
     clrgbuff();
+    korval::clearhistory();
     clrplot();
     showmain();
 }

@@ -7,6 +7,7 @@
 #include "dialogs/autotune.h"
 #include "dialogs/loop.h"
 #include "dialogs/setup.h"
+#include "dialogs/tools.h"
 #include "dialogs/tuning.h"
 #include "display/trend.h"
 #include "files/config.h"
@@ -87,6 +88,10 @@ const Command kCommands[] = {
     {0xD00C, cmd_reset, true, false, true},      {0xD00D, showabout, true, false, true},
     {0x3B00, cmd_help, true, false, true},       {0x2F00, showcurve, true, false, true},
     {0x1E00, cmd_autotune, true, true, true},    {0x2D00, cmd_none, false, false, false},
+    // Alt-T: the TOOLS menu. Its items that tune are locked under /L by the menu itself;
+    // Compare runs the plant ahead and writes a tuning, Identify reads a history the running
+    // plant would extend under it, so the menu waits for the simulation to stop.
+    {0x1400, alttools, true, false, true},
 };
 }  // namespace
 

@@ -147,6 +147,60 @@ const HelpPage kPages[7] = {
      }},
 };
 
+// The pages of the TOOLS menu's dialogs, by help number.
+struct ToolPage {
+    int id;
+    HelpPage page;
+};
+const ToolPage kToolPages[] = {
+    {11,
+     {"[ IDENTIFY MODEL HELP ]",
+      {
+          {"", 71},
+          {"  Identify fits a process model to a bump test of the selected loop.", 71},
+          {"  Put the loop in MANL, wait until it is steady, change its output by", 71},
+          {"  at least 1 % of range (10 % is a good bump), run the simulation", 71},
+          {"  until the process value has settled, stop it and choose Identify.", 71},
+          {"  The last such output step is found in the loop's recent history;", 71},
+          {"  you may instead type the window to fit (From and To, in seconds of", 71},
+          {"  simulation time) and press ReFit.  Last Step goes back to the step.", 71},
+          {"", 71},
+          {"  Pressure and flow get a first order plus dead time model (gain,", 71},
+          {"  time constant, dead time); the level an integrator plus dead time.", 71},
+          {"  Fit Error is the RMS misfit in % of the PV range.  OK keeps the", 71},
+          {"  model for AutoTune and Compare tunings until the next Read or Reset.", 71},
+          {"", 71},
+          {"", 71},
+      }}},
+    {12,
+     {"[ COMPARE TUNINGS HELP ]",
+      {
+          {"", 71},
+          {"  Compare tunings lists the PI (and PID) settings that published rules", 71},
+          {"  give for the model AutoTune would use: lambda (with the Lambda shown)", 71},
+          {"  SIMC, AMIGO, Ziegler-Nichols and Cohen-Coon for the pressure and flow", 71},
+          {"  loops; lambda, SIMC and Ziegler-Nichols for the level.  n/a marks a", 71},
+          {"  rule that cannot be used with this model (most need a dead time).", 71},
+          {"", 71},
+          {"  Beside each row a copy of the whole plant, noise off, is run ahead", 71},
+          {"  with those settings: overshoot, 2 % settling time and IAE of a", 71},
+          {"  setpoint step of 10 % of range, and the peak deviation and IAE of a", 71},
+          {"  load step of 10 % of output.  The running plant is not changed.", 71},
+          {"", 71},
+          {"  Mark a row with Space and press OK to put its settings into the loop.", 71},
+          {"", 71},
+          {"", 71},
+      }}},
+};
+
+// The page of a help number: 1..7 the classic pages, then the tools' own; null for others.
+const HelpPage* pageof(int helpid) {
+    if (helpid >= 1 && helpid <= 7) return &kPages[helpid - 1];
+    for (const ToolPage& t : kToolPages)
+        if (t.id == helpid) return &t.page;
+    return nullptr;
+}
+
 std::string centred(const std::string& text, size_t width) {
     const size_t left = (width - text.size()) / 2;
     std::string line(left, ' ');
@@ -166,13 +220,14 @@ void waitok() {
 }  // namespace
 
 const char* helptitle(int helpid) {
-    if (helpid < 1 || helpid > 7) return nullptr;
-    return kPages[helpid - 1].title;
+    const HelpPage* p = pageof(helpid);
+    return p ? p->title : nullptr;
 }
 
 std::string helpline(int helpid, int row) {
-    if (helpid < 1 || helpid > 7 || row < 1 || row > 15) return {};
-    const HelpRow& r = kPages[helpid - 1].rows[row - 1];
+    const HelpPage* p = pageof(helpid);
+    if (p == nullptr || row < 1 || row > 15) return {};
+    const HelpRow& r = p->rows[row - 1];
     std::string line(r.text);
     line.resize(static_cast<size_t>(r.width), ' ');
     return line;

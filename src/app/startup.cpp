@@ -168,19 +168,22 @@ int startup(int argc, char* argv[]) {
     return -1;
 }
 
+uint16_t mainpass(uint16_t key) {
+    if (!k_ready() && !s_keyready()) {
+        // Nothing to do until input arrives or the idle tick's next step is due.
+        pc::host_wait();
+        return key;
+    }
+    Mouse_State mstate{};
+    key = s_getkey(&mstate);
+    dispatch(key);
+    highlight();
+    return key;
+}
+
 void mainloop() {
     uint16_t key = 0;
-    Mouse_State mstate{};
-    while (key != 0x2D00) {
-        if (!k_ready() && !s_keyready()) {
-            // Nothing to do until input arrives or the idle tick's next step is due.
-            pc::host_wait();
-            continue;
-        }
-        key = s_getkey(&mstate);
-        dispatch(key);
-        highlight();
-    }
+    while (key != 0x2D00) key = mainpass(key);
 }
 
 void finishrun() {

@@ -4,7 +4,9 @@
 #include <string>
 
 #include "dialogs/dialog.h"
+#include "dialogs/modeltext.h"
 #include "sim/globals.h"
+#include "sim/model.h"
 #include "sim/plant.h"
 #include "tune/lambda.h"
 
@@ -23,6 +25,29 @@ void writeblock(const std::vector<tuneline>& block) {
 // A field cannot show a value without digits; such a value is offered as 0.
 double shown(double v) { return std::isfinite(v) ? v : 0.0; }
 
+// Alt-M, or the Model button: AutoTune switches between the identified and the configured
+// model of the loop (only when a bump test identified one).
+constexpr Uword kModelKey = 0x3200;
+
+void writemodel() {
+    std::string t = modelline();
+    t.resize(40, ' ');
+    w_putsat(form, 2, 8, t.c_str());
+}
+
+// Grayed while the loop has no identified model to switch to.
+void addmodelbutton(Dialog& dlg) {
+    Control c = dlg.addbutton(" Model ", 58, 13, kModelKey);
+    if (!korval::identified[curloop >= 0 && curloop <= 2 ? curloop : 0].valid) c_change(c, 10, 1, 1);
+}
+
+bool switchmodel(Uword key) {
+    if (key != kModelKey || !korval::identified[curloop >= 0 && curloop <= 2 ? curloop : 0].valid)
+        return false;
+    useidentified = !useidentified;
+    return true;
+}
+
 Field fieldwithcall(Dialog& dlg, const char* label, const char* mask, const char* picture,
                     double value, F_Call after) {
     Field f = dlg.field(label, mask, picture, 36, after);
@@ -36,6 +61,7 @@ void calctuning() {
 }
 
 void tuneother() {
+    useidentified = true;
     othertuning();
     Dialog dlg(5, 6, 70, 15, "[ LAMBDA TUNING FOR 1ST ORDER SYSTEM ]");
     form = dlg.win();
@@ -45,7 +71,16 @@ void tuneother() {
     dlg.addbutton("CANCEL", 26, 13, 27);
     dlg.addbutton(" HELP ", 42, 13, 0x3B00);
     dlg.addbutton(" ReCalculate ", 2, 1, 0x3C00, 128);
+    addmodelbutton(dlg);
     writeblock(otherblock());
+    writemodel();
+    dlg.onkey([&](Uword key) {
+        if (!switchmodel(key)) return;
+        othertuning();
+        dlg.setfloat(lam, shown(suglambda));
+        writeblock(otherblock());
+        writemodel();
+    });
     if (dlg.run(4, 6) == DK_ENTER) {
         lambda = dlg.real(lam, lambda);
         putnewtuning();
@@ -54,6 +89,7 @@ void tuneother() {
 }
 
 void tunelevel() {
+    useidentified = true;
     leveltuning();
     Dialog dlg(5, 6, 70, 15, "[ LAMBDA-TUNE FOR INTEGRATING SYSTEM ]");
     form = dlg.win();
@@ -67,7 +103,18 @@ void tunelevel() {
     dlg.addbutton("CANCEL", 26, 13, 27);
     dlg.addbutton(" HELP ", 42, 13, 0x3B00);
     dlg.addbutton(" ReCalculate ", 32, 1, 0x3C00, 128);
+    addmodelbutton(dlg);
     writeblock(levelblock());
+    writemodel();
+    dlg.onkey([&](Uword key) {
+        if (!switchmodel(key)) return;
+        leveltuning();
+        dlg.setfloat(lam, shown(lambda));
+        dlg.setfloat(var, shown(alv));
+        dlg.setfloat(load, shown(umax));
+        writeblock(levelblock());
+        writemodel();
+    });
     if (dlg.run(6, 7) == DK_ENTER) {
         lambda = dlg.real(lam, lambda);
         alv = dlg.real(var, alv);

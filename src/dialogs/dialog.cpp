@@ -117,6 +117,8 @@ void Dialog::setfloat(Field f, double value) {
         value = largestin(it->second.mask, value);
     }
     f_setfloat(f, value, 1, 0);
+    for (const auto& [field, control] : placed_)
+        if (field == f) c_draw(control);
 }
 
 void Dialog::setint(Field f, int16_t value, int16_t pad) {
@@ -143,7 +145,9 @@ Control Dialog::add(Control c) {
 }
 
 Control Dialog::addfield(Field f, int16_t col, int16_t row) {
-    return add(c_add_field(win_, f, col, row, 0));
+    Control c = add(c_add_field(win_, f, col, row, 0));
+    if (c != nullptr) placed_.emplace_back(f, c);
+    return c;
 }
 
 Control Dialog::addradio(const char* label, int16_t col, int16_t row, int16_t group) {
@@ -171,10 +175,15 @@ Uword Dialog::run(int16_t highest, int16_t helppage) {
         const Uword key = s_getkey(&mstate_);
         if (key == DK_ESC || key == DK_ENTER) return key;
         if (key == DK_F1 && helppage != 0) {
+            if (beforehelp_) beforehelp_();
             shell.showhelp(helppage);
             // The help page lifts the confinement when it closes; this dialog is still open.
             if (confine_) s_wlimit(win_);
+            if (afterhelp_) afterhelp_();
         }
+        const bool own = key == DK_F1 || key == DK_SPACE || key == DK_UP || key == DK_DOWN ||
+                         key == DK_TAB || key == DK_BACKTAB;
+        if (!own && onkey_) onkey_(key);
         if (key == DK_SPACE) c_change(ctl_[focus_], 7, 1, 1);
         if (key == DK_UP || key == DK_DOWN || key == DK_TAB || key == DK_BACKTAB) {
             c_change(ctl_[focus_], 8, 0, 1);

@@ -3,6 +3,8 @@
 // focused control, F1 or HELP showing the dialog's help page, Enter/OK or Esc/CANCEL ending it.
 #pragma once
 #include <cstdint>
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "toolkit/controls.h"
@@ -33,7 +35,8 @@ public:
                 F_Call after = nullptr);
     // Shows a real value in a field of this dialog (f_setfloat, blank-padded, no sign). A value
     // wider than the mask's places shows as the largest value they hold: the field would
-    // otherwise keep only the trailing digits (99.999 in "__.__" would read 00.00).
+    // otherwise keep only the trailing digits (99.999 in "__.__" would read 00.00). A field
+    // already placed is redrawn with its new value.
     void setfloat(Field f, double value);
     // Shows an integer (f_setint, right-aligned; `pad` 0 pads with zeros).
     void setint(Field f, int16_t value, int16_t pad);
@@ -53,6 +56,16 @@ public:
     // `helppage` 0 means F1 and HELP do nothing.
     Uword run(int16_t highest, int16_t helppage);
 
+    // Called with every code the loop itself does not act on (a dialog's own buttons and keys).
+    void onkey(std::function<void(Uword)> f) { onkey_ = std::move(f); }
+    // Called before the help page opens and after it closed, for a dialog that draws
+    // pixels its cells do not hold (the page would show them through, and would not bring
+    // them back).
+    void aroundhelp(std::function<void()> before, std::function<void()> after) {
+        beforehelp_ = std::move(before);
+        afterhelp_ = std::move(after);
+    }
+
     // Marked state of a check box or radio button (item 9).
     bool marked(Control c) const;
     void mark(Control c, bool on);
@@ -67,8 +80,11 @@ private:
     bool confine_;
     std::vector<Field> fd_;
     std::vector<Control> ctl_;
+    std::vector<std::pair<Field, Control>> placed_;  // field controls by their field
     int16_t focus_ = 0;
     Mouse_State mstate_{};
+    std::function<void(Uword)> onkey_;
+    std::function<void()> beforehelp_, afterhelp_;
 };
 
 // A field's text with its trailing blanks removed (the fill of an 'X' picture is a blank).

@@ -9,6 +9,7 @@
 #include "files/config.h"
 #include "files/datalog.h"
 #include "sim/globals.h"
+#include "sim/model.h"
 
 namespace {
 Field realfield(Dialog& dlg, const char* label, const char* mask, const char* picture, double v) {
@@ -151,6 +152,7 @@ void altdefault(plantdef* p) {
         loadcv(&p->loop[n]);
     }
     std::strcpy(fname, "Default");
+    korval::clearidentified();
     shell.resetsimtime();
     loadcmdfile("default.dat");
     clrgbuff();

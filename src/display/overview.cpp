@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "display/gwin.h"
+#include "display/numtext.h"
 #include "display/trend.h"
 #include "platform/graphics.h"
 #include "sim/globals.h"
@@ -37,8 +38,8 @@ void capacity(const plantdef* p) {
 }
 
 void number(double v, int x, int y, int color) {
-    char text[48];
-    std::snprintf(text, sizeof text, "%7.3f", v);
+    char text[80];
+    fixed3text(v, text);
     setcolor(color);
     outtextxy(x, y, text);
 }

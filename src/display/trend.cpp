@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 
 #include "display/gwin.h"
 #include "sim/plant.h"
@@ -53,17 +54,12 @@ void shiftgbuff(int n) {
     std::memcpy(spbuffo + b, spbuff + b, kTrendBlock * sizeof(int16_t));
     std::memcpy(pvbuffo + b, pvbuff + b, kTrendBlock * sizeof(int16_t));
     std::memcpy(pobuffo + b, pobuff + b, kTrendBlock * sizeof(int16_t));
-    for (int i = 3; i < kTrendBlock; i += 2) {
-        spbuff[b + i - 2] = spbuff[b + i];
-        pvbuff[b + i - 2] = pvbuff[b + i];
-        pobuff[b + i - 2] = pobuff[b + i];
-        spbuffv[b + i - 3] = spbuffv[b + i - 1];
-        spbuffv[b + i - 2] = spbuffv[b + i];
-        pvbuffv[b + i - 3] = pvbuffv[b + i - 1];
-        pvbuffv[b + i - 2] = pvbuffv[b + i];
-        pobuffv[b + i - 3] = pobuffv[b + i - 1];
-        pobuffv[b + i - 2] = pobuffv[b + i];
-    }
+    // One sample to the left: the row of every point (the odd entries; the columns stay) and
+    // both entries of every stored value. Buffer by buffer, so each is one quick pass.
+    for (int16_t* trace : {spbuff + b, pvbuff + b, pobuff + b})
+        for (int i = 1; i + 2 < kTrendBlock; i += 2) trace[i] = trace[i + 2];
+    for (double* values : {spbuffv + b, pvbuffv + b, pobuffv + b})
+        std::memmove(values, values + 2, (kTrendBlock - 2) * sizeof(double));
     plant.loop[n].gbuffndx -= 2;
     plant.loop[n].plotx -= 2;
 }

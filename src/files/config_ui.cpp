@@ -8,6 +8,7 @@
 #include "files/filebox.h"
 #include "platform/files.h"
 #include "sim/globals.h"
+#include "sim/model.h"
 #include "toolkit/controls.h"
 #include "toolkit/events.h"
 #include "toolkit/fields.h"
@@ -27,7 +28,10 @@ void altreadfile() {
     switch (readconfig(name)) {
         case CONFIG_NOT_FOUND: shell.waitmessage("File Not Found!"); break;
         case CONFIG_UNREADABLE: shell.waitmessage("Error Reading File!"); break;
-        default: shell.resetsimtime(); break;
+        default:
+            korval::clearidentified();
+            shell.resetsimtime();
+            break;
     }
 }
 

@@ -126,7 +126,9 @@ Menu fbx_file_menu(Window box, char* path) {
     }
     // Ascending byte order, as the list is specified; a sort gives the same order as inserting
     // one by one, without its cost on a large directory.
-    std::sort(names.begin(), names.end());
+    // The search gives them sorted without case, which is byte order already when the names
+    // agree in case (the usual directory): then there is nothing to do.
+    if (!std::is_sorted(names.begin(), names.end())) std::sort(names.begin(), names.end());
     // A list's window holds fewer than 32,751 cells; in a larger directory the list stops at
     // the first name that does not fit, so what it shows is the sorted start of the names.
     for (const std::string& n : names)
@@ -142,7 +144,8 @@ Menu fbx_dir_menu(Window box, char* path) {
     const std::string last = cut == std::string::npos ? pat : pat.substr(cut);
     if (has_wild(last)) pat = (cut == std::string::npos ? "" : pat.substr(0, cut + 1)) + "*.*";
     pc::ffblk blk;
-    for (int r = pc::findfirst(pat.c_str(), &blk, pc::FA_DIREC); r == 0; r = pc::findnext(&blk)) {
+    // Only the directories are looked at: the files were just found for the files list.
+    for (int r = pc::finddirs(pat.c_str(), &blk, pc::FA_DIREC); r == 0; r = pc::findnext(&blk)) {
         if (!(blk.ff_attrib & pc::FA_DIREC) || blk.ff_name == ".") continue;
         if (blk.ff_name.size() > static_cast<size_t>(kFbxNameMax)) continue;
         // No room for more: the entries so far, still shown, so the box stays usable.

@@ -26,4 +26,8 @@ std::unique_ptr<Backend> make_sdl_backend();
 // Ends the program the way closing the window does.
 void host_request_quit();
 
+// Starts the host afresh on `backend`, with the virtual clock: tests drive a backend of
+// their own through the shared host logic.
+void host_start_with(std::unique_ptr<Backend> backend);
+
 }  // namespace pc::detail

@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,7 +16,12 @@
 namespace pc {
 namespace {
 
-int lower(char c) { return std::tolower(static_cast<unsigned char>(c)); }
+// Names are compared without case the way the C locale does it: ASCII letters only. Inline,
+// as a large directory's sort and wildcard tests make millions of these.
+inline int lower(char c) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    return (u >= 'A' && u <= 'Z') ? u + ('a' - 'A') : u;
+}
 
 // '*' any run of characters, '?' exactly one, compared without case.
 bool glob(const char* p, const char* n) {
@@ -41,16 +47,6 @@ bool glob(const char* p, const char* n) {
 
 bool has_dot(const char* s) { return std::strchr(s, '.') != nullptr; }
 
-uint8_t attributes(const std::string& path, const std::string& name, const struct stat& st) {
-    uint8_t a = 0;
-    if (S_ISDIR(st.st_mode)) a |= FA_DIREC;
-    else if (!S_ISREG(st.st_mode)) a |= FA_SYSTEM;  // devices, pipes, sockets
-    // Dot files are what Linux hides.
-    if (name.size() > 1 && name[0] == '.' && name != "..") a |= FA_HIDDEN;
-    if (access(path.c_str(), W_OK) != 0) a |= FA_RDONLY;
-    return a;
-}
-
 bool fill(ffblk* blk) {
     if (blk->next_ >= blk->names_.size()) return false;
     blk->ff_name = blk->names_[blk->next_];
@@ -58,6 +54,94 @@ bool fill(ffblk* blk) {
     blk->ff_fsize = blk->sizes_[blk->next_];
     ++blk->next_;
     return true;
+}
+
+// Whether this program may write the entry, from its status where that tells: on a read-only
+// file system nothing, as root everything, as the owner the owner's write bit. Only other
+// people's entries need the system's own test (group membership, access lists).
+bool writable(int dirfd, const char* name, const struct stat& st, bool read_only_fs) {
+    if (read_only_fs) return false;
+    const uid_t me = geteuid();
+    if (me == 0) return true;
+    if (st.st_uid == me) return (st.st_mode & S_IWUSR) != 0;
+    return faccessat(dirfd, name, W_OK, AT_EACCESS) == 0;
+}
+
+uint8_t attributes(int dirfd, const char* name, const struct stat& st, bool read_only_fs) {
+    uint8_t a = 0;
+    if (S_ISDIR(st.st_mode)) a |= FA_DIREC;
+    else if (!S_ISREG(st.st_mode)) a |= FA_SYSTEM;  // devices, pipes, sockets
+    // Dot files are what Linux hides.
+    if (name[0] == '.' && name[1] != '\0' && std::strcmp(name, "..") != 0) a |= FA_HIDDEN;
+    if (!writable(dirfd, name, st, read_only_fs)) a |= FA_RDONLY;
+    return a;
+}
+
+// Names without case first, then byte by byte; no copies.
+int compare_names(const std::string& a, const std::string& b) {
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i)
+        if (int d = lower(a[i]) - lower(b[i])) return d;
+    if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
+    return a.compare(b);
+}
+
+// Entries whose directory record says they are no directory: a search for directories only
+// need not look them up.
+bool surely_not_directory(unsigned char type) {
+    return type == DT_REG || type == DT_FIFO || type == DT_CHR || type == DT_BLK || type == DT_SOCK;
+}
+
+int search(const char* pathname, ffblk* blk, int attrib, bool directories_only) {
+    if (!pathname || !blk) return -1;
+    *blk = ffblk{};
+    std::string path = pathname;
+    size_t slash = path.rfind(kPathSep);
+    std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    std::string pattern = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (pattern.empty()) return -1;
+    // Only a volume-label search: Linux volumes have none here.
+    if (attrib == FA_LABEL) return -1;
+    DIR* d = opendir(dir.c_str());
+    if (!d) return -1;
+    const int fd = dirfd(d);
+    struct statvfs vfs;
+    const bool read_only_fs = fstatvfs(fd, &vfs) == 0 && (vfs.f_flag & ST_RDONLY);
+    struct Entry { std::string name; uint8_t attr; uint32_t size; };
+    std::vector<Entry> found;
+    bool root = dir == "/";
+    while (dirent* e = readdir(d)) {
+        const char* name = e->d_name;
+        // The root has no "." or "..", as on DOS.
+        if (root && (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)) continue;
+        if (directories_only && surely_not_directory(e->d_type)) continue;
+        if (!wildcard_match(pattern.c_str(), name)) continue;
+        struct stat st;
+        if (fstatat(fd, name, &st, 0) != 0 && fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (directories_only && !S_ISDIR(st.st_mode)) continue;
+        uint8_t a = attributes(fd, name, st, read_only_fs);
+        // Normal files always match; hidden, system and directory entries only on request.
+        if (a & (FA_HIDDEN | FA_SYSTEM | FA_DIREC) & ~attrib) continue;
+        uint32_t size = S_ISREG(st.st_mode) ? uint32_t(std::min<uint64_t>(uint64_t(st.st_size), UINT32_MAX)) : 0;
+        found.push_back({name, a, size});
+    }
+    closedir(d);
+    // Directory order differs between file systems; a sorted list is the same everywhere.
+    auto rank = [](const std::string& s) { return s == "." ? 0 : s == ".." ? 1 : 2; };
+    std::sort(found.begin(), found.end(), [&](const Entry& a, const Entry& b) {
+        const int ra = rank(a.name), rb = rank(b.name);
+        if (ra != rb) return ra < rb;
+        return compare_names(a.name, b.name) < 0;
+    });
+    blk->names_.reserve(found.size());
+    blk->attrs_.reserve(found.size());
+    blk->sizes_.reserve(found.size());
+    for (auto& e : found) {
+        blk->names_.push_back(std::move(e.name));
+        blk->attrs_.push_back(e.attr);
+        blk->sizes_.push_back(e.size);
+    }
+    return fill(blk) ? 0 : -1;
 }
 
 }  // namespace
@@ -81,52 +165,11 @@ bool wildcard_match(const char* pattern, const char* name) {
 }
 
 int findfirst(const char* pathname, ffblk* blk, int attrib) {
-    if (!pathname || !blk) return -1;
-    *blk = ffblk{};
-    std::string path = pathname;
-    size_t slash = path.rfind(kPathSep);
-    std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    std::string pattern = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (pattern.empty()) return -1;
-    // Only a volume-label search: Linux volumes have none here.
-    if (attrib == FA_LABEL) return -1;
-    DIR* d = opendir(dir.c_str());
-    if (!d) return -1;
-    struct Entry { std::string name; uint8_t attr; uint32_t size; };
-    std::vector<Entry> found;
-    bool root = dir == "/";
-    while (dirent* e = readdir(d)) {
-        std::string name = e->d_name;
-        // The root has no "." or "..", as on DOS.
-        if (root && (name == "." || name == "..")) continue;
-        if (!wildcard_match(pattern.c_str(), name.c_str())) continue;
-        std::string full = root ? std::string() : dir;
-        full.push_back(kPathSep);
-        full.append(name);
-        struct stat st;
-        if (stat(full.c_str(), &st) != 0 && lstat(full.c_str(), &st) != 0) continue;
-        uint8_t a = attributes(full, name, st);
-        // Normal files always match; hidden, system and directory entries only on request.
-        if (a & (FA_HIDDEN | FA_SYSTEM | FA_DIREC) & ~attrib) continue;
-        uint32_t size = S_ISREG(st.st_mode) ? uint32_t(std::min<uint64_t>(uint64_t(st.st_size), UINT32_MAX)) : 0;
-        found.push_back({name, a, size});
-    }
-    closedir(d);
-    // Directory order differs between file systems; a sorted list is the same everywhere.
-    std::sort(found.begin(), found.end(), [](const Entry& a, const Entry& b) {
-        auto rank = [](const std::string& s) { return s == "." ? 0 : s == ".." ? 1 : 2; };
-        if (rank(a.name) != rank(b.name)) return rank(a.name) < rank(b.name);
-        std::string x = a.name, y = b.name;
-        for (auto& c : x) c = char(lower(c));
-        for (auto& c : y) c = char(lower(c));
-        return x != y ? x < y : a.name < b.name;
-    });
-    for (auto& e : found) {
-        blk->names_.push_back(e.name);
-        blk->attrs_.push_back(e.attr);
-        blk->sizes_.push_back(e.size);
-    }
-    return fill(blk) ? 0 : -1;
+    return search(pathname, blk, attrib, false);
+}
+
+int finddirs(const char* pathname, ffblk* blk, int attrib) {
+    return search(pathname, blk, attrib | FA_DIREC, true);
 }
 
 int findnext(ffblk* blk) { return blk && fill(blk) ? 0 : -1; }

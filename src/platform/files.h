@@ -24,6 +24,9 @@ struct ffblk {
 // Returns 0 and fills the first match, -1 when none.
 int findfirst(const char* pathname, ffblk* blk, int attrib);
 int findnext(ffblk* blk);
+// As findfirst with FA_DIREC added, but only the entries with the directory attribute; the
+// files of the directory then cost no look-up.
+int finddirs(const char* pathname, ffblk* blk, int attrib);
 bool wildcard_match(const char* pattern, const char* name);
 
 std::string current_dir();           // absolute, with a trailing separator only at the root

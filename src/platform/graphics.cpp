@@ -2,6 +2,8 @@
 #include "platform/graphics.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -34,40 +36,170 @@ Box clip_box() {
     return {0, 0, maxx(), maxy()};
 }
 
+// The framebuffer and clip box, taken once per drawing call rather than per pixel.
+struct Canvas {
+    uint8_t* fb;  // null outside graphics modes: nothing is drawn
+    int64_t stride;
+    Box c;
+};
+Canvas canvas() { return {pc::video_framebuffer(), pc::video_width(), clip_box()}; }
+
 // Plots at screen coordinates inside the clip box; no touch (callers touch once).
-inline void plot(const Box& c, int64_t x, int64_t y, int color) {
-    if (x < c.l || x > c.r || y < c.t || y > c.b) return;
-    uint8_t* fb = pc::video_framebuffer();
-    if (!fb) return;
-    fb[size_t(y) * pc::video_width() + size_t(x)] = uint8_t(color & 15);
+inline void plot(const Canvas& k, int64_t x, int64_t y, int color) {
+    if (!k.fb || x < k.c.l || x > k.c.r || y < k.c.t || y > k.c.b) return;
+    k.fb[size_t(y * k.stride + x)] = uint8_t(color & 15);
 }
 
-int64_t floor_div(int64_t a, int64_t b) {
-    int64_t q = a / b, r = a % b;
-    return (r != 0 && ((r < 0) != (b < 0))) ? q - 1 : q;
-}
-
-// A line between screen points, end points included. The minor coordinate is the exact
-// line rounded half up, computed per step, so clipping only limits the steps taken and a
-// clipped line shows the very pixels of the whole one.
-void raw_line(int64_t x1, int64_t y1, int64_t x2, int64_t y2, int color) {
-    Box c = clip_box();
+// A line between screen points, end points included (the first one only with `first`: a
+// polyline's segments share their end points). The minor coordinate is the exact line
+// rounded half up: at step k of the major axis, floor((2 k d + m) / 2m) for major length m
+// and minor length d, carried from step to step as a quotient and a remainder (Bresenham's
+// walk). Clipping only limits the steps taken, so a clipped line shows the very pixels of
+// the whole one.
+void raw_line(const Canvas& k, int64_t x1, int64_t y1, int64_t x2, int64_t y2, int color,
+              bool first = true) {
+    if (!k.fb) return;
+    const Box& c = k.c;
+    const uint8_t ink = uint8_t(color & 15);
     int64_t dx = x2 - x1, dy = y2 - y1;
     if (dx == 0 && dy == 0) {
-        plot(c, x1, y1, color);
+        if (first) plot(k, x1, y1, color);
         return;
     }
-    bool xmajor = std::llabs(dx) >= std::llabs(dy);
-    if (xmajor) {
-        if (dx < 0) { std::swap(x1, x2); std::swap(y1, y2); dx = -dx; dy = -dy; }
-        int64_t from = std::max(x1, c.l), to = std::min(x2, c.r);
-        for (int64_t x = from; x <= to; ++x)
-            plot(c, x, y1 + floor_div(2 * (x - x1) * dy + dx, 2 * dx), color);
-    } else {
-        if (dy < 0) { std::swap(x1, x2); std::swap(y1, y2); dx = -dx; dy = -dy; }
-        int64_t from = std::max(y1, c.t), to = std::min(y2, c.b);
-        for (int64_t y = from; y <= to; ++y)
-            plot(c, x1 + floor_div(2 * (y - y1) * dx + dy, 2 * dy), y, color);
+    const bool xmajor = std::llabs(dx) >= std::llabs(dy);
+    const bool swapped = xmajor ? dx < 0 : dy < 0;
+    if (swapped) {
+        std::swap(x1, x2);
+        std::swap(y1, y2);
+        dx = -dx;
+        dy = -dy;
+    }
+    // Major axis a (from a1, length m > 0), minor axis b (from b1, length d, |d| <= m).
+    const int64_t a1 = xmajor ? x1 : y1, a2 = xmajor ? x2 : y2;
+    const int64_t b1 = xmajor ? y1 : x1, b2 = xmajor ? y2 : x2;
+    const int64_t m = xmajor ? dx : dy, d = xmajor ? dy : dx;
+    const int64_t from = std::max(a1 + (!first && !swapped ? 1 : 0), xmajor ? c.l : c.t);
+    const int64_t to = std::min(a2 - (!first && swapped ? 1 : 0), xmajor ? c.r : c.b);
+    if (from > to) return;
+    const int64_t lo = xmajor ? c.t : c.l, hi = xmajor ? c.b : c.r;
+    const int64_t den = 2 * m, inc = 2 * d;
+    // The first step's quotient and remainder (0 <= rem < den). Past the first end point only
+    // when clipped or when that point is left out; the numerator can pass 64 bits only for
+    // end points far off the screen.
+    int64_t q = 0, rem = m;
+    const int64_t skip = from - a1;
+    if (skip == 1) {
+        rem += inc;
+    } else if (skip > 1 && skip < (int64_t(1) << 30) && m < (int64_t(1) << 31)) {
+        const int64_t num = 2 * skip * d + m;
+        q = num / den;
+        rem = num % den;
+    } else if (skip > 1) {
+        const __int128 num = __int128(2) * skip * d + m;
+        q = int64_t(num / den);
+        rem = int64_t(num % den);
+    }
+    if (rem >= den) {
+        rem -= den;
+        ++q;
+    } else if (rem < 0) {
+        rem += den;
+        --q;
+    }
+    int64_t b = b1 + q;
+    const int64_t astep = xmajor ? 1 : k.stride, bstep = xmajor ? k.stride : 1;
+    if (std::min(b1, b2) >= lo && std::max(b1, b2) <= hi) {
+        // The whole line lies within the clip box across: no test per pixel. The rounded
+        // minor coordinate never leaves the range of the end points.
+        // Without branches: whether the minor coordinate moves follows the slope, which a
+        // branch predictor cannot guess.
+        int64_t at = from * astep + b * bstep;
+        for (int64_t n = to - from; n >= 0; --n) {
+            k.fb[size_t(at)] = ink;
+            rem += inc;  // |inc| <= den: one correction at most
+            const bool up = rem >= den, down = rem < 0;
+            rem += down ? den : 0;
+            rem -= up ? den : 0;
+            at += astep + (up ? bstep : 0) - (down ? bstep : 0);
+        }
+        return;
+    }
+    for (int64_t a = from; a <= to; ++a) {
+        if (b >= lo && b <= hi) k.fb[size_t(a * astep + b * bstep)] = ink;
+        rem += inc;
+        if (rem >= den) {
+            rem -= den;
+            ++b;
+        } else if (rem < 0) {
+            rem += den;
+            --b;
+        }
+    }
+}
+
+// The walk of raw_line for a segment whose end points both lie inside the clip box, so no
+// pixel needs clipping: the trend's polylines are made of these, two or three pixels long.
+inline void inside_line(uint8_t* fb, int stride, int x1, int y1, int x2, int y2, uint8_t ink,
+                        bool first) {
+    int dx = x2 - x1, dy = y2 - y1;
+    if (dx == 2 && !first && dy >= -2 && dy <= 2) {
+        // Two steps right, the trend's spacing: the middle pixel's row is floor((2 dy + 2) / 4).
+        fb[(y1 + ((dy + 1) >> 1)) * stride + x1 + 1] = ink;
+        fb[y2 * stride + x2] = ink;
+        return;
+    }
+    if (dx > 0 && dx >= dy && dx >= -dy) {
+        // Left to right along x, the trend's case: the same walk with the choices made.
+        const int den = 2 * dx, inc = 2 * dy;
+        int at = y1 * stride + x1, rem = dx, n = dx + 1;
+        if (!first) {
+            --n;
+            ++at;
+            rem += inc;
+            const bool up = rem >= den, down = rem < 0;
+            rem += (down ? den : 0) - (up ? den : 0);
+            at += (up ? stride : 0) - (down ? stride : 0);
+        }
+        for (; n > 0; --n) {
+            fb[at] = ink;
+            rem += inc;
+            const bool up = rem >= den, down = rem < 0;
+            rem += (down ? den : 0) - (up ? den : 0);
+            at += 1 + (up ? stride : 0) - (down ? stride : 0);
+        }
+        return;
+    }
+    if (dx == 0 && dy == 0) {
+        if (first) fb[y1 * stride + x1] = ink;
+        return;
+    }
+    const bool xmajor = std::abs(dx) >= std::abs(dy);
+    const bool swapped = xmajor ? dx < 0 : dy < 0;
+    if (swapped) {
+        std::swap(x1, x2);
+        std::swap(y1, y2);
+        dx = -dx;
+        dy = -dy;
+    }
+    const int m = xmajor ? dx : dy, den = 2 * m, inc = 2 * (xmajor ? dy : dx);
+    const int astep = xmajor ? 1 : stride, bstep = xmajor ? stride : 1;
+    int at = y1 * stride + x1, rem = m, n = m + 1;
+    if (!first) {
+        --n;
+        if (!swapped) {  // leave out the first end point: start one step in
+            at += astep;
+            rem += inc;
+            const bool up = rem >= den, down = rem < 0;
+            rem += (down ? den : 0) - (up ? den : 0);
+            at += (up ? bstep : 0) - (down ? bstep : 0);
+        }
+    }
+    for (; n > 0; --n) {
+        fb[at] = ink;
+        rem += inc;
+        const bool up = rem >= den, down = rem < 0;
+        rem += (down ? den : 0) - (up ? den : 0);
+        at += astep + (up ? bstep : 0) - (down ? bstep : 0);
     }
 }
 
@@ -128,37 +260,73 @@ void quadrant(int64_t rx, int64_t ry, std::vector<std::pair<int64_t, int64_t>>* 
     }
 }
 
-// Draws the ellipse outline around screen point (cx, cy); with angles, only the points
-// whose direction lies in [st, en] degrees counter-clockwise from three o'clock.
-void ellipse(int64_t cx, int64_t cy, int64_t rx, int64_t ry, bool whole, double st, double en) {
-    Box c = clip_box();
-    std::vector<std::pair<int64_t, int64_t>> q;
+using Offsets = std::vector<std::pair<int64_t, int64_t>>;
+
+// Screen offsets from the centre of an ellipse outline; with angles, only the points whose
+// direction lies in [st, en] degrees counter-clockwise from three o'clock.
+void outline_offsets(int64_t rx, int64_t ry, bool whole, double st, double en, Offsets* out) {
+    Offsets q;
     quadrant(rx, ry, &q);
+    out->clear();
     for (auto [x, y] : q) {
         const int64_t sx[4] = {x, -x, -x, x}, sy[4] = {y, y, -y, -y};
-        for (int k = 0; k < 4; ++k) {
+        for (int i = 0; i < 4; ++i) {
             if (!whole) {
                 // Angle on the circle the ellipse was stretched from (screen y grows down).
-                double a = std::atan2(double(sy[k]) * rx, double(sx[k]) * ry) * 180.0 / M_PI;
+                double a = std::atan2(double(sy[i]) * rx, double(sx[i]) * ry) * 180.0 / M_PI;
                 if (a < 0) a += 360.0;
                 bool in = (a >= st && a <= en) || (a + 360.0 >= st && a + 360.0 <= en);
                 if (!in) continue;
             }
-            plot(c, cx + sx[k], cy - sy[k], G.color);
+            out->push_back({sx[i], -sy[i]});
         }
     }
 }
 
+// The overview redraws the same few small outlines (pumps, valve tops) at every update: their
+// offsets are kept, so the angle of each point is worked out once.
+const Offsets& outline(int64_t rx, int64_t ry, bool whole, double st, double en, Offsets* scratch) {
+    struct Kept {
+        int64_t rx, ry;
+        bool whole;
+        double st, en;
+        Offsets offsets;
+    };
+    static std::vector<Kept> kept;  // the most recent last
+    constexpr size_t kKeep = 8;
+    constexpr int64_t kLargest = 256;  // larger outlines are drawn without being kept
+    for (const Kept& o : kept)
+        if (o.rx == rx && o.ry == ry && o.whole == whole && (whole || (o.st == st && o.en == en)))
+            return o.offsets;
+    if (rx > kLargest || ry > kLargest) {
+        outline_offsets(rx, ry, whole, st, en, scratch);
+        return *scratch;
+    }
+    if (kept.size() >= kKeep) kept.erase(kept.begin());
+    kept.push_back({rx, ry, whole, st, en, {}});
+    outline_offsets(rx, ry, whole, st, en, &kept.back().offsets);
+    return kept.back().offsets;
+}
+
+// Draws the ellipse outline around screen point (cx, cy); with angles, only the points
+// whose direction lies in [st, en] degrees counter-clockwise from three o'clock.
+void ellipse(int64_t cx, int64_t cy, int64_t rx, int64_t ry, bool whole, double st, double en) {
+    const Canvas k = canvas();
+    if (!k.fb) return;
+    Offsets scratch;
+    for (auto [dx, dy] : outline(rx, ry, whole, st, en, &scratch)) plot(k, cx + dx, cy + dy, G.color);
+}
+
 void fill_rect(int64_t l, int64_t t, int64_t r, int64_t b, int color) {
-    Box c = clip_box();
+    const Canvas k = canvas();
+    const Box& c = k.c;
     if (l > r) std::swap(l, r);
     if (t > b) std::swap(t, b);
     l = std::max(l, c.l); t = std::max(t, c.t);
     r = std::min(r, c.r); b = std::min(b, c.b);
-    uint8_t* fb = pc::video_framebuffer();
-    if (!fb || l > r || t > b) return;
+    if (!k.fb || l > r || t > b) return;
     for (int64_t y = t; y <= b; ++y)
-        std::memset(fb + size_t(y) * pc::video_width() + size_t(l), color & 15, size_t(r - l + 1));
+        std::memset(k.fb + size_t(y * k.stride + l), color & 15, size_t(r - l + 1));
 }
 
 }  // namespace
@@ -261,7 +429,7 @@ void setfillstyle(int pattern, int color) {
 }
 
 void putpixel(int x, int y, int color) {
-    plot(clip_box(), int64_t(G.vp.left) + x, int64_t(G.vp.top) + y, color);
+    plot(canvas(), int64_t(G.vp.left) + x, int64_t(G.vp.top) + y, color);
     pc::video_touch();
 }
 
@@ -273,7 +441,7 @@ int getpixel(int x, int y) {
 }
 
 void line(int x1, int y1, int x2, int y2) {
-    raw_line(int64_t(G.vp.left) + x1, int64_t(G.vp.top) + y1, int64_t(G.vp.left) + x2,
+    raw_line(canvas(), int64_t(G.vp.left) + x1, int64_t(G.vp.top) + y1, int64_t(G.vp.left) + x2,
              int64_t(G.vp.top) + y2, G.color);
     pc::video_touch();
 }
@@ -314,21 +482,66 @@ void drawpoly(int numpoints, const int* polypoints) {
         putpixel(polypoints[0], polypoints[1], G.color);
         return;
     }
-    for (int i = 0; i + 1 < numpoints; ++i)
-        line(polypoints[2 * i], polypoints[2 * i + 1], polypoints[2 * i + 2], polypoints[2 * i + 3]);
+    // One canvas and one touch for the whole polyline: the trend draws six of them per sample.
+    const Canvas k = canvas();
+    if (!k.fb) return;
+    const int64_t ox = G.vp.left, oy = G.vp.top;
+    const uint8_t ink = uint8_t(G.color & 15);
+    auto inside = [&k](int64_t x, int64_t y) {
+        return x >= k.c.l && x <= k.c.r && y >= k.c.t && y <= k.c.b;
+    };
+    int64_t x1 = ox + polypoints[0], y1 = oy + polypoints[1];
+    bool in1 = inside(x1, y1);
+    for (int i = 1; i < numpoints; ++i) {
+        const int64_t x2 = ox + polypoints[2 * i], y2 = oy + polypoints[2 * i + 1];
+        const bool in2 = inside(x2, y2);
+        if (in1 && in2)
+            inside_line(k.fb, int(k.stride), int(x1), int(y1), int(x2), int(y2), ink, i == 1);
+        else
+            raw_line(k, x1, y1, x2, y2, G.color, i == 1);
+        x1 = x2;
+        y1 = y2;
+        in1 = in2;
+    }
+    pc::video_touch();
 }
+
+// For each glyph row byte, the 8 pixels it sets, as bytes in screen order (the leftmost pixel,
+// bit 7, first in memory).
+constexpr auto kGlyphMask = [] {
+    std::array<uint64_t, 256> t{};
+    for (int g = 0; g < 256; ++g)
+        for (int b = 0; b < 8; ++b)
+            if (g & (0x80 >> b)) t[size_t(g)] |= uint64_t(0xFF) << (8 * b);
+    return t;
+}();
+static_assert(std::endian::native == std::endian::little, "glyph masks are laid out little-endian");
 
 // Text pixels are clipped one by one at the viewport; the background stays as it is.
 void outtextxy(int x, int y, const char* text) {
     if (!text) return;
-    Box c = clip_box();
+    const Canvas k = canvas();
+    if (!k.fb) return;
     const uint8_t* font = pc::rom_font(8);
+    const uint64_t ink_bytes = 0x0101010101010101ull * uint8_t(G.color & 15);
     int64_t sx = int64_t(G.vp.left) + x, sy = int64_t(G.vp.top) + y;
     for (size_t i = 0; text[i]; ++i, sx += 8) {
         const uint8_t* g = font + 8 * uint8_t(text[i]);
+        if (sx >= k.c.l && sx + 7 <= k.c.r && sy >= k.c.t && sy + 7 <= k.c.b) {
+            // Each glyph row's eight pixels at once: ink where its bits are set.
+            uint8_t* row = k.fb + size_t(sy * k.stride + sx);
+            for (int r = 0; r < 8; ++r, row += k.stride) {
+                uint64_t px;
+                std::memcpy(&px, row, 8);
+                const uint64_t mask = kGlyphMask[g[r]];
+                px = (px & ~mask) | (ink_bytes & mask);
+                std::memcpy(row, &px, 8);
+            }
+            continue;
+        }
         for (int r = 0; r < 8; ++r)
             for (int b = 0; b < 8; ++b)
-                if (g[r] & (0x80 >> b)) plot(c, sx + b, sy + r, G.color);
+                if (g[r] & (0x80 >> b)) plot(k, sx + b, sy + r, G.color);
     }
     pc::video_touch();
 }

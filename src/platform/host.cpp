@@ -26,12 +26,16 @@ constexpr uint64_t kBusyQuantum = 1000;
 constexpr uint64_t kStallLimit = 3600ull * 1000000;
 // Quit requests a program may ignore after its script ended before the run is abandoned.
 constexpr int kMaxQuitCalls = 1000;
+// Taking the window system's events reads its socket, which costs far more than a step of
+// the plant: a busy program (fast mode) pumps at most once in this many microseconds.
+constexpr int64_t kPumpInterval = 1000;
 
 struct Host {
     std::unique_ptr<detail::Backend> backend;
     bool started = false;
     void (*quit_hook)() = nullptr;
     int64_t wake = -1;  // absolute usec_now64, -1: only on input
+    int64_t pumped_at = -1;  // usec_now64 of the last pump, -1: none yet
     uint64_t waited_serial = 0;
     // Script state.
     std::vector<ScriptCommand> script;
@@ -51,6 +55,17 @@ Host H;
 }
 
 bool input_read() { return detail::kb_empty() && !detail::mouse_unread(); }
+
+// Takes the host's waiting events, unless that was done less than kPumpInterval ago.
+void pump_if_due() {
+    const int64_t now = int64_t(usec_now64());
+    if (H.pumped_at >= 0 && now >= H.pumped_at && now - H.pumped_at < kPumpInterval) return;
+    H.backend->pump();
+    H.pumped_at = now;
+}
+
+// The program's wake-up time has come: it has a step to take, which goes before presenting.
+bool wake_due() { return H.wake >= 0 && int64_t(usec_now64()) >= H.wake; }
 
 void run(const ScriptCommand& c) {
     auto where = [&] { return H.script_name + ":" + std::to_string(c.line); };
@@ -132,9 +147,6 @@ namespace detail {
 void host_ensure_started() {
     if (!H.started) host_start();
 }
-void host_pump() {
-    if (H.started && H.backend) H.backend->pump();
-}
 void host_request_quit() {
     ++H.quit_calls;
     if (H.quit_hook) {
@@ -173,14 +185,14 @@ bool host_is_headless() {
 void host_poll() {
     detail::host_ensure_started();
     if (!H.backend) return;
-    H.backend->pump();
-    H.backend->present(false);
+    pump_if_due();
+    if (!wake_due()) H.backend->present(false);
 }
 
 void host_wait() {
     detail::host_ensure_started();
     if (!H.backend) return;
-    H.backend->pump();
+    pump_if_due();
     step_script();
     uint64_t serial = detail::input_serial();
     if (serial != H.waited_serial) {
@@ -220,11 +232,21 @@ void host_wait() {
         if (!detail::kb_empty() && uint64_t(deadline) - H.unread_since > kStallLimit)
             fail(H.script_name + ": stalled: the program does not read its keys");
     }
+    if (!headless && deadline >= 0 && deadline <= now) {
+        // Busy (fast mode): nothing to sleep for; show what the last pass drew, when due.
+        if (H.wake >= 0 && now >= H.wake) H.wake = -1;
+        H.backend->present(false);
+        return;
+    }
+    // What the program drew before it waits is shown first; a wake-up that comes due in the
+    // sleep returns before presenting, so that the program's step is not held up.
+    H.backend->present(false);
     H.backend->sleep_until(deadline);
     now = int64_t(usec_now64());
+    H.pumped_at = now;  // the sleep took the events that woke it
     if (H.wake >= 0 && now >= H.wake) H.wake = -1;
     step_script();
-    H.backend->present(false);
+    if (deadline < 0 || now < deadline) H.backend->present(false);
 }
 
 void host_wake_after(int64_t usec) {
@@ -279,6 +301,16 @@ void headless_start() {
     H.backend = detail::make_headless_backend();
     H.started = true;
 }
+
+namespace detail {
+void host_start_with(std::unique_ptr<Backend> backend) {
+    stop_backend();
+    H.quit_hook = nullptr;
+    fresh_state(true);
+    H.backend = std::move(backend);
+    H.started = true;
+}
+}  // namespace detail
 
 void headless_key(int pc_code) {
     detail::host_ensure_started();

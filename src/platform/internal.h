@@ -34,8 +34,6 @@ void mouse_set_unread(bool unread);
 void mouse_on_mode_change();
 void mouse_pointer(int* x, int* y, bool* visible);
 
-// Pumps host events without touching a script (used by the mouse driver's reads).
-void host_pump();
 void host_ensure_started();
 
 // The whole screen as colour indices (text modes rendered with the font), and its size.

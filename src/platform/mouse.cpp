@@ -37,11 +37,11 @@ void whole_screen() {
     M.ymax = std::max(0, video_height() - 1);
 }
 
-// Every read shows the program has looked at the mouse since the last scripted event.
-void read() {
-    detail::host_pump();
-    M.unread = false;
-}
+// Every read shows the program has looked at the mouse since the last scripted event. Reads
+// answer from what the host's last pump left: the keyboard poll and every wait pump, and
+// pumping for each of the queries of a poll would read the window system's socket many
+// times a pass, and could let a release in between overtake its press.
+void read() { M.unread = false; }
 }  // namespace
 
 namespace detail {

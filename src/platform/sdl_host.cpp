@@ -1,14 +1,17 @@
 // The desktop window: the adapter's screen at 4:3, keys and mouse from SDL.
 #include <SDL.h>
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/backend.h"
@@ -78,6 +81,10 @@ public:
         // Without this SDL would back the window surface with a GL texture of its own.
         if (path_ == Path::Surface) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         x11_guard_prepare();
+        // The kernel may let a sleep run on by up to its timer slack (50 us by default) to
+        // bunch wake-ups; the simulation's steps are paced by these sleeps, so ask for exact
+        // ones. The wake-ups stay as few as before.
+        prctl(PR_SET_TIMERSLACK, 1000UL, 0, 0, 0);
         bool started;
         {
             // The libraries SDL tries in turn print their own complaints (no Wayland runtime
@@ -143,20 +150,35 @@ public:
             if (until < 0 || due < until) until = due;
         }
         SDL_Event ev;
-        int got;
+        int got = 0;
         if (until < 0) {
             got = SDL_WaitEvent(&ev);
         } else {
-            // Rounded up, so a wake-up less than a millisecond away is not a busy loop.
-            int64_t ms = until > now ? (until - now + 999) / 1000 : 0;
-            got = SDL_WaitEventTimeout(&ev, int(std::min<int64_t>(ms, 1000000)));
+            // SDL waits for input in whole milliseconds: wait all but the last one for input,
+            // then sleep the rest exactly, so a step due in 25.0 ms comes after 25.0 ms and
+            // not after 26.
+            int64_t left = until - now;
+            if (left >= 2000) got = SDL_WaitEventTimeout(&ev, int(std::min<int64_t>(left / 1000 - 1, 1000000)));
+            if (!got) {
+                const int64_t start = int64_t(usec_now64());
+                left = until - start;
+                if (left > 0) {
+                    // Less the wake-up latency the system has shown, but never nothing: a
+                    // wake-up that comes early is followed by another real sleep.
+                    const int64_t ask = left > latency_ ? left - latency_ : left;
+                    std::this_thread::sleep_for(std::chrono::microseconds(ask));
+                    learn_latency(int64_t(usec_now64()) - start - ask);
+                }
+            }
         }
         if (got) {
             handle(ev);
             pump();
         }
         check_gone();
-        present(false);
+        // A wake-up of the program that has come due goes first: its step is not held up by
+        // a presentation, which the next wait makes.
+        if (deadline < 0 || int64_t(usec_now64()) < deadline) present(false);
     }
 
     void present(bool force) override {
@@ -201,6 +223,15 @@ public:
     }
 
 private:
+    // How late the sleeps wake (tens of microseconds in a virtual machine, more under load),
+    // kept near the low end of what is seen: down at once, up slowly, so that early wake-ups
+    // stay rare.
+    void learn_latency(int64_t late) {
+        late = std::clamp<int64_t>(late, 0, 1000);
+        if (late < latency_) latency_ = (latency_ + late) / 2;
+        else latency_ += (late - latency_) / 16;
+    }
+
     // A window destroyed by another client ends the program as closing it does.
     void check_gone() {
         if (!x11_window_gone() || gone_reported_) return;
@@ -512,6 +543,7 @@ private:
     bool ptr_vis_ = false, shown_ = false, full_ = true, pending_full_ = false;
     bool show_pending_ = false, drop_text_ = false, gone_reported_ = false;
     int64_t last_present_ = 0;
+    int64_t latency_ = 0;  // microseconds
     bool own_full_ = false;  // full screen placed by us (no window manager)
     struct { int x = 0, y = 0, w = 0, h = 0; } saved_;  // the window before that
 };

@@ -4,7 +4,10 @@
 #include <cstdio>
 
 #include "sim/globals.h"
+#include "sim/model.h"
 #include "sim/plant.h"
+
+bool useidentified = true;
 
 double lambda, tau, kp, settle, newp, newi, newd, spcutoff, ldcutoff, npm, ngm, pcf, gcf,
     agglambda, suglambda, alv, umax, overflw, underflw;
@@ -12,7 +15,9 @@ double lambda, tau, kp, settle, newp, newi, newd, spcutoff, ldcutoff, npm, ngm, 
 namespace {
 const double pi = 4.0 * std::atan(1.0);
 
-loopdef& selected() { return plant.loop[curloop >= 0 && curloop <= 2 ? curloop : 0]; }
+int selectedindex() { return curloop >= 0 && curloop <= 2 ? curloop : 0; }
+loopdef& selected() { return plant.loop[selectedindex()]; }
+const korval::processmodel& identifiedmodel() { return korval::identified[selectedindex()].model; }
 
 // The result windows are 70 cells wide; a line may not run into the next line on its row,
 // nor past the window, nor beyond 39 characters (its 40-character buffer with the end mark).
@@ -56,8 +61,12 @@ std::string tunefmt(const char* label, double value, int width, int prec, const 
     return out;
 }
 
+bool usingidentified() { return useidentified && korval::identified[selectedindex()].valid; }
+
+double tunedeadtime() { return usingidentified() ? identifiedmodel().theta : selected().procdb; }
+
 void othertuning() {
-    const double t = selected().proctc;
+    const double t = usingidentified() ? identifiedmodel().tau : selected().proctc;
     tau = t;
     lambda = 3.0 * t;
     suglambda = 3.0 * t;
@@ -67,12 +76,13 @@ void othertuning() {
 
 void otherpid() {
     const loopdef& l = selected();
-    const double theta = l.procdb;
+    const double theta = tunedeadtime();
     const double theta1 = theta == 0.0 ? 1.0 : theta;
     settle = 4.0 * lambda;
     // Mean slope of the valve table between 25 % and 75 % output (percent of range per
     // percent of output), in the loop's own units: the error the controller works on.
     kp = (l.cv[75] - l.cv[25]) / 50.0 * (l.pvhi - l.pvlo) / 100.0;
+    if (usingidentified()) kp = identifiedmodel().gain;
     newi = tau;
     newp = std::fabs(tau / ((theta + lambda) * kp));
     newd = 0.0;
@@ -106,6 +116,7 @@ void leveltuning() {
     // tank capacity.
     kp = tableslope(l, l.po) / 100.0 * (f.pvhi - f.pvlo) / 60.0 / plant.tankmaxvol *
          (l.pvhi - l.pvlo);
+    if (usingidentified()) kp = identifiedmodel().gain;
     levelsuggest();
     lambda = agglambda;
     levelpid();
@@ -116,7 +127,7 @@ void levelsuggest() {
     // (e lambda) (at theta 0: |kp| umax lambda / e at t = lambda). The lambda that makes
     // that peak alv; when even the dead time alone moves the level further, the
     // tightest lambda the dead time allows (lambda = theta).
-    const double theta = selected().procdb > 0 ? selected().procdb : 0.0;
+    const double theta = tunedeadtime() > 0 ? tunedeadtime() : 0.0;
     const double c = std::exp(1.0) * alv / (std::fabs(kp) * umax);
     if (c >= 4.0 * theta)
         agglambda = ((c - 2.0 * theta) + std::sqrt(c * c - 4.0 * c * theta)) / 2.0;
@@ -125,9 +136,8 @@ void levelsuggest() {
 }
 
 void levelpid() {
-    const loopdef& l = selected();
     const loopdef& f = plant.loop[2];
-    const double theta = l.procdb;
+    const double theta = tunedeadtime();
     settle = 6.0 * lambda;
     tau = theta + 2.0 * lambda;
     spcutoff = 2.0 * pi * lambda;

@@ -23,6 +23,13 @@ extern double alv;        // level: allowed level variation
 extern double umax;       // level: assumed load change
 extern double overflw, underflw;  // level: seconds to overflow / to run empty
 
+// The model the results come from: the one a bump test identified for the selected loop when
+// there is one and `useidentified` is set (the default), else the loop's configured settings.
+extern bool useidentified;
+bool usingidentified();
+// The dead time of that model, seconds.
+double tunedeadtime();
+
 // First-order loops (the selected loop, plant.loop[curloop]).
 void othertuning();  // starting values, then otherpid
 void otherpid();     // every result from lambda

@@ -17,6 +17,8 @@
 #include "files/datalog.h"
 #include "platform/host.h"
 #include "sim/globals.h"
+#include "sim/history.h"
+#include "sim/model.h"
 #include "sim/plant.h"
 
 namespace {
@@ -183,6 +185,29 @@ TEST_F(Idle, LogOfFiveRowsCountsDownThenEnds) {
          p = all.find('\n', p + 1))
         ++rows;
     EXPECT_EQ(rows, 5);
+}
+
+// Each step leaves one history sample per loop, taken after the plant step; the time reset
+// and a Read clear it, and a Reset or a Read drops the identified models.
+TEST_F(Idle, EveryStepIsRecordedAndATimeResetClearsTheHistory) {
+    korval::clearhistory();
+    togglesim();
+    for (int k = 0; k < 5; ++k) tickafter(30000);
+    togglesim();
+    ASSERT_EQ(clkcnt, 5u);
+    for (int n = 0; n < 3; ++n) {
+        ASSERT_EQ(korval::history[n].size(), 5u);
+        const korval::histsample& s = korval::history[n].at(4);
+        EXPECT_DOUBLE_EQ(s.t, 5 * plant.tloop);
+        EXPECT_EQ(s.pv, plant.loop[n].pv);
+        EXPECT_EQ(s.po, plant.loop[n].po);
+        EXPECT_EQ(s.sp, plant.loop[n].sp);
+        EXPECT_EQ(s.status, plant.loop[n].status);
+    }
+    korval::identified[1].valid = true;
+    resetsimtime();
+    for (int n = 0; n < 3; ++n) EXPECT_EQ(korval::history[n].size(), 0u);
+    EXPECT_TRUE(korval::identified[1].valid);  // a time reset keeps the model
 }
 
 namespace {

@@ -65,3 +65,26 @@ TEST(About, FiveLinesOf38) {
     EXPECT_NE(aboutline(3), std::string(38, ' '));
     EXPECT_NE(aboutline(5), std::string(38, ' '));
 }
+
+TEST(HelpPages, TheToolsHaveTheirOwnPages) {
+    const struct {
+        int page;
+        const char* title;
+        int row;
+        const char* text;
+    } cases[] = {
+        {11, "[ IDENTIFY MODEL HELP ]", 2,
+         "  Identify fits a process model to a bump test of the selected loop."},
+        {11, "[ IDENTIFY MODEL HELP ]", 13,
+         "  model for AutoTune and Compare tunings until the next Read or Reset."},
+        {12, "[ COMPARE TUNINGS HELP ]", 13,
+         "  Mark a row with Space and press OK to put its settings into the loop."},
+    };
+    for (const auto& c : cases) {
+        EXPECT_STREQ(helptitle(c.page), c.title);
+        const std::string line = helpline(c.page, c.row);
+        EXPECT_EQ(line.substr(0, std::string(c.text).size()), c.text);
+        for (int row = 1; row <= 15; ++row) EXPECT_EQ(helpline(c.page, row).size(), 71u);
+    }
+    for (int page : {9, 10, 13}) EXPECT_EQ(helptitle(page), nullptr);
+}

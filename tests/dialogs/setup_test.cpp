@@ -10,6 +10,7 @@
 #include "files/datalog.h"
 #include "fixture.h"
 #include "sim/process.h"
+#include "sim/model.h"
 
 using namespace dlgtest;
 
@@ -283,7 +284,9 @@ TEST_F(InTempDir, ResetWithoutDefaultFile) {
     plant.loop[1].valve = 3;
     plant.loop[2].mode = 0;
     std::strcpy(fname, "mine.dat");
+    korval::identified[1].valid = true;
     altdefault(&plant);
+    EXPECT_FALSE(korval::identified[1].valid);  // Reset drops a bump test's model
     EXPECT_EQ(simulate, 0);
     EXPECT_STREQ(fname, "Default");
     EXPECT_EQ(plant.tloop, 0.5);  // plant-wide timing is not reset

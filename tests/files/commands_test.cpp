@@ -17,6 +17,7 @@
 #include "sim/image.h"
 #include "sim/plant.h"
 #include "toolkit/events.h"
+#include "sim/model.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -96,9 +97,11 @@ TEST_F(Commands, ReadLoadsTheChosenFileAndRestartsTheClock) {
     ASSERT_EQ(saveconfig("R.dat"), CONFIG_OK);
     initsim(1);
     std::strcpy(fname, "Default");
+    korval::identified[2].valid = true;  // a bump test's model does not outlive a Read
     // Into the files list, Enter on its only entry, then on to OK.
     keys({TAB, TAB, ENTER, TAB, TAB, ENTER});
     altreadfile();
+    EXPECT_FALSE(korval::identified[2].valid);
     EXPECT_TRUE(messages.empty());
     EXPECT_EQ(image_now(), saved);
     EXPECT_EQ(std::string(fname), (dir.path() / "R.dat").string());
@@ -107,10 +110,12 @@ TEST_F(Commands, ReadLoadsTheChosenFileAndRestartsTheClock) {
 
 TEST_F(Commands, ReadOfAMissingNameSaysSoAndChangesNothing) {
     const std::string before = image_now();
+    korval::identified[0].valid = true;  // a failed Read keeps it
     type("NOPE.DAT");
     keys({SHIFT_TAB, SHIFT_TAB, ENTER});
     altreadfile();
     EXPECT_EQ(messages, std::vector<std::string>{"File Not Found!"});
+    EXPECT_TRUE(korval::identified[0].valid);
     EXPECT_EQ(image_now(), before);
     EXPECT_STREQ(fname, "Default");
     EXPECT_EQ(resets, 0);

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/files.h"
 
@@ -90,6 +92,31 @@ TEST_F(FindFiles, EntriesComeSortedWithSizes) {
     ASSERT_EQ(pc::findnext(&blk), 0);
     EXPECT_EQ(blk.ff_name, "big.dat");
     EXPECT_EQ(blk.ff_fsize, 1000u);
+}
+
+TEST_F(FindFiles, DirectorySearchGivesTheDirectoriesOfTheFullSearchInItsOrder) {
+    fs::create_directories(dir / "Zeta");
+    fs::create_directories(dir / "alpha");
+    fs::create_directories(dir / ".cache");
+    fs::create_symlink(dir / "alpha", dir / "Mid.lnk");     // a link to a directory counts
+    fs::create_symlink(dir / "nowhere", dir / "dangling");  // a link to nothing does not
+    std::ofstream(dir / "zz.dir") << "";
+    for (int attrib : {int(pc::FA_DIREC), int(pc::FA_DIREC | pc::FA_HIDDEN), int(pc::FA_NORMAL)}) {
+        std::vector<std::pair<std::string, uint8_t>> want, got;
+        pc::ffblk blk;
+        const std::string all = (dir / "*.*").string();
+        for (int r = pc::findfirst(all.c_str(), &blk, attrib | pc::FA_DIREC); r == 0; r = pc::findnext(&blk))
+            if (blk.ff_attrib & pc::FA_DIREC) want.push_back({blk.ff_name, blk.ff_attrib});
+        for (int r = pc::finddirs(all.c_str(), &blk, attrib); r == 0; r = pc::findnext(&blk))
+            got.push_back({blk.ff_name, blk.ff_attrib});
+        EXPECT_EQ(got, want) << "attributes " << attrib;
+    }
+    std::vector<std::string> names;
+    pc::ffblk blk;
+    for (int r = pc::finddirs((dir / "*.*").string().c_str(), &blk, pc::FA_DIREC); r == 0; r = pc::findnext(&blk))
+        names.push_back(blk.ff_name);
+    // Without case, dot entries first: the order a sorted copy of lower-cased names gives.
+    EXPECT_EQ(names, (std::vector<std::string>{".", "..", "alpha", "Mid.lnk", "sub", "Zeta"}));
 }
 
 TEST_F(FindFiles, ReadOnlyFilesAreMarked) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <random>
 #include <set>
 #include <utility>
 #include <vector>
@@ -157,6 +159,152 @@ TEST(Graphics, HugeCoordinatesAreClippedNotWalked) {
     start();
     line(-2000000000, 10, 2000000000, 10);
     EXPECT_EQ(lit(15).size(), 640u);
+}
+
+TEST(Graphics, FarOffEndPointsStillGiveTheExactLine) {
+    // The walk's first step there needs more than 64 bits; the pixels are the line's own.
+    start();
+    line(-2000000000, -2000000000, 2000000000, 2000000000);
+    Pixels diagonal;
+    for (int i = 0; i < 350; ++i) diagonal.insert({i, i});
+    EXPECT_EQ(lit(15), diagonal);
+    cleardevice();
+    line(100, -2000000000, 100 + 4, 2000000000);  // steep: the column moves near the middle only
+    Pixels column = lit(15);
+    EXPECT_EQ(column.size(), 350u);
+    for (auto [x, y] : column) EXPECT_EQ(x, 102) << "row " << y;
+}
+
+// The line as first drawn here, one floor division per pixel: the exact line rounded half up
+// along the major axis, clipped to the box. The incremental walk must light the same pixels.
+Pixels reference_line(int64_t x1, int64_t y1, int64_t x2, int64_t y2, int64_t l, int64_t t,
+                      int64_t r, int64_t b) {
+    auto floor_div = [](int64_t a, int64_t d) {
+        int64_t q = a / d, m = a % d;
+        return (m != 0 && ((m < 0) != (d < 0))) ? q - 1 : q;
+    };
+    Pixels p;
+    auto plot = [&](int64_t x, int64_t y) {
+        if (x >= l && x <= r && y >= t && y <= b) p.insert({int(x), int(y)});
+    };
+    int64_t dx = x2 - x1, dy = y2 - y1;
+    if (dx == 0 && dy == 0) {
+        plot(x1, y1);
+        return p;
+    }
+    if (std::llabs(dx) >= std::llabs(dy)) {
+        if (dx < 0) { std::swap(x1, x2); std::swap(y1, y2); dx = -dx; dy = -dy; }
+        for (int64_t x = std::max(x1, l); x <= std::min(x2, r); ++x)
+            plot(x, y1 + floor_div(2 * (x - x1) * dy + dx, 2 * dx));
+    } else {
+        if (dy < 0) { std::swap(x1, x2); std::swap(y1, y2); dx = -dx; dy = -dy; }
+        for (int64_t y = std::max(y1, t); y <= std::min(y2, b); ++y)
+            plot(x1 + floor_div(2 * (y - y1) * dx + dy, 2 * dy), y);
+    }
+    return p;
+}
+
+// The lit pixels, found quickly: the randomized comparison below looks at thousands of screens.
+Pixels lit_fast() {
+    Pixels p;
+    const uint8_t* fb = pc::video_framebuffer();
+    const int w = pc::video_width();
+    const size_t n = size_t(w) * pc::video_height();
+    for (const uint8_t* at = fb; (at = std::find_if(at, fb + n, [](uint8_t c) { return c != 0; })) != fb + n; ++at)
+        p.insert({int((at - fb) % w), int((at - fb) / w)});
+    return p;
+}
+
+TEST(Graphics, LinesLightThePixelsOfTheRoundedExactLine) {
+    std::mt19937 gen(20261222);
+    struct Clip { int l, t, r, b, on; };
+    const Clip clips[] = {{0, 0, 639, 349, 1}, {50, 10, 120, 40, 1}, {200, 100, 210, 300, 1},
+                          {30, 40, 600, 300, 0}};
+    for (const Clip& v : clips) {
+        start();
+        setviewport(v.l, v.t, v.r, v.b, v.on);
+        const int64_t bl = v.on ? v.l : 0, bt = v.on ? v.t : 0;
+        const int64_t br = v.on ? v.r : 639, bb = v.on ? v.b : 349;
+        // Short lines, lines across the screen and lines that start far outside it.
+        const int spans[] = {8, 700, 5000};
+        for (int span : spans) {
+            std::uniform_int_distribution<int> coord(-span, span + 640);
+            for (int n = 0; n < 250; ++n) {
+                const int x1 = coord(gen), y1 = coord(gen);
+                const int x2 = n % 5 == 0 ? x1 + n % 3 : coord(gen);  // some steep and dots
+                const int y2 = n % 7 == 0 ? y1 + n % 2 : coord(gen);
+                cleardevice();
+                line(x1, y1, x2, y2);
+                const Pixels want = reference_line(v.l + x1, v.t + y1, v.l + x2, v.t + y2, bl, bt, br, bb);
+                ASSERT_EQ(lit_fast(), want) << x1 << "," << y1 << " to " << x2 << "," << y2
+                                         << " in viewport " << v.l << "," << v.t << " clip " << v.on;
+            }
+        }
+    }
+}
+
+TEST(Graphics, PolylinesLightTheirSegmentsPixels) {
+    std::mt19937 gen(7);
+    struct Clip { int l, t, r, b; };
+    for (const Clip& v : {Clip{0, 0, 639, 349}, Clip{100, 50, 400, 200}}) {
+        start();
+        setviewport(v.l, v.t, v.r, v.b, 1);
+        // Trend-like runs two pixels apart and free zigzags, some leaving the viewport.
+        for (int n = 0; n < 300; ++n) {
+            const int count = 2 + n % 19;
+            std::vector<int> pts;
+            std::uniform_int_distribution<int> step(-3, 3), any(-60, 700);
+            int x = any(gen), y = any(gen) / 2;
+            for (int i = 0; i < count; ++i) {
+                pts.push_back(x);
+                pts.push_back(y);
+                if (n % 2 == 0) {
+                    x += 2;
+                    y += step(gen);
+                } else {
+                    x = any(gen);
+                    y = any(gen) / 2;
+                }
+            }
+            cleardevice();
+            drawpoly(count, pts.data());
+            Pixels want;
+            for (int i = 0; i + 1 < count; ++i) {
+                Pixels seg = reference_line(v.l + pts[2 * i], v.t + pts[2 * i + 1], v.l + pts[2 * i + 2],
+                                            v.t + pts[2 * i + 3], v.l, v.t, v.r, v.b);
+                want.insert(seg.begin(), seg.end());
+            }
+            ASSERT_EQ(lit_fast(), want) << "polyline " << n << " in viewport " << v.l << "," << v.t;
+        }
+    }
+}
+
+TEST(Graphics, TextSetsTheGlyphBitsAndClipsAtTheViewport) {
+    std::mt19937 gen(11);
+    start();
+    setviewport(40, 30, 300, 120, 1);
+    const uint8_t* font = pc::rom_font(8);
+    std::uniform_int_distribution<int> pos(-30, 300), ch(1, 255);
+    for (int n = 0; n < 200; ++n) {
+        char text[6];
+        for (int i = 0; i < 5; ++i) text[i] = char(ch(gen));
+        text[5] = '\0';
+        const int x = pos(gen), y = pos(gen) / 2;
+        setfillstyle(SOLID_FILL, 1);
+        bar(-40, -30, 600, 400);  // the viewport's background: text leaves it where bits are clear
+        setcolor(14);
+        outtextxy(x, y, text);
+        for (int sy = 30; sy <= 120; ++sy)
+            for (int sx = 40; sx <= 300; ++sx) {
+                const int gx = sx - 40 - x, gy = sy - 30 - y;
+                bool on = false;
+                if (gx >= 0 && gx < 40 && gy >= 0 && gy < 8)
+                    on = font[8 * uint8_t(text[gx / 8]) + gy] & (0x80 >> (gx % 8));
+                ASSERT_EQ(pc::video_framebuffer()[sy * 640 + sx], on ? 14 : 1)
+                    << "text at " << x << "," << y << " pixel " << sx << "," << sy;
+            }
+        EXPECT_EQ(pc::video_framebuffer()[29 * 640 + 40], 0);  // nothing outside the viewport
+    }
 }
 
 // Mirror images of a pixel set about (cx, cy).

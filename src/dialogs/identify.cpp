@@ -1,0 +1,171 @@
+#include "dialogs/identify.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "dialogs/dialog.h"
+#include "dialogs/fitplot.h"
+#include "dialogs/modeltext.h"
+#include "sim/globals.h"
+#include "sim/history.h"
+#include "sim/plant.h"
+
+using namespace korval;
+
+namespace {
+
+// Layout: the figures on the left (columns 2..35), the plot on the right.
+constexpr int16_t kWidth = 74, kHeight = 17;
+constexpr int16_t kPlotCol = 38, kPlotRow = 2, kPlotCols = 34, kPlotRows = 12;
+constexpr int16_t kTextRoom = kPlotCol - 2 - 1;  // text columns 2..35
+constexpr Uword kRefit = 0x3C00, kLastStep = 0x2600;  // ReFit (F2) and Last Step (Alt-L)
+
+struct session {
+    int n = 0;
+    Window win = nullptr;
+    Field from = nullptr, to = nullptr;
+    stepwindow w;
+    fitdata data;
+    fitresult r;
+    bool typed = false;
+};
+session* current = nullptr;
+
+int selected() { return curloop >= 0 && curloop <= 2 ? curloop : 0; }
+
+std::string format(const char* fmt, double v) {
+    char text[64];
+    std::snprintf(text, sizeof text, fmt, std::isfinite(v) ? v : 0.0);
+    return text;
+}
+
+void fit(session& s) {
+    const loopdef& l = plant.loop[s.n];
+    const loophistory& h = history[s.n];
+    s.w = s.typed ? typedwindow(h, f_getfloat(s.from), f_getfloat(s.to), l.pohi - l.polo)
+                  : laststep(h, l.pohi - l.polo);
+    s.data = windowdata(h, s.w);
+    s.r = s.w.found ? fitmodel(s.data, l.id == 0 ? modelkind::integrating : modelkind::firstorder,
+                               plant.tloop, l.pvhi - l.pvlo)
+                    : fitresult{};
+}
+
+void show(session& s, Dialog* dlg) {
+    if (dlg && !s.typed && s.w.found) {
+        dlg->setfloat(s.from, s.data.t.front());
+        dlg->setfloat(s.to, s.data.t.back());
+    }
+    std::string step = "Step: none";
+    if (s.w.found) {
+        // A typed window tells from where its output moved; the last step from its own start.
+        const double a = s.typed ? s.data.po.front() : s.data.po[s.data.step - 1];
+        const double b = s.data.po[s.data.step];
+        step = "Step: PO " + format("%.1f", a) + " -> " + format("%.1f", b) + " % at " +
+               hms(s.data.t[s.data.step - 1]);
+    }
+    step.resize(kTextRoom, ' ');
+    w_putsat(s.win, 2, 2, step.c_str());
+    const auto lines = identifylines(s.n, s.r, s.typed);
+    for (int16_t k = 0; k < 8; ++k) {
+        std::string t = k < static_cast<int16_t>(lines.size()) ? lines[k] : "";
+        t.resize(kTextRoom, ' ');
+        w_putsat(s.win, 2, static_cast<int16_t>(4 + k), t.c_str());
+    }
+    const loopdef& l = plant.loop[s.n];
+    fitplotdata p;
+    p.t = s.data.t;
+    p.pv = s.data.pv;
+    p.po = s.data.po;
+    p.model = s.r.response;
+    p.pvlo = l.pvlo;
+    p.pvhi = l.pvhi;
+    p.polo = l.polo;
+    p.pohi = l.pohi;
+    drawfitplot(s.win, kPlotCol, kPlotRow, kPlotCols, kPlotRows, p);
+}
+
+int16_t windowedited(Field) {
+    if (current == nullptr) return 1;
+    current->typed = true;
+    fit(*current);
+    show(*current, nullptr);
+    return 1;
+}
+
+}  // namespace
+
+std::vector<std::string> identifylines(int n, const fitresult& r, bool typed) {
+    switch (r.status) {
+    case fitstatus::nostep:
+        if (typed)
+            return {"No output step of 1 % or more", "in this window: nothing to fit.", "",
+                    "Type times that hold a step, or", "choose Last Step."};
+        return {"No output step of 1 % or more", "made in MANL: nothing to fit.", "",
+                "Put the loop in MANL, step its", "output, run, then try again."};
+    case fitstatus::toosmall:
+        return {"Response too small to fit:", "the PV hardly moved beyond its", "noise.",
+                "", "Make a larger output step."};
+    case fitstatus::tooshort:
+        return {"Response too short to fit:", "run longer after the step so", "the PV can settle."};
+    case fitstatus::ok:
+        break;
+    }
+    const char* unit = pvunit(n);
+    const loopdef& l = plant.loop[n >= 0 && n <= 2 ? n : 0];
+    std::vector<std::string> out;
+    if (r.model.kind == modelkind::integrating) {
+        out.push_back("Process Gain  : " + format("%8.5f", r.model.gain) + " " + unit + "/s/%");
+        // The same rate in percent of the PV range per second per percent of output.
+        const double range = l.pvhi - l.pvlo;
+        out.push_back("Integral Rate : " + format("%8.5f", range != 0 ? r.model.gain / range * 100.0 : 0.0) +
+                      " %/s/%");
+    } else {
+        out.push_back("Process Gain  : " + format("%8.4f", r.model.gain) + " " + unit + "/%");
+        out.push_back("Time Constant : " + format("%8.3f", r.model.tau) + " s");
+    }
+    out.push_back("Dead Time     : " + format("%8.3f", r.model.theta) + " s");
+    out.push_back("Fit Error     : " + format("%8.3f", r.rmspct) + " % of range");
+    out.push_back("Samples Used  : " + format("%6.0f", static_cast<double>(r.samples)));
+    return out;
+}
+
+void altidentify() {
+    session s;
+    s.n = selected();
+    const char* tags[3] = {"LIC1000", "PIC2000", "FIC3000"};
+    const std::string title = std::string("[ IDENTIFY ") + tags[s.n] + " ]";
+    Dialog dlg(3, 3, kWidth, kHeight, title.c_str());
+    s.win = dlg.win();
+    s.from = dlg.field("From (s): ", "_____.__", "99999.99", 36);
+    s.to = dlg.field("To (s): ", "_____.__", "99999.99", 36);
+    f_calls(s.from, nullptr, windowedited);
+    f_calls(s.to, nullptr, windowedited);
+    dlg.setfloat(s.from, 0.0);
+    dlg.setfloat(s.to, 0.0);
+    dlg.addfield(s.from, 2, 0);
+    dlg.addfield(s.to, 22, 0);
+    dlg.addbutton(" ReFit ", 42, 0, kRefit, 128);
+    dlg.addbutton(" Last Step ", 54, 0, kLastStep, 128);
+    dlg.addbutton("  OK  ", 10, 15, 13);
+    dlg.addbutton("CANCEL", 26, 15, 27);
+    dlg.addbutton(" HELP ", 42, 15, 0x3B00);
+    fit(s);
+    current = &s;
+    show(s, &dlg);
+    auto clear = [&] { clearfitplot(s.win, kPlotCol, kPlotRow, kPlotCols, kPlotRows); };
+    dlg.aroundhelp(clear, [&] { show(s, nullptr); });
+    // ReFit fits the window the two fields hold (an edit in progress has ended and fitted it
+    // already; F2 alone fits what they show); Last Step goes back to the step found.
+    dlg.onkey([&](Uword key) {
+        if (key != kLastStep && key != kRefit) return;
+        s.typed = key == kRefit;
+        fit(s);
+        show(s, &dlg);
+    });
+    const Uword end = dlg.run(6, kHelpIdentify);
+    clear();
+    current = nullptr;
+    if (end == DK_ENTER && s.r.status == fitstatus::ok) {
+        identified[s.n] = {true, s.r.model, clkcnt * plant.tloop};
+    }
+}

@@ -1,0 +1,18 @@
+// The IDENTIFY dialog: a process model fitted to the selected loop's last bump test (or to a
+// window of its history the user types), shown with its figures and a plot; OK keeps it as
+// the loop's identified model.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "sim/model.h"
+#include "tune/fit.h"
+
+// Help page of the dialog (showhelp).
+constexpr int kHelpIdentify = 11;
+
+void altidentify();
+
+// What the dialog shows for a fit of loop n: its figure lines, or the reason it has none
+// (`typed`: the window was typed, not found).
+std::vector<std::string> identifylines(int n, const korval::fitresult& r, bool typed = false);

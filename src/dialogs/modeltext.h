@@ -1,0 +1,14 @@
+// Texts that name a process model on the screen: the "Model:" line of the AutoTune dialogs,
+// the units of a loop's process value, and simulated times as hh:mm:ss.
+#pragma once
+#include <string>
+
+#include "sim/model.h"
+
+// Whole seconds as "hh:mm:ss" (hours may take more digits); negative or non-finite as 0.
+std::string hms(double seconds);
+// "Model: configured" or "Model: identified at hh:mm:ss" for the selected loop, as AutoTune
+// will use it.
+std::string modelline();
+// Engineering unit of loop n's process value: "in", "PSI" or "GPM".
+const char* pvunit(int n);

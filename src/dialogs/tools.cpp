@@ -1,0 +1,59 @@
+#include "dialogs/tools.h"
+
+#include <cstdint>
+
+#include "dialogs/compare.h"
+#include "dialogs/identify.h"
+#include "sim/globals.h"
+#include "toolkit/events.h"
+#include "toolkit/menus.h"
+#include "toolkit/settings.h"
+
+namespace {
+
+struct toolitem {
+    const char* text;  // ~ marks the hot key
+    void (*run)();
+    bool tuner;  // writes tuning like AutoTune: not offered under /L
+};
+
+// The menu's items in order; a tool that is added later takes a row here.
+const toolitem kTools[] = {
+    {" ~I~dentify model ", altidentify, false},
+    {" ~C~ompare tunings", altcompare, true},
+};
+constexpr int kCount = sizeof kTools / sizeof kTools[0];
+constexpr int16_t kWidth = 17;
+
+}  // namespace
+
+void alttools() {
+    // Dialog shadows for the menu too, so it looks like the program's other windows.
+    const int16_t shadow = d_change(41, static_cast<Uword>(d_read(39)));
+    const int16_t shadcolor = d_change(42, static_cast<Uword>(d_read(40)));
+    Menu m = m_create("[ TOOLS ]", 31, 8, kWidth, kCount);
+    d_change(41, static_cast<Uword>(shadow));
+    d_change(42, static_cast<Uword>(shadcolor));
+    if (m == nullptr) return;
+    m_limits(m, kWidth, 0x7FFF);
+    for (int k = 0; k < kCount; ++k) {
+        Menu_Item it = m_additem(m, kTools[k].text);
+        m_itemcode(it, static_cast<Uword>(k + 1));
+        if (kTools[k].tuner && lockout == 1) {
+            // Shown in the toolkit's gray, as a grayed button is, and never chosen.
+            const int16_t gray = d_read(74);
+            m_itemcolor(it, gray, gray, gray);
+            m_itemprotect(it, 1);
+        }
+    }
+    Window w = m_display(m);
+    // The pointer is put on the first item before it is confined, so the bar starts there
+    // (a pointer pulled in by the confinement would move it to the item nearest the pointer).
+    s_setpos(w_info(w, 17), w_info(w, 18));
+    s_wlimit(w);
+    m_start(m, m_getitem(m, 0));
+    const Uword code = m_process(m);
+    s_wlimit(nullptr);
+    m_free(m);
+    if (code >= 1 && code <= kCount) kTools[code - 1].run();
+}

@@ -1,0 +1,8 @@
+// The live numbers' text, as "%7.3f" formats it, without the cost of the formatted printer:
+// the overview redraws nine of them for every sample.
+#pragma once
+#include <cstddef>
+
+// Writes `v` as printf's "%7.3f" would (at most 79 characters and the terminator; `out` holds
+// at least 80).
+void fixed3text(double v, char* out);

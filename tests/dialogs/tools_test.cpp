@@ -1,0 +1,296 @@
+// The TOOLS menu and its dialogs driven with queued keys: what they show, what OK keeps and
+// what AutoTune then uses.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "dialogs/autotune.h"
+#include "dialogs/compare.h"
+#include "dialogs/identify.h"
+#include "dialogs/tools.h"
+#include "fixture.h"
+#include "sim/history.h"
+#include "sim/model.h"
+#include "sim/process.h"
+#include "tune/lambda.h"
+
+using namespace dlgtest;
+
+namespace {
+
+constexpr int AltM = 0x3200, AltL = 0x2600, F2 = 0x3C00;
+
+void steps(int n) {
+    for (int k = 0; k < n; ++k) {
+        plantsim();
+        ++clkcnt;
+        korval::recordhistory(clkcnt * plant.tloop);
+    }
+}
+
+// A bump test of loop n: settled in AUTO, then MANL and an output step of `by` percent.
+void bump(int n, double by, int after) {
+    steps(2400);
+    loopdef& l = plant.loop[n];
+    l.status = 0;
+    steps(40);
+    l.lastpo = l.po;
+    l.po += by;
+    steps(after);
+}
+
+bool shows(const HelpVisit& v, const std::string& text) {
+    for (const auto& r : v.rows)
+        if (r.find(text) != std::string::npos) return true;
+    return false;
+}
+// The screen row that holds `text`, from the text on.
+std::string line(const HelpVisit& v, const std::string& text) {
+    for (const auto& r : v.rows)
+        if (auto p = r.find(text); p != std::string::npos) return r.substr(p);
+    return {};
+}
+
+TEST_F(Headless, IdentifyShowsTheFitAndOkKeepsIt) {
+    const struct {
+        int16_t loop;
+        const char* title;
+        const char* second;  // the line after Process Gain
+        const char* unit;
+    } cases[] = {{1, "[ IDENTIFY PIC2000 ]", "Time Constant :", "PSI/%"},
+                 {2, "[ IDENTIFY FIC3000 ]", "Time Constant :", "GPM/%"},
+                 {0, "[ IDENTIFY LIC1000 ]", "Integral Rate :", "in/s/%"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        initsim(1);
+        korval::clearhistory();
+        korval::clearidentified();
+        curloop = c.loop;
+        bump(c.loop, -10.0, 200);
+        clkcnt = 4000;  // the identification is stamped with the simulated time: 1000 s
+        helpvisits().clear();
+        keys({F1, Enter});
+        altidentify();
+        ASSERT_EQ(helpvisits().size(), 1u);
+        const HelpVisit& v = helpvisits()[0];
+        EXPECT_EQ(v.page, kHelpIdentify);
+        EXPECT_TRUE(shows(v, c.title));
+        EXPECT_NE(line(v, "Process Gain  :").find(c.unit), std::string::npos) << line(v, "Process Gain");
+        EXPECT_TRUE(shows(v, c.second));
+        EXPECT_TRUE(shows(v, "Dead Time     :"));
+        EXPECT_NE(line(v, "Fit Error     :").find("% of range"), std::string::npos);
+        EXPECT_TRUE(shows(v, "Samples Used  :"));
+        const auto& m = korval::identified[c.loop];
+        ASSERT_TRUE(m.valid);
+        EXPECT_DOUBLE_EQ(m.at, 1000.0);
+        EXPECT_EQ(m.model.kind, c.loop == 0 ? korval::modelkind::integrating : korval::modelkind::firstorder);
+        EXPECT_NE(m.model.gain, 0.0);
+    }
+}
+
+TEST_F(Headless, IdentifySaysWhyItCannotFitAndKeepsNothing) {
+    const struct {
+        double by;
+        int after;
+        bool flat;  // a valve that hardly changes the flow
+        const char* says;
+    } cases[] = {{0.0, 200, false, "No output step of 1 %"},
+                 {0.9, 200, false, "No output step of 1 %"},  // below 1 % of the output range
+                 {10.0, 15, false, "Response too short"},     // 3.75 s of an 8 s lag
+                 {2.0, 200, true, "Response too small"}};     // 2 GPM: 0.4 % of the range
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.says);
+        initsim(1);
+        korval::clearhistory();
+        curloop = 2;
+        if (c.flat)
+            for (int k = 0; k <= 101; ++k) plant.loop[2].cv[k] = 40.0 + 0.2 * std::min(k, 100);
+        bump(2, c.by, c.after);
+        // A model identified earlier stays as it was.
+        korval::identified[2] = {true, {korval::modelkind::firstorder, 4.0, 7.0, 1.0}, 12.0};
+        helpvisits().clear();
+        keys({F1, Enter});
+        altidentify();
+        ASSERT_EQ(helpvisits().size(), 1u);
+        EXPECT_TRUE(shows(helpvisits()[0], c.says)) << helpvisits()[0].rows[8];
+        EXPECT_FALSE(shows(helpvisits()[0], "Process Gain"));
+        EXPECT_DOUBLE_EQ(korval::identified[2].model.gain, 4.0);
+        EXPECT_DOUBLE_EQ(korval::identified[2].at, 12.0);
+    }
+}
+
+TEST_F(Headless, IdentifyFitsATypedWindowAndLastStepGoesBack) {
+    curloop = 1;
+    bump(1, -10.0, 200);  // the step lies at 610 s
+    // 300 s to 400 s: the loop rests in AUTO there.
+    keys({Space, ClearField});
+    type("300.");
+    keys({Enter, Tab, Space, ClearField});
+    type("400.");
+    keys({Enter, F1, F2, F1, AltL, F1, F2, F1, Enter});
+    altidentify();
+    ASSERT_EQ(helpvisits().size(), 4u);
+    for (int k : {0, 1}) {
+        EXPECT_TRUE(shows(helpvisits()[k], "No output step of 1 %")) << k;
+        EXPECT_TRUE(shows(helpvisits()[k], "in this window: nothing to fit.")) << k;
+        EXPECT_TRUE(shows(helpvisits()[k], "To (s):   400.")) << k;
+    }
+    // Last Step fills the fields with the window it found; ReFit then fits that same window.
+    for (int k : {2, 3}) {
+        EXPECT_TRUE(shows(helpvisits()[k], "Process Gain  :")) << k;
+        EXPECT_TRUE(shows(helpvisits()[k], "Step: PO")) << k;
+    }
+    EXPECT_EQ(line(helpvisits()[2], "Process Gain"), line(helpvisits()[3], "Process Gain"));
+    EXPECT_TRUE(korval::identified[1].valid);
+}
+
+// A model of known figures for PIC2000: gain -1 PSI/%, tau 3 s, dead time 0.5 s, found at 75 s.
+void knownmodel() {
+    curloop = 1;
+    korval::identified[1] = {true, {korval::modelkind::firstorder, -1.0, 3.0, 0.5}, 75.0};
+}
+
+TEST_F(Headless, AutoTuneNamesItsModelAndSwitchesBack) {
+    knownmodel();
+    loopdef& l = plant.loop[1];
+    l.mode = 1;
+    keys({F1, AltM, F1, AltM, F1, Enter});
+    tuneother();
+    ASSERT_EQ(helpvisits().size(), 3u);
+    // Window (5, 6): the model line at cell (2, 8).
+    auto model = [](const HelpVisit& v) { return v.rows[6 + 8].substr(5 + 2, 30); };
+    EXPECT_EQ(model(helpvisits()[0]), "Model: identified at 00:01:15 ");
+    EXPECT_TRUE(shows(helpvisits()[0], "Tau               :   3.000"));
+    EXPECT_TRUE(shows(helpvisits()[0], "Process Gain      :  -1.000"));
+    EXPECT_EQ(model(helpvisits()[1]), "Model: configured             ");
+    EXPECT_TRUE(shows(helpvisits()[1], "Tau               :   2.000"));
+    EXPECT_EQ(model(helpvisits()[2]), "Model: identified at 00:01:15 ");
+    // OK with the identified model: lambda 3 tau, Kc = tau / (|K| (lambda + theta)).
+    EXPECT_DOUBLE_EQ(l.p, 3.0 / (1.0 * (9.0 + 0.5)));
+    EXPECT_DOUBLE_EQ(l.i, 3.0);
+}
+
+TEST_F(Headless, AutoTuneWithoutAnIdentifiedModelSaysConfigured) {
+    curloop = 0;
+    keys({F1, AltM, F1, Esc});
+    tunelevel();
+    ASSERT_EQ(helpvisits().size(), 2u);
+    for (const auto& v : helpvisits()) EXPECT_EQ(v.rows[6 + 8].substr(7, 18), "Model: configured ");
+}
+
+TEST_F(Headless, CompareShowsEveryRuleAndOkWritesTheChosenRow) {
+    const struct {
+        int16_t mode;
+        int downs;  // focus moves from the Lambda field to the row's button
+        double kc, ti;
+        const char* what;
+    } cases[] = {
+        // Lambda 9 s (3 tau): Kc = 3 / (1 x 9.5), Ti = 3.
+        {1, 0, 3.0 / 9.5, 3.0, "lambda, gain and seconds"},
+        // SIMC, tau_c = theta: Kc = 3 / (1 x 1), Ti = min(3, 4) = 3.
+        {1, 2, 3.0, 3.0, "SIMC, gain and seconds"},
+        // Z-N PI: Kc = 0.9 x 3 / 0.5, Ti = 3.33 x 0.5.
+        {0, 4, 0.9 * 3.0 / 0.5, 3.33 * 0.5, "Z-N, band and minutes"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        initsim(1);
+        knownmodel();
+        plant.loop[1].mode = c.mode;
+        helpvisits().clear();
+        for (int k = 0; k < c.downs; ++k) keys({Down});
+        if (c.downs > 0) keys({Space});
+        keys({F1, Enter});
+        altcompare();
+        ASSERT_EQ(helpvisits().size(), 1u);
+        const HelpVisit& v = helpvisits()[0];
+        EXPECT_EQ(v.page, kHelpCompare);
+        EXPECT_TRUE(shows(v, "[ COMPARE TUNINGS PIC2000 ]"));
+        EXPECT_TRUE(shows(v, "Model: identified at 00:01:15"));
+        for (const char* rule : {"Lambda     PI", "SIMC       PI", "AMIGO      PI", "Z-N        PI",
+                                 "Z-N        PID", "Cohen-Coon PI", "Cohen-Coon PID"})
+            EXPECT_TRUE(shows(v, rule)) << rule;
+        EXPECT_TRUE(shows(v, c.mode == 0 ? "PB %  Reset  Rate" : "Kc   Ti s  Td s"));
+        const loopdef& l = plant.loop[1];
+        EXPECT_NEAR(l.p, c.mode == 0 ? 100.0 / c.kc : c.kc, 1e-9);
+        EXPECT_NEAR(l.i, c.mode == 0 ? c.ti / 60.0 : c.ti, 1e-9);
+        EXPECT_DOUBLE_EQ(l.d, 0.0);
+    }
+}
+
+TEST_F(Headless, CompareForTheLevelHasThreeRulesAndEscKeepsTheTuning) {
+    curloop = 0;
+    korval::identified[0] = {true, {korval::modelkind::integrating, 0.016667, 0.0, 0.0}, 10.0};
+    const auto before = image();
+    keys({F1, Esc});
+    altcompare();
+    ASSERT_EQ(helpvisits().size(), 1u);
+    const HelpVisit& v = helpvisits()[0];
+    EXPECT_TRUE(shows(v, "[ COMPARE TUNINGS LIC1000 ]"));
+    EXPECT_TRUE(shows(v, "Lambda     PI"));
+    EXPECT_TRUE(shows(v, "SIMC       PI"));
+    EXPECT_NE(line(v, "Z-N        PI").find("n/a"), std::string::npos);  // no dead time
+    EXPECT_FALSE(shows(v, "AMIGO"));
+    EXPECT_FALSE(shows(v, "Cohen-Coon"));
+    EXPECT_EQ(image(), before);  // the previews ran on a copy and Esc stored nothing
+}
+
+TEST_F(Headless, ToolsMenuOpensTheChosenTool) {
+    const struct {
+        std::initializer_list<int> pick;
+        int16_t lockout;
+        int page;  // 0: nothing opened
+    } cases[] = {
+        {{Enter}, 0, kHelpIdentify},
+        {{Down, Enter}, 0, kHelpCompare},
+        {{'c'}, 0, kHelpCompare},
+        {{'I'}, 0, kHelpIdentify},
+        {{Esc}, 0, 0},
+        // Under /L the tuner is shown but cannot be chosen: Down wraps back to Identify.
+        {{Down, Enter}, 1, kHelpIdentify},
+    };
+    for (const auto& c : cases) {
+        initsim(1);
+        lockout = c.lockout;
+        helpvisits().clear();
+        keys(c.pick);
+        if (c.page != 0) keys({F1, Esc});
+        alttools();
+        if (c.page == 0) {
+            EXPECT_TRUE(helpvisits().empty());
+        } else {
+            ASSERT_EQ(helpvisits().size(), 1u) << c.page;
+            EXPECT_EQ(helpvisits()[0].page, c.page);
+        }
+    }
+}
+
+TEST(CompareRow, ColumnsStayApartAndUnitsFollowTheLoop) {
+    using korval::previewfigures;
+    using korval::rulerow;
+    const rulerow zn{"Z-N", true, true, {3.0, 4.0, 1.0}};
+    previewfigures f;
+    f.valid = true;
+    f.overshoot = 12.34;
+    f.settled = true;
+    f.settle = 30.0;
+    f.iae = 45.6;
+    f.peak = 1.5;
+    f.loadiae = 7.26;
+    EXPECT_EQ(comparerow(zn, f, 1), "Z-N        PID  3.000   4.00  1.00|  12.3%   30.0   45.6|  1.50    7.3");
+    // Band and minutes: 100 / Kc, Ti / 60, Td / 60.
+    EXPECT_EQ(comparerow(zn, f, 0).substr(0, 35), "Z-N        PID 33.333   0.07  0.02|");
+    EXPECT_EQ(comparerow({"AMIGO", false, false, {}}, f, 1), "AMIGO      PI     n/a");
+    // Not settled, and figures too large for their columns.
+    f.settled = false;
+    f.peak = 32.47;
+    f.loadiae = 39532.9;
+    f.iae = 123456789.0;
+    const std::string big = comparerow(zn, f, 1);
+    EXPECT_EQ(big.substr(35), "  12.3%   ---- >99999| 32.47  39533");
+    EXPECT_EQ(big.size(), compareheading(1, 1).size());
+}
+
+}  // namespace

@@ -1,0 +1,106 @@
+// The TOOLS menu on the real program: a bump test made from the LOOP dialog, identified,
+// named by AutoTune, compared and written into the loop.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "harness.h"
+#include "sim/image.h"
+#include "sim/plant.h"
+
+namespace {
+
+std::string clickbutton(int col, int row) {
+    return "click " + std::to_string((col + 1) * 8 + 12) + " " + std::to_string((row + 1) * 14 + 7) + "\n";
+}
+const std::string kLoop = clickbutton(2, 18);
+std::string edit(const std::string& text) {
+    return "key Space\nkey Ctrl-Home\ntype " + text + "\nkey Enter\n";
+}
+// FIC3000 settles in AUTO for 150 s, goes to MANL with its output at 70 % and runs 150 s more.
+const std::string kBump = "key F4\nkey Space\nwait 15\nkey Space\n" + kLoop + "key Down\nkey Down\n" +
+                          edit("70.") + "key Down\nkey Down\nkey Space\nkey Enter\n" +
+                          "key Space\nwait 15\nkey Space\n";
+
+// The number after `label` on the first text row that holds it; NaN when none.
+double after(const std::vector<std::string>& rows, const std::string& label) {
+    for (const auto& r : rows)
+        if (auto p = r.find(label); p != std::string::npos) return std::atof(r.c_str() + p + label.size());
+    return NAN;
+}
+bool shows(const std::vector<std::string>& rows, const std::string& text) {
+    for (const auto& r : rows)
+        if (r.find(text) != std::string::npos) return true;
+    return false;
+}
+
+TEST(Tools, BumpIdentifyAutoTuneCompareAndSave) {
+    const std::string script = kBump + "key Alt-T\ntext menu.txt\nkey Enter\ntext id.txt\nshot id.png\n" +
+                               "key Enter\nkey Alt-A\ntext at.txt\nkey Esc\n" +
+                               "key Alt-T\nkey Down\nkey Enter\ntext cmp.txt\nkey Enter\n" +
+                               clickbutton(14, 22) + "type tuned\nkey Enter\nkey Enter\n";
+    KorvalRun run = runkorval(script);
+    ASSERT_EQ(run.status, 0) << run.out;
+
+    const auto menu = run.text("menu.txt");
+    EXPECT_TRUE(shows(menu, "[ TOOLS ]"));
+    EXPECT_TRUE(shows(menu, "Identify model"));
+    EXPECT_TRUE(shows(menu, "Compare tunings"));
+
+    const auto id = run.text("id.txt");
+    EXPECT_TRUE(shows(id, "[ IDENTIFY FIC3000 ]"));
+    EXPECT_TRUE(shows(id, "GPM/%"));
+    const double gain = after(id, "Process Gain  :"), tau = after(id, "Time Constant :");
+    // The flow valve is linear: 5 GPM per %; the process time constant 8 s.
+    EXPECT_NEAR(gain, 5.0, 0.1);
+    EXPECT_NEAR(tau, 8.0, 0.4);
+    EXPECT_NEAR(after(id, "Dead Time     :"), 0.0, 0.25);
+    EXPECT_LT(after(id, "Fit Error     :"), 0.5);
+    EXPECT_GT(after(id, "Samples Used  :"), 400.0);
+    // The plot: recorded PV (green) and the model (light magenta) inside its black box.
+    const Shot shot = readshot(run.dir + "/id.png");
+    ASSERT_TRUE(shot.ok());
+    EXPECT_GT(shot.count(328, 84, 599, 238, 2) + shot.count(328, 84, 599, 238, 13), 200);
+    EXPECT_GT(shot.count(328, 84, 599, 238, 13), 100);
+    EXPECT_GT(shot.count(328, 84, 599, 238, 9), 50);  // the output
+
+    EXPECT_TRUE(shows(run.text("at.txt"), "Model: identified at 00:0"));
+
+    const auto cmp = run.text("cmp.txt");
+    EXPECT_TRUE(shows(cmp, "[ COMPARE TUNINGS FIC3000 ]"));
+    for (const char* rule : {"Lambda     PI", "SIMC       PI", "AMIGO      PI", "Z-N        PI",
+                             "Cohen-Coon PI"})
+        EXPECT_TRUE(shows(cmp, rule)) << rule;
+
+    // OK on the first row: lambda with AutoTune's 3 tau and no dead time, Kc = 1 / (3 K).
+    const std::string bytes = run.file("tuned.dat");
+    ASSERT_EQ(bytes.size(), imagesize);
+    plantdef p{};
+    vlvdef user{};
+    decodeimage(p, user, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    EXPECT_NEAR(p.loop[2].p, 1.0 / (3.0 * gain), 0.01 / (3.0 * gain));
+    EXPECT_NEAR(p.loop[2].i, tau, 0.01 * tau);
+}
+
+TEST(Tools, RefusedWhileRunningAndCompareLockedUnderL) {
+    KorvalRun running = runkorval("key Space\nkey Alt-T\ntext run.txt\nkey Space\n");
+    ASSERT_EQ(running.status, 0) << running.out;
+    EXPECT_FALSE(shows(running.text("run.txt"), "[ TOOLS ]"));
+
+    KorvalRun locked = runkorval("key Alt-T\nkey Down\nkey Enter\ntext l.txt\nkey Esc\n", {"/L"});
+    ASSERT_EQ(locked.status, 0) << locked.out;
+    EXPECT_TRUE(shows(locked.text("l.txt"), "[ IDENTIFY LIC1000 ]"));
+    EXPECT_TRUE(shows(locked.text("l.txt"), "No output step of 1 %"));
+}
+
+TEST(Tools, F1InEachToolShowsItsPage) {
+    KorvalRun run = runkorval("key Alt-T\nkey Enter\nkey F1\ntext h1.txt\nkey Enter\nkey Esc\n"
+                              "key Alt-T\nkey c\nkey F1\ntext h2.txt\nkey Enter\nkey Esc\n");
+    ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_TRUE(shows(run.text("h1.txt"), "[ IDENTIFY MODEL HELP ]"));
+    EXPECT_TRUE(shows(run.text("h2.txt"), "[ COMPARE TUNINGS HELP ]"));
+}
+
+}  // namespace

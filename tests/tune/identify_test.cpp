@@ -1,0 +1,272 @@
+// Bump tests on the plant itself: the loop settles in AUTO, goes to MANL, its output steps by
+// 10 % of range, and the model fitted to the recorded history is held against what the
+// process settings give.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <ostream>
+#include <string>
+
+#include "sim/globals.h"
+#include "sim/history.h"
+#include "sim/plant.h"
+#include "sim/process.h"
+#include "tune/fit.h"
+#include "tune/stepwindow.h"
+
+using namespace korval;
+
+namespace {
+
+void steps(int n) {
+    for (int k = 0; k < n; ++k) {
+        plantsim();
+        ++clkcnt;
+        recordhistory(clkcnt * plant.tloop);
+    }
+}
+
+// What the LOOP dialog does when the user types a new output under MANL.
+void manualoutput(loopdef& l, double po) {
+    l.status = 0;
+    l.lastpo = l.po;
+    l.po = po;
+    l.podir = 1;
+    l.dout = 1.0;
+}
+
+// Slope of a loop's valve table between two outputs, percent of range per percent.
+double slope(const loopdef& l, double a, double b) {
+    return (cvinterp(l, b) - cvinterp(l, a)) / (b - a);
+}
+
+struct BumpCase {
+    int loop;
+    double deadtime;  // seconds
+    double noise;     // percent of range
+    double gaintol, tautol;  // relative
+    const char* name;
+    double rate = 0.25;  // controller rate, seconds per step
+};
+
+void PrintTo(const BumpCase& c, std::ostream* os) { *os << c.name; }
+
+class Bump : public ::testing::TestWithParam<BumpCase> {};
+
+TEST_P(Bump, FitMatchesTheProcessSettings) {
+    const BumpCase c = GetParam();
+    initsim(1);
+    plant.tloop = c.rate;
+    loopdef& l = plant.loop[c.loop];
+    l.procdb = c.deadtime;
+    // 3,000 s in AUTO: every loop at rest at its setpoint (the level's default tuning swings
+    // for about 2,200 s before it settles).
+    steps(static_cast<int>(3000.0 / c.rate));
+    clearhistory();
+    const double before = l.po;
+    manualoutput(l, before);
+    l.wnoise = c.noise;
+    steps(static_cast<int>(30.0 / c.rate));
+    const double after = before + (before > 50.0 ? -10.0 : 10.0);
+    manualoutput(l, after);
+    const bool level = c.loop == 0;
+    // The level needs no settling, only a clear ramp; the lags need five time constants.
+    steps(static_cast<int>((level ? 60.0 : c.deadtime + 6.0 * l.proctc) / plant.tloop));
+
+    const stepwindow w = laststep(history[c.loop], l.pohi - l.polo);
+    ASSERT_TRUE(w.found);
+    const fitdata d = windowdata(history[c.loop], w);
+    const fitresult r = fitmodel(d, level ? modelkind::integrating : modelkind::firstorder,
+                                 plant.tloop, l.pvhi - l.pvlo);
+    ASSERT_EQ(r.status, fitstatus::ok);
+
+    double gain;
+    if (level) {
+        // Level units per second per percent: 1 % of the inlet valve passes slope % of the
+        // flow range (GPM), a gallon of the tank is span / capacity level units.
+        const loopdef& f = plant.loop[2];
+        gain = slope(l, before, after) / 100.0 * (f.pvhi - f.pvlo) / 60.0 / plant.tankmaxvol *
+               (l.pvhi - l.pvlo);
+    } else {
+        gain = slope(l, before, after) / 100.0 * (l.pvhi - l.pvlo);
+    }
+    EXPECT_NEAR(r.model.gain, gain, c.gaintol * std::fabs(gain));
+    if (!level) {
+        EXPECT_NEAR(r.model.tau, l.proctc, c.tautol * l.proctc);
+    }
+    if (c.noise == 0.0) {
+        EXPECT_LE(std::fabs(r.model.theta - c.deadtime), plant.tloop + 1e-9);
+        EXPECT_LT(r.rmspct, 0.1);
+    }
+    EXPECT_EQ(r.samples, d.pv.size());
+    EXPECT_EQ(r.response.size(), d.pv.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Loops, Bump,
+    ::testing::Values(BumpCase{0, 0.0, 0.0, 0.02, 0.05, "LevelClean"},
+                      BumpCase{0, 2.0, 0.0, 0.02, 0.05, "LevelDeadTime"},
+                      BumpCase{0, 0.0, 1.0, 0.05, 0.10, "LevelNoise"},
+                      BumpCase{0, 2.0, 1.0, 0.05, 0.10, "LevelDeadTimeNoise"},
+                      BumpCase{1, 0.0, 0.0, 0.02, 0.05, "PressureClean"},
+                      BumpCase{1, 1.0, 0.0, 0.02, 0.05, "PressureDeadTime"},
+                      BumpCase{1, 0.0, 1.0, 0.05, 0.10, "PressureNoise"},
+                      BumpCase{1, 1.0, 1.0, 0.05, 0.10, "PressureDeadTimeNoise"},
+                      BumpCase{2, 0.0, 0.0, 0.02, 0.05, "FlowClean"},
+                      BumpCase{2, 3.0, 0.0, 0.02, 0.05, "FlowDeadTime"},
+                      BumpCase{2, 0.0, 1.0, 0.05, 0.10, "FlowNoise"},
+                      BumpCase{2, 3.0, 1.0, 0.05, 0.10, "FlowDeadTimeNoise"},
+                      // Slower controller rates: the lag runs in sub-steps of 0.25 s.
+                      BumpCase{1, 1.0, 0.0, 0.02, 0.05, "PressureHalfSecond", 0.5},
+                      BumpCase{2, 2.0, 0.0, 0.02, 0.05, "FlowOneSecond", 1.0},
+                      BumpCase{0, 2.0, 0.0, 0.02, 0.05, "LevelOneSecond", 1.0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The fit refuses what it cannot fit and says why.
+TEST(Fit, RefusesTooSmallTooShortAndNoStep) {
+    const double dt = 0.25;
+    auto series = [dt](int n, int step, double du, double k, double tau) {
+        fitdata d;
+        double y = 50.0;
+        for (int j = 0; j < n; ++j) {
+            const double u = j >= step ? du : 0.0;
+            y += dt / tau * (50.0 + k * u - y);
+            d.t.push_back(j * dt);
+            d.pv.push_back(y);
+            d.po.push_back(40.0 + u);
+        }
+        d.step = step;
+        return d;
+    };
+    struct Case {
+        fitdata d;
+        fitstatus want;
+        const char* what;
+    } cases[] = {
+        {series(400, 40, 10.0, 0.02, 2.0), fitstatus::toosmall, "PV moved 0.2 % of range"},
+        {series(52, 40, 10.0, 1.0, 8.0), fitstatus::tooshort, "12 samples of an 8 s lag"},
+        {series(100, 40, 10.0, 1.0, 20.0), fitstatus::tooshort, "15 s of a 20 s lag"},
+        {series(400, 0, 10.0, 1.0, 2.0), fitstatus::nostep, "no sample before the step"},
+        {series(400, 40, 10.0, 1.0, 2.0), fitstatus::ok, "a clean step"},
+    };
+    for (auto& c : cases) {
+        const fitresult r = fitmodel(c.d, modelkind::firstorder, dt, 100.0);
+        EXPECT_EQ(r.status, c.want) << c.what;
+        if (r.status != fitstatus::ok) {
+            EXPECT_TRUE(r.response.empty()) << c.what;
+        }
+    }
+}
+
+// A noise-free first-order series with a known model comes back exactly, even though the
+// output moves more than once inside the window.
+// At a controller rate of 0.5 s the lag works in two sub-steps of 0.25 s, as the plant does.
+TEST(Fit, RecoversAKnownModelFromAnyInput) {
+    const double dt = 0.5, k = -2.5, tau = 6.0;
+    const int delay = 5;
+    fitdata d;
+    double y = 20.0;
+    std::vector<double> u;
+    for (int j = 0; j < 600; ++j) {
+        u.push_back(j < 30 ? 0.0 : j < 200 ? 8.0 : j < 400 ? -4.0 : 3.0);
+        const double in = j >= delay ? u[j - delay] : 0.0;
+        for (int sub = 0; sub < 2; ++sub) y += dt / 2 / tau * (20.0 + k * in - y);
+        d.t.push_back(100.0 + j * dt);
+        d.pv.push_back(y);
+        d.po.push_back(60.0 + u[j]);
+    }
+    d.step = 30;
+    const fitresult r = fitmodel(d, modelkind::firstorder, dt, 100.0);
+    ASSERT_EQ(r.status, fitstatus::ok);
+    EXPECT_NEAR(r.model.gain, k, 1e-6);
+    EXPECT_NEAR(r.model.tau, tau, 1e-5);
+    EXPECT_DOUBLE_EQ(r.model.theta, delay * dt);
+    EXPECT_LT(r.rmspct, 1e-6);
+}
+
+// Which step the history search finds.
+TEST(StepWindow, FindsTheLastManualStepOfOnePercent) {
+    struct Row {
+        double po;
+        int16_t status;
+    };
+    struct Case {
+        std::vector<Row> rows;
+        bool found;
+        std::size_t step;
+        const char* what;
+    } cases[] = {
+        {{{40, 0}, {40, 0}, {40, 0}, {40, 0}}, false, 0, "no change"},
+        {{{40, 1}, {40, 1}, {50, 1}, {50, 1}}, false, 0, "a change in AUTO"},
+        {{{40, 0}, {40, 0}, {40.9, 0}, {40.9, 0}}, false, 0, "below 1 % of range"},
+        {{{40, 0}, {40, 0}, {41, 0}, {41, 0}}, true, 2, "exactly 1 %"},
+        {{{40, 1}, {40, 1}, {50, 0}, {50, 0}}, true, 2, "MANL chosen with the new output"},
+        {{{40, 0}, {50, 0}, {50, 0}, {60, 0}, {60, 0}}, true, 3, "the later of two"},
+        {{{40, 0}, {50, 0}, {50, 0}, {50.5, 0}, {50.5, 0}}, true, 1, "a later small change"},
+    };
+    for (const auto& c : cases) {
+        loophistory h;
+        double t = 0.0;
+        for (const Row& r : c.rows) h.add({t += 0.25, 0.0, 0.0, r.po, r.status});
+        const stepwindow w = laststep(h, 100.0);
+        EXPECT_EQ(w.found, c.found) << c.what;
+        if (w.found) {
+            EXPECT_EQ(w.step, c.step) << c.what;
+            EXPECT_LT(w.first, w.step) << c.what;
+            EXPECT_EQ(w.last, c.rows.size() - 1) << c.what;
+        }
+    }
+}
+
+TEST(StepWindow, EndsWhenTheLoopGoesBackToAuto) {
+    loophistory h;
+    for (int j = 0; j < 100; ++j)
+        h.add({j * 0.25, 0.0, 0.0, j < 20 ? 40.0 : 50.0, static_cast<int16_t>(j < 60 ? 0 : 1)});
+    const stepwindow w = laststep(h, 100.0);
+    ASSERT_TRUE(w.found);
+    EXPECT_EQ(w.step, 20u);
+    EXPECT_EQ(w.last, 59u);
+    EXPECT_EQ(w.first, 10u);  // a quarter of the 40 samples after it
+
+    // Before the step: an output that wandered in AUTO is taken, an earlier step is not.
+    loophistory g;
+    for (int j = 0; j < 200; ++j) {
+        const double po = j < 20 ? 30.0 : j < 100 ? 40.0 + 0.3 * std::sin(j) : 55.0;
+        g.add({j * 0.25, 0.0, 0.0, po, static_cast<int16_t>(j < 100 ? 1 : 0)});
+    }
+    const stepwindow v = laststep(g, 100.0);
+    ASSERT_TRUE(v.found);
+    EXPECT_EQ(v.step, 100u);
+    EXPECT_EQ(v.first, 75u);  // a quarter of the 100 samples after it, all of them in AUTO
+    loophistory e;
+    for (int j = 0; j < 200; ++j)
+        e.add({j * 0.25, 0.0, 0.0, j < 90 ? 30.0 : j < 100 ? 40.0 : 55.0, 0});
+    EXPECT_EQ(laststep(e, 100.0).first, 90u);  // back to the earlier step, not beyond
+}
+
+TEST(StepWindow, TypedWindowTakesItsOwnSamples) {
+    loophistory h;
+    for (int j = 0; j < 100; ++j) h.add({j * 0.5, 0.0, 0.0, j < 50 ? 40.0 : 45.0, 1});
+    const stepwindow w = typedwindow(h, 20.0, 0.0, 100.0);  // either order
+    EXPECT_FALSE(w.found);  // no output change in the first 20 s
+    const stepwindow v = typedwindow(h, 10.0, 45.0, 100.0);
+    ASSERT_TRUE(v.found);
+    EXPECT_EQ(v.first, 20u);
+    EXPECT_EQ(v.last, 90u);
+    EXPECT_EQ(v.step, 50u);
+    EXPECT_EQ(windowdata(h, v).pv.size(), 71u);
+    EXPECT_EQ(windowdata(h, v).step, 30u);
+    EXPECT_FALSE(typedwindow(h, 200.0, 300.0, 100.0).found);
+}
+
+TEST(History, KeepsTheLast4096StepsInOrder) {
+    loophistory h;
+    for (int j = 0; j < 5000; ++j) h.add({static_cast<double>(j), 0.0, 0.0, 0.0, 0});
+    ASSERT_EQ(h.size(), kHistorySteps);
+    EXPECT_EQ(h.at(0).t, 5000.0 - 4096.0);
+    EXPECT_EQ(h.at(kHistorySteps - 1).t, 4999.0);
+    h.clear();
+    EXPECT_EQ(h.size(), 0u);
+}
+
+}  // namespace
