@@ -45,6 +45,12 @@ inline double sine(const loopdef& l, const loopderived& d, loopstate& w, double&
     return s;
 }
 
+// The first-order lag's move for a gap to its target: gap / lagdivisor, by a
+// multiplication where that gives the same bits (a division takes far longer).
+inline double lag(double gap, const loopderived& d) {
+    return d.lagfactor != 0 ? gap * d.lagfactor : gap / d.lagdivisor;
+}
+
 // Tank level (loop 0): the tank integrates inflow, outflow and, with a reversed
 // flow range only, the recirculation; the level follows the contents.
 inline double level() {
@@ -81,7 +87,7 @@ inline double pressure() {
     const loopdef& L = plant.loop[0];
     const loopderived& d = stepnow.loop[1].derived;
     const double target = cvinterp(P, P.po) / 100 * (P.pvhi - P.pvlo);
-    double delta = (target - stepnow.loop[1].process) / d.lagdivisor;
+    double delta = lag(target - stepnow.loop[1].process, d);
     // The outlet pump loses suction on a nearly empty tank (below 10 % of the level range).
     if (stepnow.loop[0].process < L.pvlo + 0.1 * (L.pvhi - L.pvlo)) delta = -5.0 * d.timescale;
     if (P.swave != 0) delta = sine(P, d, stepnow.loop[1], deg1) + delta;
@@ -105,7 +111,7 @@ inline double flow() {
         const double inflow = plant.pump1 == 0 ? 0.0 : cvplain(L, L.po) / 100 * span;
         if (target > inflow) target = inflow;
     }
-    double delta = (target - stepnow.loop[2].process) / d.lagdivisor;
+    double delta = lag(target - stepnow.loop[2].process, d);
     if (F.swave != 0) delta = sine(F, d, stepnow.loop[2], deg2) + delta;
     return delta;
 }

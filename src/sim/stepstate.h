@@ -25,6 +25,7 @@ struct loopderived {
     loopsettings from{};
     bool valid = false;     // false: nothing worked out yet
     double lagdivisor = 1;  // first-order lag: the step moves (target - value) / lagdivisor
+    double lagfactor = 1;   // 1 / lagdivisor where that is exact (a power of two), else 0
     double timescale = 1;   // simulated seconds per step over 0.25 s, for per-step rates
     int delay = 0;          // dead time in steps, 0..delaymax - 1
     double noisepeak = 0;   // largest noise either way, engineering units; 0 for none
