@@ -13,6 +13,7 @@
 #include "toolkit/internal/display.h"
 #include "toolkit/internal/field.h"
 #include "toolkit/internal/region.h"
+#include "toolkit/internal/reset.h"
 #include "toolkit/screen.h"
 
 uint32_t ex_keycount = 0;
@@ -292,6 +293,20 @@ struct Installer {
 } installer;
 
 }  // namespace
+
+// The values the definitions in this file give. Hot keys bound to a window went with it.
+void tk_reset_events() {
+    ex_keycount = ex_eventcount = 0;
+    ex_idle = nullptr;
+    ex_focus = nullptr;
+    ex_mouse = {0, -1, -1, -1, 0};
+    ring = KeyRing{};
+    queue = EventQueue{};
+    std::vector<HotKey>().swap(hotkeys);
+    hotkeys_on = false;
+    idle_running = false;
+    region_serial = 0;
+}
 
 // ---------------------------------------------------------------- shared helpers
 
