@@ -2,6 +2,7 @@
 // * 256 when it has none; mouse events are 0xF000 and above; controls post the code their
 // creator gave them (the main window's buttons post the BTN_ codes or a key's code). Plain ints,
 // as the literal codes were, so they mix with characters in one list: {KEY_ENTER, int('a')}.
+// The platform's key tables (platform/keymap.cpp, platform/script.cpp) produce these codes.
 #pragma once
 
 // Character keys.

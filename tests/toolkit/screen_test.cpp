@@ -102,7 +102,9 @@ TEST_F(ScreenTest, GraphicsInfoOfTheTrendArea) {
     Window g = w_open(1, 4, 78, 14);
     ASSERT_NE(g, nullptr);
     struct { int kind, want; } cases[] = {
-        {1, 624}, {2, 196}, {3, 196}, {4, 624}, {5, 8}, {6, 56}, {7, 8}, {8, 56}, {9, 0}, {10, -1}, {0, -1},
+        {GI_BWIDTH, 624}, {GI_BHEIGHT, 196}, {GI_VHEIGHT, 196}, {GI_VWIDTH, 624},
+        {GI_BUFFER_X, 8}, {GI_BUFFER_Y, 56}, {GI_VIEW_X, 8}, {GI_VIEW_Y, 56},
+        {GI_LEVEL, 0}, {10, -1}, {0, -1},  // 10 and 0: no such kind
     };
     for (auto c : cases) EXPECT_EQ(g_info(g, int16_t(c.kind)), c.want) << "kind " << c.kind;
     // The main window lies under the trend area's view.
