@@ -13,6 +13,7 @@
 #include "toolkit/internal/display.h"
 #include "toolkit/internal/field.h"
 #include "toolkit/internal/region.h"
+#include "toolkit/internal/ring.h"
 #include "toolkit/screen.h"
 
 uint32_t ex_keycount = 0;
@@ -34,67 +35,10 @@ enum : int16_t {
     OP_S_GETWINDOW, OP_S_DBLCLICK, OP_S_GETSTATE, OP_S_SETPOS,
 };
 
-// ---------------------------------------------------------------- key ring
+// ---------------------------------------------------------------- key ring and event queue
 
-constexpr int kRing = 64;
-struct KeyRing {
-    Uword codes[kRing];
-    int read = 0, write = 0;
-    bool full = false;
-    bool empty() const { return read == write && !full; }
-} ring;
-
-bool ring_push_back(Uword code) {
-    if (ring.full) return false;
-    ring.codes[ring.write] = code;
-    ring.write = (ring.write + 1) % kRing;
-    ring.full = ring.write == ring.read;
-    return true;
-}
-bool ring_push_front(Uword code) {
-    if (ring.full) return false;
-    ring.read = (ring.read + kRing - 1) % kRing;
-    ring.codes[ring.read] = code;
-    ring.full = ring.write == ring.read;
-    return true;
-}
-Uword ring_pop() {
-    Uword c = ring.codes[ring.read];
-    ring.read = (ring.read + 1) % kRing;
-    ring.full = false;
-    return c;
-}
-
-// ---------------------------------------------------------------- event queue
-
-constexpr int kQueue = 16;
-struct EventQueue {
-    Mouse_State ev[kQueue];
-    int read = 0, write = 0;
-    bool full = false;
-    bool empty() const { return read == write && !full; }
-} queue;
-
-bool queue_push_back(const Mouse_State& s) {
-    if (queue.full) return false;
-    queue.ev[queue.write] = s;
-    queue.write = (queue.write + 1) % kQueue;
-    queue.full = queue.write == queue.read;
-    return true;
-}
-bool queue_push_front(const Mouse_State& s) {
-    if (queue.full) return false;
-    queue.read = (queue.read + kQueue - 1) % kQueue;
-    queue.ev[queue.read] = s;
-    queue.full = queue.write == queue.read;
-    return true;
-}
-Mouse_State queue_pop() {
-    Mouse_State s = queue.ev[queue.read];
-    queue.read = (queue.read + 1) % kQueue;
-    queue.full = false;
-    return s;
-}
+Ring<Uword, 64> ring;
+Ring<Mouse_State, 16> queue;
 
 // ---------------------------------------------------------------- hot keys
 
@@ -191,7 +135,7 @@ bool region_contains(const WindowRec* w, const RegionRec* g, const Mouse_State* 
 // ---------------------------------------------------------------- the mouse
 
 void queue_event(Uword code, int x, int y, int count, int buttons) {
-    if (queue.full) return;  // a full queue silently drops new mouse events
+    if (queue.full()) return;  // a full queue silently drops new mouse events
     Mouse_State s{};
     s.event_code = code;
     s.x = int16_t(x);
@@ -200,7 +144,7 @@ void queue_event(Uword code, int x, int y, int count, int buttons) {
     s.buttons = int16_t(buttons);
     s.time = pc::ms_since_midnight();
     tk_locate(x, y, &s.window, &s.col, &s.row);
-    queue_push_back(s);
+    queue.push_back(s);
     ex_mouse.lastcol = int16_t(x / tk_cellw());
     ex_mouse.lastrow = int16_t(y / tk_cellh());
     ++ex_eventcount;
@@ -236,7 +180,7 @@ void poll_mouse() {
 // Takes queued events until one is not consumed by a region; false when the queue ran dry.
 bool next_event(Mouse_State* out, bool regions) {
     while (s_keyready()) {
-        Mouse_State s = queue_pop();
+        Mouse_State s = queue.pop();
         if (regions && tk_region_offer(&s)) continue;
         if (out) *out = s;
         return true;
@@ -400,9 +344,9 @@ bool tk_region_offer(Mouse_State* s) {
 int16_t k_ready() {
     TkOp op(OP_K_READY);
     while (!ring.empty()) {
-        const Uword code = ring_pop();
+        const Uword code = ring.pop();
         if (!hotkey_take(code)) {
-            ring_push_front(code);
+            ring.push_front(code);
             return 1;
         }
     }
@@ -417,7 +361,7 @@ int16_t k_ready() {
     }
     ++ex_keycount;
     if (hotkey_take(Uword(key))) return 0;
-    ring_push_back(Uword(key));
+    ring.push_back(Uword(key));
     return 1;
 }
 
@@ -429,25 +373,24 @@ Uword k_getkey() {
             pc::host_wait();
         }
         ex_libfunc = OP_K_GETKEY;
-        const Uword code = ring_pop();
+        const Uword code = ring.pop();
         if (!hotkey_take(code)) return code;
     }
 }
 
 int16_t k_ungetkey(Uword code) {
     TkOp op(OP_K_UNGETKEY);
-    return ring_push_front(code) ? 0 : tk_fail(E_KEYRING);
+    return ring.push_front(code) ? 0 : tk_fail(E_KEYRING);
 }
 
 int16_t k_addkey(Uword code) {
     TkOp op(OP_K_ADDKEY);
-    return ring_push_back(code) ? 0 : tk_fail(E_KEYRING);
+    return ring.push_back(code) ? 0 : tk_fail(E_KEYRING);
 }
 
 int16_t k_flush() {
     TkOp op(OP_K_FLUSH);
-    ring.read = ring.write = 0;
-    ring.full = false;
+    ring.clear();
     while (pc::kb_getch() >= 0) {
     }
     return 0;
@@ -578,7 +521,7 @@ Uword s_getclick(Mouse_State* state) {
 int s_ungetkey(Mouse_State* state) {
     TkOp op(OP_S_UNGETKEY);
     Mouse_State s = state ? *state : Mouse_State{};
-    return queue_push_front(s) ? int(s.event_code) : -1;
+    return queue.push_front(s) ? int(s.event_code) : -1;
 }
 
 int s_send_message(Uword code, Mouse_State* state) {
@@ -586,7 +529,7 @@ int s_send_message(Uword code, Mouse_State* state) {
     Mouse_State s = state ? *state : Mouse_State{};
     s.event_code = code;
     if (s.time == 0) s.time = pc::ms_since_midnight();
-    return queue_push_back(s) ? int(code) : -1;
+    return queue.push_back(s) ? int(code) : -1;
 }
 
 int16_t s_wlimit(Window window) {
@@ -698,10 +641,10 @@ int16_t s_dblclick(Mouse_State* press, uint32_t limit_ms) {
     const uint64_t deadline = pc::usec_now64() + uint64_t(limit_ms) * 1000;
     for (;;) {
         while (s_keyready()) {
-            Mouse_State s = queue_pop();
+            Mouse_State s = queue.pop();
             const Uword kind = s.event_code & 0xF0;
             if (s.event_code < 0xF000 || (s.event_code & 7) != bit) {
-                queue_push_front(s);
+                queue.push_front(s);
                 return 0;
             }
             if (kind == 0x10) {
@@ -709,11 +652,11 @@ int16_t s_dblclick(Mouse_State* press, uint32_t limit_ms) {
                 const uint32_t day = 86400000u;
                 const uint32_t dt = (s.time + day - press->time) % day;
                 if (dt <= limit_ms) return 1;
-                queue_push_front(s);
+                queue.push_front(s);
                 return 0;
             }
             if (kind == 0x80) {
-                queue_push_front(s);
+                queue.push_front(s);
                 return 0;
             }
             // A release of the button is dropped.
