@@ -1,5 +1,6 @@
-// Keyboard and mouse events: key ring, idle hook, hot keys, the mouse, the event queue and
-// mouse regions.
+// Keyboard and mouse events: the key ring, the idle hook, mouse polling, the event queue and
+// the focus. Hot keys and mouse regions have files of their own (events_hotkeys.cpp,
+// events_regions.cpp).
 #include "toolkit/events.h"
 
 #include <algorithm>
@@ -24,6 +25,8 @@ Mouse_Info ex_mouse = {0, -1, -1, -1, 0};
 
 namespace {
 
+bool idle_running = false;
+
 enum : int16_t {
     E_HANDLER = 1, E_MEMORY = 6, E_WINDOW = 8, E_NOBORDER = 9, E_POSITION = 12, E_KEYRING = 37,
 };
@@ -40,39 +43,6 @@ enum : int16_t {
 Ring<Uword, 64> ring;
 Ring<Mouse_State, 16> queue;
 
-// ---------------------------------------------------------------- hot keys
-
-struct HotKey {
-    Uword key;
-    int16_t busy;
-    K_Handler handler;
-    WindowRec* window;
-};
-std::vector<HotKey> hotkeys;  // sorted by key
-bool hotkeys_on = false;
-bool idle_running = false;
-
-// True when a hot key took the key (its handler ran).
-bool hotkey_take(Uword key) {
-    if (!hotkeys_on) return false;
-    auto it = std::lower_bound(hotkeys.begin(), hotkeys.end(), key,
-                               [](const HotKey& h, Uword k) { return h.key < k; });
-    for (; it != hotkeys.end() && it->key == key; ++it) {
-        if (it->busy) continue;
-        // A window-bound hot key works while its window or one of its ancestors has the focus.
-        if (it->window && !(ex_focus && tk_within(it->window, ex_focus))) continue;
-        const size_t index = size_t(it - hotkeys.begin());
-        K_Handler handler = it->handler;
-        ++it->busy;
-        handler(key);
-        // The handler may have added or removed hot keys; find this one again by its place.
-        if (index < hotkeys.size() && hotkeys[index].key == key && hotkeys[index].handler == handler)
-            --hotkeys[index].busy;
-        return true;
-    }
-    return false;
-}
-
 // One key from the console, or -1.
 int read_system_key() {
     int c = pc::kb_getch();
@@ -84,52 +54,6 @@ int read_system_key() {
         scan = pc::kb_getch();
     }
     return (scan & 0xFF) << 8;
-}
-
-// ---------------------------------------------------------------- regions
-
-uint32_t region_serial = 0;
-
-int16_t store_coord(int16_t v, int16_t edge) {
-    if (v >= 0x7000) return v;
-    return v >= edge ? int16_t(0x7FFF) : v;
-}
-int16_t resolve(int16_t v, bool horizontal, const ViewRec* vr) {
-    if (v < 0x7000) return v;
-    if (v == 0x7FFF) return horizontal ? vr->bwidth : vr->bheight;
-    const int back = 0x7FFE - v;  // 0: the view's last column (row)
-    const int last = horizontal ? vr->hscroll + vr->vwidth - 1 : vr->vscroll + vr->vheight - 1;
-    return int16_t(last - back);
-}
-
-// Screen cell of a border glyph position 1..7 of a window.
-bool border_cell(const WindowRec* w, int16_t pos, int* col, int* row) {
-    const ViewRec* v = w->view;
-    const int c = v->column, r = v->row, vw = v->vwidth, vh = v->vheight;
-    switch (pos) {
-        case 1: *col = c - 1; *row = r - 1; return true;
-        case 2: *col = c + vw; *row = r - 1; return true;
-        case 3: *col = c + vw; *row = r + vh; return true;
-        case 4: *col = c - 1; *row = r + vh; return true;
-        case 5: *col = c; *row = r - 1; return true;
-        case 6: *col = c + vw - 2; *row = r - 1; return true;
-        case 7: *col = c + vw - 1; *row = r - 1; return true;
-        default: return false;
-    }
-}
-
-bool region_contains(const WindowRec* w, const RegionRec* g, const Mouse_State* s) {
-    if (g->borderpos) {
-        int bc = 0, br = 0;
-        if (!border_cell(w, g->borderpos, &bc, &br)) return false;
-        return s->x >= 0 && s->x / tk_cellw() == bc && s->y / tk_cellh() == br;
-    }
-    const ViewRec* v = w->view;
-    int l = resolve(g->left, true, v), r = resolve(g->right, true, v);
-    int t = resolve(g->top, false, v), b = resolve(g->bottom, false, v);
-    if (l > r) std::swap(l, r);
-    if (t > b) std::swap(t, b);
-    return s->col >= l && s->col <= r && s->row >= t && s->row <= b;
 }
 
 // ---------------------------------------------------------------- the mouse
@@ -215,19 +139,12 @@ Uword read_stream(Mouse_State* state, bool regions) {
 void free_window_items(WindowRec* w) {
     tk_controls_close(w);
     tk_scrollbars_forget(w);
-    while (RegionRec* g = w->regions) {
-        w->regions = g->next;
-        delete g;
-    }
+    tk_regions_free(w);
     while (FieldRec* f = w->fields) {
         w->fields = f->next;
         tk_field_destroy(f);
     }
-    hotkeys.erase(std::remove_if(hotkeys.begin(), hotkeys.end(),
-                                 [w](const HotKey& h) { return h.window == w && h.busy == 0; }),
-                  hotkeys.end());
-    for (HotKey& h : hotkeys)
-        if (h.window == w) h.window = nullptr;  // running now: unbind, it goes with its handler
+    tk_hotkeys_forget(w);
     if (ex_focus == w) ex_focus = nullptr;
 }
 
@@ -281,71 +198,13 @@ void tk_locate(int x, int y, Window* window, int16_t* col, int16_t* row) {
     *row = int16_t(r);
 }
 
-int16_t tk_region_add(WindowRec* w, int16_t left, int16_t top, int16_t right, int16_t bottom,
-                      Uword code, S_Handler handler, S_IntHandler ihandler, void* item) {
-    RegionRec* g = new (std::nothrow) RegionRec{};
-    if (!g) return tk_fail(E_MEMORY);
-    const ViewRec* v = w->view;
-    g->left = store_coord(left, v->bwidth);
-    g->right = store_coord(right, v->bwidth);
-    g->top = store_coord(top, v->bheight);
-    g->bottom = store_coord(bottom, v->bheight);
-    if (g->left > g->right) std::swap(g->left, g->right);
-    if (g->top > g->bottom) std::swap(g->top, g->bottom);
-    g->code = code;
-    g->handler = handler;
-    g->ihandler = ihandler;
-    g->item = item;
-    g->serial = ++region_serial;
-    g->next = w->regions;
-    w->regions = g;
-    return 0;
-}
-
-void tk_region_remove_item(WindowRec* w, const void* item) {
-    for (RegionRec** p = &w->regions; *p;) {
-        RegionRec* g = *p;
-        if (g->item == item && g->busy == 0) {
-            *p = g->next;
-            delete g;
-        } else {
-            if (g->item == item) g->item = nullptr;  // its handler is running; let it be
-            p = &g->next;
-        }
-    }
-}
-
-bool tk_region_offer(Mouse_State* s) {
-    WindowRec* w = s->window;
-    if (!w || !tk_valid(w)) return false;
-    for (RegionRec* g = w->regions; g; g = g->next) {
-        if (g->code != s->event_code || g->busy != 0 || !region_contains(w, g, s)) continue;
-        s->control = g->item;
-        if (!g->handler && !g->ihandler) return false;
-        if (ex_focus && !tk_within(w, ex_focus)) return false;
-        const uint32_t serial = g->serial;
-        ++g->busy;
-        if (g->handler) g->handler(s);
-        else g->ihandler(s);
-        // The handler may have closed the window or removed the region.
-        if (tk_valid(w))
-            for (RegionRec* h = w->regions; h; h = h->next)
-                if (h == g && h->serial == serial) {
-                    --h->busy;
-                    break;
-                }
-        return true;
-    }
-    return false;
-}
-
 // ---------------------------------------------------------------- keyboard
 
 int16_t k_ready() {
     TkOp op(OP_K_READY);
     while (!ring.empty()) {
         const Uword code = ring.pop();
-        if (!hotkey_take(code)) {
+        if (!tk_hotkey_take(code)) {
             ring.push_front(code);
             return 1;
         }
@@ -360,7 +219,7 @@ int16_t k_ready() {
         return 0;
     }
     ++ex_keycount;
-    if (hotkey_take(Uword(key))) return 0;
+    if (tk_hotkey_take(Uword(key))) return 0;
     ring.push_back(Uword(key));
     return 1;
 }
@@ -374,7 +233,7 @@ Uword k_getkey() {
         }
         ex_libfunc = OP_K_GETKEY;
         const Uword code = ring.pop();
-        if (!hotkey_take(code)) return code;
+        if (!tk_hotkey_take(code)) return code;
     }
 }
 
@@ -401,41 +260,6 @@ K_Idle k_idle(K_Idle function) {
     K_Idle old = ex_idle;
     ex_idle = function;
     return old;
-}
-
-int16_t k_activate(int key, K_Handler handler, Window window) {
-    TkOp op(OP_K_ACTIVATE);
-    if (key == -1) {
-        hotkeys_on = true;
-        return 0;
-    }
-    if (!handler) return tk_fail(E_HANDLER);
-    if (window && !tk_valid(window)) return tk_fail(E_WINDOW);
-    const HotKey h{Uword(key), 0, handler, window};
-    auto it = std::upper_bound(hotkeys.begin(), hotkeys.end(), h.key,
-                               [](Uword k, const HotKey& x) { return k < x.key; });
-    try {
-        hotkeys.insert(it, h);
-    } catch (...) {
-        return tk_fail(E_MEMORY);
-    }
-    return 0;
-}
-
-int16_t k_deactivate(int key, Window window) {
-    TkOp op(OP_K_DEACTIVATE);
-    if (key == -1) {
-        hotkeys_on = false;
-        return 0;
-    }
-    const size_t before = hotkeys.size();
-    hotkeys.erase(std::remove_if(hotkeys.begin(), hotkeys.end(),
-                                 [&](const HotKey& h) {
-                                     return h.key == Uword(key) && h.busy == 0 &&
-                                            (!window || h.window == window);
-                                 }),
-                  hotkeys.end());
-    return hotkeys.size() < before ? 0 : -1;
 }
 
 // ---------------------------------------------------------------- mouse
@@ -547,51 +371,6 @@ int16_t s_wlimit(Window window) {
     pc::mouse_set_xrange(v->column * cw, (v->column + v->vwidth - 1) * cw);
     pc::mouse_set_yrange(v->row * ch, (v->row + v->vheight - 1) * ch);
     return 0;
-}
-
-static int16_t activate(Window window, int16_t left, int16_t top, int16_t right, int16_t bottom,
-                        S_Handler handler, S_IntHandler ihandler, Uword code) {
-    TkOp op(OP_S_ACTIVATE);
-    if (!tk_valid(window)) return tk_fail(E_WINDOW);
-    if (!handler && !ihandler) return tk_fail(E_HANDLER);
-    return tk_region_add(window, left, top, right, bottom, code, handler, ihandler, nullptr);
-}
-
-int16_t s_activate(Window window, int16_t left, int16_t top, int16_t right, int16_t bottom,
-                   S_Handler handler, Uword event_code) {
-    return activate(window, left, top, right, bottom, handler, nullptr, event_code);
-}
-int16_t s_activate(Window window, int16_t left, int16_t top, int16_t right, int16_t bottom,
-                   S_IntHandler handler, Uword event_code) {
-    return activate(window, left, top, right, bottom, nullptr, handler, event_code);
-}
-int16_t s_activate(Window window, int16_t left, int16_t top, int16_t right, int16_t bottom,
-                   decltype(nullptr), Uword event_code) {
-    return activate(window, left, top, right, bottom, nullptr, nullptr, event_code);
-}
-
-int16_t s_deactivate(Window window, int16_t left, int16_t top, int16_t right, int16_t bottom,
-                     Uword event_code) {
-    TkOp op(OP_S_DEACTIVATE);
-    if (!tk_valid(window)) return tk_fail(E_WINDOW);
-    const ViewRec* v = window->view;
-    int16_t l = store_coord(left, v->bwidth), r = store_coord(right, v->bwidth);
-    int16_t t = store_coord(top, v->bheight), b = store_coord(bottom, v->bheight);
-    if (l > r) std::swap(l, r);
-    if (t > b) std::swap(t, b);
-    int removed = 0;
-    for (RegionRec** p = &window->regions; *p;) {
-        RegionRec* g = *p;
-        if (!g->borderpos && g->busy == 0 && g->left == l && g->right == r && g->top == t &&
-            g->bottom == b && (event_code == 0 || g->code == event_code)) {
-            *p = g->next;
-            delete g;
-            ++removed;
-        } else {
-            p = &g->next;
-        }
-    }
-    return removed ? 0 : -1;
 }
 
 Window s_setfocus(Window window) {
