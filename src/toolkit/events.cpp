@@ -135,8 +135,10 @@ Uword read_stream(Mouse_State* state, bool regions) {
     }
 }
 
+}  // namespace
+
 // Frees what a closing window owns besides its records.
-void free_window_items(WindowRec* w) {
+void tk_free_window_items(WindowRec* w) {
     tk_controls_close(w);
     tk_scrollbars_forget(w);
     tk_regions_free(w);
@@ -148,11 +150,6 @@ void free_window_items(WindowRec* w) {
     if (ex_focus == w) ex_focus = nullptr;
 }
 
-struct Installer {
-    Installer() { tk_free_window_items = free_window_items; }
-} installer;
-
-}  // namespace
 
 // ---------------------------------------------------------------- shared helpers
 
