@@ -150,9 +150,7 @@ void altcompare() {
         s.radios.push_back(dlg.addradio("", kRadioCol, static_cast<int16_t>(kFirstRow + k), 1));
         if (chosen < 0 && s.rows[k].valid) chosen = static_cast<int16_t>(k);
     }
-    dlg.addbutton("  OK  ", 20, 17, 13);
-    dlg.addbutton("CANCEL", 36, 17, 27);
-    dlg.addbutton(" HELP ", 52, 17, 0x3B00);
+    dlg.addokrow(20, 17);
     dlg.addbutton(" ReCalculate ", 15, 1, 0x3C00, 128);
     for (std::size_t k = 0; k < s.radios.size(); ++k)
         if (!s.rows[k].valid) c_change(s.radios[k], 10, 1, 1);

@@ -162,6 +162,12 @@ Control Dialog::addbutton(const char* label, int16_t col, int16_t row, Uword cod
     return add(c_add_button(win_, label, col, row, code, flags));
 }
 
+void Dialog::addokrow(int16_t col, int16_t row, int16_t spacing) {
+    addbutton("  OK  ", col, row, DK_ENTER);
+    addbutton("CANCEL", int16_t(col + spacing), row, DK_ESC);
+    addbutton(" HELP ", int16_t(col + 2 * spacing), row, DK_F1);
+}
+
 bool Dialog::marked(Control c) const { return c_read(c, 9) > 0; }
 void Dialog::mark(Control c, bool on) { c_change(c, 9, on ? 1 : 0, 1); }
 

@@ -146,9 +146,7 @@ void altidentify() {
     dlg.addfield(s.to, 22, 0);
     dlg.addbutton(" ReFit ", 42, 0, kRefit, 128);
     dlg.addbutton(" Last Step ", 54, 0, kLastStep, 128);
-    dlg.addbutton("  OK  ", 10, 15, 13);
-    dlg.addbutton("CANCEL", 26, 15, 27);
-    dlg.addbutton(" HELP ", 42, 15, 0x3B00);
+    dlg.addokrow(10, 15);
     fit(s);
     current = &s;
     show(s, &dlg);

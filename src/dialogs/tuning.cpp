@@ -37,9 +37,7 @@ void alttuning(loopdef* loop) {
     dlg.addfield(i, 2, 2);
     dlg.addfield(d, 2, 3);
     dlg.addfield(db, 2, 4);
-    dlg.addbutton("  OK  ", 5, 6, 13);
-    dlg.addbutton("CANCEL", 13, 6, 27);
-    dlg.addbutton(" HELP ", 21, 6, 0x3B00);
+    dlg.addokrow(5, 6, 8);
 
     if (dlg.run(6, 3) != DK_ENTER) return;
     // Only what was edited: a setting the field cannot show stays as it is.
