@@ -7,8 +7,7 @@
 #include "toolkit/menus.h"
 #include "toolkit/windows.h"
 
-// Room for a pattern or a path in the box, terminator included. Host paths outgrow the 80
-// characters a DOS path needed, so the box keeps 256.
+// Room for a pattern or a path in the box, terminator included: 256, as host paths run long.
 constexpr int kFbxLen = 256;
 // Longest name a list offers: the file field holds 22 characters, so a longer name could not
 // be handed back whole.

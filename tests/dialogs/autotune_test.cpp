@@ -16,8 +16,8 @@ std::string at(const HelpVisit& v, int col, int row, std::size_t n) {
     return v.rows[kRow + row].substr(kCol + col, n);
 }
 
-// Pressure loop of the worked example: time constant 10 s, dead time 2 s, valve 30 % at 25 %
-// output and 70 % at 75 %.
+// A pressure loop: time constant 10 s, dead time 2 s, valve 30 % at 25 % output and 70 % at
+// 75 %.
 void firstorder() {
     curloop = 1;
     loopdef& l = plant.loop[1];
@@ -28,7 +28,7 @@ void firstorder() {
     l.mode = 1;
 }
 
-// Level loop of the worked example.
+// A level loop: 1 s dead time, a 1000 tank 40 % full, fed by a 0..200 flow loop, 0.25 s steps.
 void level() {
     curloop = 0;
     loopdef& l = plant.loop[0];
