@@ -5,6 +5,8 @@
 #include <string>
 
 #include "app/app.h"
+#include "dialogs/cover.h"
+#include "dialogs/score.h"
 #include "display/gwin.h"
 #include "display/overview.h"
 #include "display/trend.h"
@@ -15,6 +17,7 @@
 #include "sim/plant.h"
 #include "sim/process.h"
 #include "toolkit/windows.h"
+#include "tune/tracker.h"
 
 namespace {
 uclock_t start_time = 0;
@@ -44,6 +47,16 @@ void showtime(int row, double t, ShownTime& shown, bool force) {
 double interval_us() {
     const double us = plant.timefac * 1000000.0;
     return (std::isfinite(us) && us > 0.0) ? us : 0.0;
+}
+
+// SCORE's figures are worked out from the whole response: at most ten times a real second,
+// so a fast plant (simulation rate 0) keeps its pace behind the dialog.
+void refreshscore() {
+    static uclock_t last = 0;
+    const uclock_t now = usec_clock();
+    if (!scoreopen() || now - last < 100000u) return;
+    last = now;
+    scorerefresh();
 }
 
 // Tells the host when the next step is due so that waiting between steps costs no CPU.
@@ -99,14 +112,22 @@ void idlefunc(long, long) {
     if (interval_us() < static_cast<double>(elap)) {
         clkcnt += 1;
         bufcnt += 1;
-        if (bufcnt >= plant.zoom) {
+        const bool sample = bufcnt >= plant.zoom;
+        if (sample) {
             updgbuff(&plant);
-            if (curview == 0) updplot();
-            else updoview(&plant);
+            // SCORE or the TOOLS menu covers the view: the samples are drawn when it closes.
+            if (!viewcovered()) {
+                if (curview == 0) updplot();
+                else updoview(&plant);
+            }
             bufcnt = 0;
         }
+        // The step runs from the time before it to clkcnt steps; responses see both ends.
+        korval::responses.beforestep(plant, static_cast<double>(clkcnt - 1) * plant.tloop);
         plantsim();
+        korval::responses.afterstep(plant, static_cast<double>(clkcnt) * plant.tloop);
         korval::recordhistory(clkcnt * plant.tloop);
+        if (sample) refreshscore();
         logstep();  // one log row and the countdown, or the footer when all rows are written
         start_time = usec_clock();
     }
@@ -121,6 +142,9 @@ void togglesim() {
 }
 
 void resetsimtime() {
+    // Responses are timed in simulated time: a new time scale starts them afresh once the
+    // command that reset the time has finished (see the main loop).
+    korval::responses.forget();
     clkcnt = 0;
     elapsed = 0.0;
     sim_time = 0;

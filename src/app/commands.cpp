@@ -6,6 +6,7 @@
 #include "display/gwin.h"
 #include "dialogs/autotune.h"
 #include "dialogs/loop.h"
+#include "dialogs/score.h"
 #include "dialogs/setup.h"
 #include "dialogs/tools.h"
 #include "dialogs/tuning.h"
@@ -68,6 +69,16 @@ void cmd_lic() { curloop = 0; clrplot(); }
 void cmd_pic() { curloop = 1; clrplot(); }
 void cmd_fic() { curloop = 2; clrplot(); }
 void cmd_help() { showhelp(1); }
+void cmd_score() {
+    showscore();
+    // Samples taken behind the dialog were not drawn (nor the old traces rubbed out when the
+    // trend scrolled): the plot is drawn afresh.
+    if (curview == 0) clrplot();
+}
+void cmd_tools() {
+    alttools();
+    if (curview == 0) clrplot();  // as after SCORE: the samples taken behind the menu
+}
 void cmd_none() {}
 
 struct Command {
@@ -76,6 +87,7 @@ struct Command {
     bool refused_running;
     bool refused_lockout;
     bool redraw;  // showgraph afterwards
+    bool refused_exercise = false;  // with /X: the valve curve would show the plant's secrets
 };
 
 const Command kCommands[] = {
@@ -86,12 +98,14 @@ const Command kCommands[] = {
     {0x3C00, cmd_lic, false, false, true},       {0x3D00, cmd_pic, false, false, true},
     {0x3E00, cmd_fic, false, false, true},       {0x0020, togglesim, false, false, false},
     {0xD00C, cmd_reset, true, false, true},      {0xD00D, showabout, true, false, true},
-    {0x3B00, cmd_help, true, false, true},       {0x2F00, showcurve, true, false, true},
+    {0x3B00, cmd_help, true, false, true},       {0x2F00, showcurve, true, false, true, true},
     {0x1E00, cmd_autotune, true, true, true},    {0x2D00, cmd_none, false, false, false},
+    // Alt-S: SCORE changes nothing, so it opens while the simulation runs too.
+    {0x1F00, cmd_score, false, false, true},
     // Alt-T: the TOOLS menu. Its items that tune are locked under /L by the menu itself;
     // Compare runs the plant ahead and writes a tuning, Identify reads a history the running
-    // plant would extend under it, so the menu waits for the simulation to stop.
-    {0x1400, alttools, true, false, true},
+    // plant would extend under it, so while the simulation runs the menu offers Score alone.
+    {0x1400, cmd_tools, false, false, true},
 };
 }  // namespace
 
@@ -110,6 +124,7 @@ bool dispatch(uint16_t key) {
         if (c.code != key) continue;
         if (c.refused_running && simulate == 1) return false;
         if (c.refused_lockout && lockout == 1) return false;
+        if (c.refused_exercise && exercise == 1) return false;
         c.action();
         if (c.redraw) showgraph();
         return true;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "app/app.h"
 #include "display/gwin.h"
@@ -12,22 +13,25 @@
 #include "display/trend.h"
 #include "files/config.h"
 #include "files/datalog.h"
+#include "files/scorefile.h"
 #include "platform/host.h"
 #include "sim/globals.h"
 #include "sim/plant.h"
 #include "toolkit/toolkit.h"
+#include "tune/tracker.h"
 
 namespace {
 const char* const kHelpText[] = {
     "Korval Command Line Options\n",
     "\n",
-    "korval <filename> /L /H\n",
+    "korval <filename> /L /H /X\n",
     "\n",
     "where: \n",
     "\n",
     "       <filename> is a previously saved configuration file to be loaded\n",
     "       /L will remove the setup and autotune buttons from korval\n",
     "       /H will display this message\n",
+    "       /X exercise mode: hides the process dynamics and the valve curve\n",
 };
 
 bool finished = false;
@@ -53,13 +57,18 @@ void quithook() {
     std::exit(0);
 }
 
-// 'L' or 'H' for those switches, 0 for a file name. '/' also starts every absolute path
-// here: only "/L" and "/H" exactly, in either case, are switches; every other argument
+// `score FILE` of a script: the responses as they stand after the steps taken so far.
+bool scorehook(const std::string& path) {
+    return appendscores(path.c_str(), static_cast<double>(clkcnt) * plant.tloop, korval::responses);
+}
+
+// 'L', 'H' or 'X' for those switches, 0 for a file name. '/' also starts every absolute path
+// here: only "/L", "/H" and "/X" exactly, in either case, are switches; every other argument
 // names a file.
 int switchletter(const char* arg) {
     const bool two = arg[0] == '/' && arg[1] != '\0' && arg[2] == '\0';
     const int c = two ? std::toupper(static_cast<unsigned char>(arg[1])) : 0;
-    return c == 'L' || c == 'H' ? c : 0;
+    return c == 'L' || c == 'H' || c == 'X' ? c : 0;
 }
 
 // /H anywhere on the line: the help text, and the run ends there, before any display is
@@ -75,11 +84,12 @@ void printhelp() {
     std::fflush(stdout);
 }
 
-// File names are loaded in order; /L hides Setup and AutoTune.
+// File names are loaded in order; /L hides Setup and AutoTune, /X starts an exercise.
 void commandline(int argc, char* argv[]) {
     for (int a = 1; a < argc; ++a) {
         const int letter = switchletter(argv[a]);
         if (letter == 'L') lockout = 1;
+        else if (letter == 'X') exercise = 1;
         else if (letter == 0) loadcmdfile(argv[a]);
     }
 }
@@ -100,6 +110,7 @@ void initall() {
     deg0 = deg1 = deg2 = 0.0;
     curloop = 0;
     lockout = 0;
+    exercise = 0;
     g_init(6);
     setupcolor();
     d_change(1, 1);
@@ -129,6 +140,7 @@ int startup(int argc, char* argv[]) {
     installshell();
     pc::host_start();
     pc::host_set_quit_hook(quithook);
+    pc::host_set_score_hook(scorehook);
     // Each message is a whole line, so the shell's prompt does not follow it on the same line.
     if (d_vidtype() != 5) {
         std::fputs("This program requires a VGA display to operate\n", stdout);
@@ -165,6 +177,7 @@ int startup(int argc, char* argv[]) {
     showmain();
     mcursor();
     k_idle(idlefunc);
+    korval::responses.watch(plant);
     return -1;
 }
 
@@ -177,6 +190,9 @@ uint16_t mainpass(uint16_t key) {
     Mouse_State mstate{};
     key = s_getkey(&mstate);
     dispatch(key);
+    // After a time reset the plant as the command left it is what later changes are measured
+    // from (a Read or Reset loads its file after the reset).
+    if (!korval::responses.watching()) korval::responses.watch(plant);
     highlight();
     return key;
 }

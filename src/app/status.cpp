@@ -28,9 +28,7 @@ void showmain() {
     w_putsat(mainwin, 1, 1, "                    ");
     if (logdata == 1) {
         w_putsat(mainwin, 1, 1, "Logging: ");
-        char count[16];
-        std::snprintf(count, sizeof count, "%4d", numlogpts - ctrlogpts);
-        w_putsat(mainwin, 10, 1, count);
+        w_putsat(mainwin, 10, 1, logcounttext().c_str());
     } else if (logstopped == 1) {
         // A log that a failed write ended early says so where its countdown was.
         w_putsat(mainwin, 1, 1, "Logging: stopped");

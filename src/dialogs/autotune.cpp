@@ -5,6 +5,7 @@
 
 #include "dialogs/dialog.h"
 #include "dialogs/modeltext.h"
+#include "display/shell.h"
 #include "sim/globals.h"
 #include "sim/model.h"
 #include "sim/plant.h"
@@ -35,15 +36,17 @@ void writemodel() {
     w_putsat(form, 2, 8, t.c_str());
 }
 
-// Grayed while the loop has no identified model to switch to.
+bool identifiedmodel() { return korval::identified[curloop >= 0 && curloop <= 2 ? curloop : 0].valid; }
+
+// Grayed while the loop has no identified model to switch to, and in an exercise, whose
+// configured model stays hidden.
 void addmodelbutton(Dialog& dlg) {
     Control c = dlg.addbutton(" Model ", 58, 13, kModelKey);
-    if (!korval::identified[curloop >= 0 && curloop <= 2 ? curloop : 0].valid) c_change(c, 10, 1, 1);
+    if (!identifiedmodel() || exercise == 1) c_change(c, 10, 1, 1);
 }
 
 bool switchmodel(Uword key) {
-    if (key != kModelKey || !korval::identified[curloop >= 0 && curloop <= 2 ? curloop : 0].valid)
-        return false;
+    if (key != kModelKey || !identifiedmodel() || exercise == 1) return false;
     useidentified = !useidentified;
     return true;
 }
@@ -57,6 +60,11 @@ Field fieldwithcall(Dialog& dlg, const char* label, const char* mask, const char
 }  // namespace
 
 void calctuning() {
+    // An exercise hides the configured model: the learner identifies one first.
+    if (exercise == 1 && !identifiedmodel()) {
+        shell.waitmessage("Exercise: AutoTune needs an identified model (TOOLS, Identify)");
+        return;
+    }
     if (plant.loop[curloop].id == 0) tunelevel(); else tuneother();
 }
 

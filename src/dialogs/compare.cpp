@@ -7,6 +7,8 @@
 
 #include "dialogs/dialog.h"
 #include "dialogs/modeltext.h"
+#include "display/shell.h"
+#include "sim/model.h"
 #include "sim/globals.h"
 #include "sim/plant.h"
 #include "tune/basis.h"
@@ -134,6 +136,11 @@ std::string comparerow(const rulerow& r, const previewfigures& f, int16_t mode) 
 void altcompare() {
     session s;
     s.n = curloop >= 0 && curloop <= 2 ? curloop : 0;
+    // The table shows its model: in an exercise only an identified one, as AutoTune.
+    if (exercise == 1 && !identified[s.n].valid) {
+        shell.waitmessage("Exercise: Compare needs an identified model (TOOLS, Identify)");
+        return;
+    }
     useidentified = true;
     s.basis = autotunebasis();
     const char* tags[3] = {"LIC1000", "PIC2000", "FIC3000"};

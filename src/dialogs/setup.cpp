@@ -17,6 +17,20 @@ Field realfield(Dialog& dlg, const char* label, const char* mask, const char* pi
     dlg.setfloat(f, v);
     return f;
 }
+
+// A value an exercise keeps from the learner: five stars in a field that takes no edit.
+Field hiddenfield(Dialog& dlg, const char* label) {
+    Field f = dlg.field(label, "_____", "XXXXX", 1);
+    f_setbuffer(f, "*****");
+    f_protect(f, 1);
+    return f;
+}
+
+// The process dynamics: a real field, or the stars of an exercise.
+Field dynamicsfield(Dialog& dlg, const char* label, const char* mask, const char* picture,
+                    double v) {
+    return exercise == 1 ? hiddenfield(dlg, label) : realfield(dlg, label, mask, picture, v);
+}
 }  // namespace
 
 int altsimulation(plantdef* p) {
@@ -24,8 +38,9 @@ int altsimulation(plantdef* p) {
     loopdef& l = pl.loop[curloop >= 0 && curloop <= 2 ? curloop : 0];
     Dialog dlg(10, 7, 60, 15, "[ SIMULATION ]");
 
-    Field tc = realfield(dlg, "Time Constant:   ", "___.___", "999.999", l.proctc);
-    Field db = realfield(dlg, "Deadtime:        ", "___.___", "999.999", l.procdb);
+    const bool hidden = exercise == 1;
+    Field tc = dynamicsfield(dlg, "Time Constant:   ", "___.___", "999.999", l.proctc);
+    Field db = dynamicsfield(dlg, "Deadtime:        ", "___.___", "999.999", l.procdb);
     Field rate = realfield(dlg, "Controller Rate: ", "___.__", "999.99", pl.tloop);
     Field simrate = realfield(dlg, "Simulation Rate:   ", "_.___", "9.999", pl.timefac);
     Field zoom = dlg.field("Zoom Factor:          ", "_", "9", 36);
@@ -40,7 +55,7 @@ int altsimulation(plantdef* p) {
     f_setbuffer(name, logfname);
     Field amp = realfield(dlg, "Amplitude:        ", "__.__", "99.99", l.amplitude);
     Field per = realfield(dlg, "Period (secs):    ", "___._", "99.99", l.period);
-    Field tank = realfield(dlg, "Tank Capacity Gal: ", "____._", "9999.9", pl.tankmaxvol);
+    Field tank = dynamicsfield(dlg, "Tank Capacity Gal: ", "____._", "9999.9", pl.tankmaxvol);
 
     dlg.addfield(tc, 2, 0);
     dlg.addfield(db, 2, 1);
@@ -68,9 +83,12 @@ int altsimulation(plantdef* p) {
     if (l.swave != 0) dlg.mark(sine, true);
 
     if (dlg.run(24, 5) == DK_ENTER) {
-        // Only what was edited is stored; a value a field cannot show stays as it was.
-        l.proctc = dlg.real(tc, l.proctc);
-        l.procdb = dlg.real(db, l.procdb);
+        // Only what was edited is stored; a value a field cannot show stays as it was. An
+        // exercise's hidden values are never stored.
+        if (!hidden) {
+            l.proctc = dlg.real(tc, l.proctc);
+            l.procdb = dlg.real(db, l.procdb);
+        }
         const double ntloop = dlg.real(rate, pl.tloop);
         if (ntloop != pl.tloop) {
             pl.tloop = ntloop;
@@ -93,7 +111,7 @@ int altsimulation(plantdef* p) {
         l.wnoise = dlg.real(noise, l.wnoise);
         l.amplitude = dlg.real(amp, l.amplitude);
         l.period = dlg.real(per, l.period);
-        pl.tankmaxvol = dlg.real(tank, pl.tankmaxvol);
+        if (!hidden) pl.tankmaxvol = dlg.real(tank, pl.tankmaxvol);
 
         int16_t nvalve = l.valve;
         for (int16_t n = 0; n < 5; ++n)

@@ -3,7 +3,9 @@
 #include <cstdint>
 
 #include "dialogs/compare.h"
+#include "dialogs/cover.h"
 #include "dialogs/identify.h"
+#include "dialogs/score.h"
 #include "sim/globals.h"
 #include "toolkit/events.h"
 #include "toolkit/menus.h"
@@ -14,13 +16,15 @@ namespace {
 struct toolitem {
     const char* text;  // ~ marks the hot key
     void (*run)();
-    bool tuner;  // writes tuning like AutoTune: not offered under /L
+    bool tuner;         // writes tuning like AutoTune: not offered under /L
+    bool whilerunning;  // changes nothing, so it is offered while the simulation runs too
 };
 
 // The menu's items in order; a tool that is added later takes a row here.
 const toolitem kTools[] = {
-    {" ~I~dentify model ", altidentify, false},
-    {" ~C~ompare tunings", altcompare, true},
+    {" ~I~dentify model ", altidentify, false, false},
+    {" ~C~ompare tunings", altcompare, true, false},
+    {" ~S~core          ", showscore, false, true},
 };
 constexpr int kCount = sizeof kTools / sizeof kTools[0];
 constexpr int16_t kWidth = 17;
@@ -28,6 +32,8 @@ constexpr int16_t kWidth = 17;
 }  // namespace
 
 void alttools() {
+    // While the plant runs the menu opens over the view as SCORE does.
+    const viewcover cover;
     // Dialog shadows for the menu too, so it looks like the program's other windows.
     const int16_t shadow = d_change(41, static_cast<Uword>(d_read(39)));
     const int16_t shadcolor = d_change(42, static_cast<Uword>(d_read(40)));
@@ -39,12 +45,8 @@ void alttools() {
     for (int k = 0; k < kCount; ++k) {
         Menu_Item it = m_additem(m, kTools[k].text);
         m_itemcode(it, static_cast<Uword>(k + 1));
-        if (kTools[k].tuner && lockout == 1) {
-            // Shown in the toolkit's gray, as a grayed button is, and never chosen.
-            const int16_t gray = d_read(74);
-            m_itemcolor(it, gray, gray, gray);
+        if ((kTools[k].tuner && lockout == 1) || (simulate == 1 && !kTools[k].whilerunning))
             m_itemprotect(it, 1);
-        }
     }
     Window w = m_display(m);
     // The pointer is put on the first item before it is confined, so the bar starts there

@@ -9,6 +9,7 @@
 
 #include "display/gwin.h"
 #include "display/shell.h"
+#include "files/csvlog.h"
 #include "files/names.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -19,6 +20,7 @@
 using files_detail::cstr;
 
 std::FILE* lfp = nullptr;
+long logrowswritten = 0;
 std::time_t (*logclock)() = nullptr;
 int16_t logstopped = 0;
 
@@ -78,6 +80,11 @@ void closelog() {
     if (lfp) std::fclose(lfp);
     lfp = nullptr;
 }
+
+// The open log is a CSV log (its name ended in ".csv" when it was opened).
+bool csv = false;
+// A CSV log of 0 points logs until it is finished, without a count.
+bool endless() { return csv && numlogpts == 0; }
 
 // A write failed: the log ends here and says so, on the status row and in a message box.
 void stoplog() {
@@ -174,25 +181,40 @@ void writeheader() {
     }
     ctrlogpts = 0;
     logend = 0;
-    if (!writelog(logheader(plant, logtime(), numlogpts))) stoplog();
+    logrowswritten = 0;
+    csv = csvlogname(cstr(logfname));
+    if (!writelog(csv ? csvheader() : logheader(plant, logtime(), numlogpts))) stoplog();
 }
 
 void writedata() {
     if (!lfp) return;
-    if (!writelog(logrow(plant))) stoplog();
+    // A CSV row carries its step's simulated time: the plant after clkcnt steps.
+    const std::string row =
+        csv ? csvrow(plant, static_cast<double>(clkcnt) * plant.tloop) : logrow(plant);
+    if (writelog(row)) ++logrowswritten;
+    else stoplog();
 }
 
 void writefooter() { closelog(); }
 
+std::string logcounttext() {
+    char text[32];
+    if (endless()) std::snprintf(text, sizeof text, "%4ld", logrowswritten);
+    else std::snprintf(text, sizeof text, "%4d", static_cast<int>(numlogpts - ctrlogpts));
+    return text;
+}
+
 void logstep() {
     if (logdata != 1) return;
-    if (ctrlogpts < numlogpts) {
+    if (endless()) {
         writedata();
         if (logdata != 1) return;  // the row could not be written and the log stopped
+        w_putsat(mainwin, 10, 1, logcounttext().c_str());
+    } else if (ctrlogpts < numlogpts) {
+        writedata();
+        if (logdata != 1) return;
         ++ctrlogpts;
-        char text[16];
-        std::snprintf(text, sizeof text, "%4d", static_cast<int>(numlogpts - ctrlogpts));
-        w_putsat(mainwin, 10, 1, text);
+        w_putsat(mainwin, 10, 1, logcounttext().c_str());
     } else {
         writefooter();
         logdata = 0;

@@ -9,12 +9,19 @@ struct plantdef;
 
 // The open log file; null when no log is open. Everything reaches it through `writelog`.
 extern std::FILE* lfp;
+// Rows written to the current log.
+extern long logrowswritten;
 // Where the header's date and time come from when set (tests); null: the host's calendar.
 extern std::time_t (*logclock)();
 // 1 once a log has stopped early because a write failed, until the next log starts: the
 // status row then shows that the log stopped.
 extern int16_t logstopped;
 
+// A name ending in ".csv" makes the log a CSV log (files/csvlog.h): its header names the
+// columns, each row starts with the simulated time, and 0 points logs until the log is
+// finished (the set-up's box cleared, or Exit), with no limit on the rows. Either layout
+// reaches the file a whole row at a time, each row as it is written.
+//
 // Opens `logfname` (replacing it) and writes the header through "[Data]"; sets `ctrlogpts` to 0.
 // When the file cannot be created, or is no plain file (a FIFO, a device, a directory) or one
 // the user may not write, `logdata` goes back to 0 and nothing is written, without a message.
@@ -26,6 +33,9 @@ void writeheader();
 void writedata();
 // Closes the log file; writes nothing.
 void writefooter();
+// The count on the status row after "Logging: ": rows still to come, "%4d"; for a CSV log of
+// 0 points the rows written so far.
+std::string logcounttext();
 // One step of an open log, as the idle tick does it after the plant step: a row and the
 // countdown on the main window's status line while rows remain, else the footer.
 void logstep();

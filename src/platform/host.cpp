@@ -34,6 +34,7 @@ struct Host {
     std::unique_ptr<detail::Backend> backend;
     bool started = false;
     void (*quit_hook)() = nullptr;
+    bool (*score_hook)(const std::string&) = nullptr;
     int64_t wake = -1;  // absolute usec_now64, -1: only on input
     int64_t pumped_at = -1;  // usec_now64 of the last pump, -1: none yet
     uint64_t waited_serial = 0;
@@ -95,6 +96,10 @@ void run(const ScriptCommand& c) {
         case ScriptCommand::Text:
             if (!host_write_text(c.path)) fail(where() + ": cannot write " + c.path);
             break;
+        case ScriptCommand::Score:
+            if (!H.score_hook) fail(where() + ": this program keeps no scores");
+            if (!H.score_hook(c.path)) fail(where() + ": cannot write " + c.path);
+            break;
     }
 }
 
@@ -136,8 +141,10 @@ void fresh_state(bool virtual_time) {
     detail::mouse_reset_state();
     detail::clock_reset(virtual_time);
     void (*hook)() = H.quit_hook;
+    bool (*score)(const std::string&) = H.score_hook;
     H = Host{};
     H.quit_hook = hook;
+    H.score_hook = score;
     H.waited_serial = detail::input_serial();
 }
 
@@ -259,6 +266,7 @@ void host_present() {
 }
 
 void host_set_quit_hook(void (*hook)()) { H.quit_hook = hook; }
+void host_set_score_hook(bool (*hook)(const std::string& path)) { H.score_hook = hook; }
 
 bool host_write_png(const std::string& path) {
     std::vector<uint8_t> px;
@@ -297,6 +305,7 @@ uint32_t host_random_seed() {
 void headless_start() {
     stop_backend();
     H.quit_hook = nullptr;
+    H.score_hook = nullptr;
     fresh_state(true);
     H.backend = detail::make_headless_backend();
     H.started = true;

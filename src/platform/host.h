@@ -28,6 +28,11 @@ void host_present();
 // Called when the user closes the window or a headless script ends: the program ends as Exit.
 void host_set_quit_hook(void (*hook)());
 
+// The script command `score FILE` hands FILE to this hook, which the program installs (the
+// host knows nothing of scores). It returns false when FILE cannot be written; a script then
+// stops as for a screenshot that cannot be written. Without a hook the command is an error.
+void host_set_score_hook(bool (*hook)(const std::string& path));
+
 // Screenshots: the 640x350 (current mode size) screen as PNG; the cells as 25 lines of UTF-8.
 bool host_write_png(const std::string& path);
 bool host_write_text(const std::string& path);

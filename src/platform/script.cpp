@@ -129,8 +129,9 @@ bool parse_script(const std::string& text, const std::string& name,
             if (args.size() != 1 || *end || !std::isfinite(s) || s < 0 || s > 86400)
                 why = "expected SECONDS (0 to 86400)";
             else c.usec = uint64_t(std::llround(s * 1e6));
-        } else if (cmd == "shot" || cmd == "text") {
-            c.kind = cmd == "shot" ? ScriptCommand::Shot : ScriptCommand::Text;
+        } else if (cmd == "shot" || cmd == "text" || cmd == "score") {
+            c.kind = cmd == "shot" ? ScriptCommand::Shot
+                   : cmd == "text" ? ScriptCommand::Text : ScriptCommand::Score;
             c.path = rest;
             while (!c.path.empty() && (c.path.back() == ' ' || c.path.back() == '\t')) c.path.pop_back();
             if (c.path.empty()) why = "expected FILE";

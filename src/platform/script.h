@@ -7,12 +7,12 @@
 namespace pc {
 
 struct ScriptCommand {
-    enum Kind { Key, Type, Click, Press, Release, Move, Wait, Shot, Text } kind = Key;
+    enum Kind { Key, Type, Click, Press, Release, Move, Wait, Shot, Text, Score } kind = Key;
     std::vector<int> keys;  // Key, Type: PC key codes
     int x = 0, y = 0;       // mouse commands, screen pixels
     int button = 0;         // 0 left, 1 right, 2 middle
     uint64_t usec = 0;      // Wait
-    std::string path;       // Shot, Text
+    std::string path;       // Shot, Text, Score
     int line = 0;           // 1-based line in the script
 };
 

@@ -11,6 +11,7 @@ extern int16_t curloop;   // selected loop 0..2
 extern int16_t curview;   // 0 trend plot, 1 plant overview
 extern int16_t simulate;  // 1 while the simulation runs
 extern int16_t lockout;   // 1 when started with /L
+extern int16_t exercise;  // 1 when started with /X: the process dynamics stay hidden
 extern int16_t logdata;   // 1 while a data log is written
 extern int16_t numlogpts; // rows to log
 extern int16_t ctrlogpts; // rows logged so far

@@ -10,6 +10,9 @@ plantdef plant;
 vlvdef vlv[5];
 double deg0, deg1, deg2;
 
+const char* const looptags[3] = {"LIC1000", "PIC2000", "FIC3000"};
+const char* const loopunits[3] = {"Inches", "PSI", "GPM"};
+
 const char* const valvenames[5] = {"Quick-Open Valve   ", "Linear Valve       ",
                                    "Parabolic Valve    ", "Equal-Percent Valve",
                                    "User-Defined Valve "};
@@ -104,6 +107,7 @@ void initsim(std::uint32_t seed) {
     deg2 = 0.0;
     curloop = 0;
     lockout = 0;
+    exercise = 0;
     logfname[0] = '\0';
     initvalve();
     std::strcpy(fname, "Default");

@@ -84,6 +84,9 @@ extern double deg0, deg1, deg2; // sine-wave step counters of loops 0, 1, 2
 
 // Names of the five characteristics as the program shows them, indexed like `valve`.
 extern const char* const valvenames[5];
+// Tags of the three loops, indexed like `plant.loop`, and the units of their process values.
+extern const char* const looptags[3];
+extern const char* const loopunits[3];
 
 // Defaults of loop type n (0 level, 1 pressure, 2 flow); other n leave the record alone.
 // podir, cv, plotx and gbuffndx are not touched.

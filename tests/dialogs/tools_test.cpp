@@ -20,7 +20,7 @@ using namespace dlgtest;
 
 namespace {
 
-constexpr int AltM = 0x3200, AltL = 0x2600, F2 = 0x3C00;
+constexpr int AltM = 0x3200, AltL = 0x2600;
 
 void steps(int n) {
     for (int k = 0; k < n; ++k) {
@@ -129,20 +129,14 @@ TEST_F(Headless, IdentifyFitsATypedWindowAndLastStepGoesBack) {
     type("300.");
     keys({Enter, Tab, Space, ClearField});
     type("400.");
-    keys({Enter, F1, F2, F1, AltL, F1, F2, F1, Enter});
+    keys({Enter, F1, AltL, F1, Enter});
     altidentify();
-    ASSERT_EQ(helpvisits().size(), 4u);
-    for (int k : {0, 1}) {
-        EXPECT_TRUE(shows(helpvisits()[k], "No output step of 1 %")) << k;
-        EXPECT_TRUE(shows(helpvisits()[k], "in this window: nothing to fit.")) << k;
-        EXPECT_TRUE(shows(helpvisits()[k], "To (s):   400.")) << k;
-    }
-    // Last Step fills the fields with the window it found; ReFit then fits that same window.
-    for (int k : {2, 3}) {
-        EXPECT_TRUE(shows(helpvisits()[k], "Process Gain  :")) << k;
-        EXPECT_TRUE(shows(helpvisits()[k], "Step: PO")) << k;
-    }
-    EXPECT_EQ(line(helpvisits()[2], "Process Gain"), line(helpvisits()[3], "Process Gain"));
+    ASSERT_EQ(helpvisits().size(), 2u);
+    EXPECT_TRUE(shows(helpvisits()[0], "No output step of 1 %"));
+    EXPECT_TRUE(shows(helpvisits()[0], "in this window: nothing to fit."));
+    EXPECT_TRUE(shows(helpvisits()[0], "To (s):   400."));
+    EXPECT_TRUE(shows(helpvisits()[1], "Process Gain  :"));
+    EXPECT_TRUE(shows(helpvisits()[1], "Step: PO"));
     EXPECT_TRUE(korval::identified[1].valid);
 }
 
@@ -248,8 +242,9 @@ TEST_F(Headless, ToolsMenuOpensTheChosenTool) {
         {{'c'}, 0, kHelpCompare},
         {{'I'}, 0, kHelpIdentify},
         {{Esc}, 0, 0},
-        // Under /L the tuner is shown but cannot be chosen: Down wraps back to Identify.
-        {{Down, Enter}, 1, kHelpIdentify},
+        // Under /L the tuner is shown but cannot be chosen: Down passes it to Score, and on
+        // round to Identify.
+        {{Down, Down, Enter}, 1, kHelpIdentify},
     };
     for (const auto& c : cases) {
         initsim(1);

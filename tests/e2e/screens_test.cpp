@@ -110,7 +110,7 @@ TEST(CommandLine, LockoutHidesSetupAndAutoTune) {
 }
 
 TEST(CommandLine, OtherSwitchesAndMissingFilesAreIgnored) {
-    KorvalRun run = runkorval("text a.txt\n", {"/x", "nosuch.dat", "/"});
+    KorvalRun run = runkorval("text a.txt\n", {"/q", "nosuch.dat", "/"});
     ASSERT_EQ(run.status, 0) << run.out;
     auto t = run.text("a.txt");
     EXPECT_EQ(at(t, 2, 1, 14), "File: Default ");
@@ -119,10 +119,11 @@ TEST(CommandLine, OtherSwitchesAndMissingFilesAreIgnored) {
 
 TEST(CommandLine, HelpSwitchPrintsTheOptionsAndEndsWithStatusZeroWithoutADisplay) {
     const std::string text =
-        "Korval Command Line Options\n\nkorval <filename> /L /H\n\nwhere: \n\n"
+        "Korval Command Line Options\n\nkorval <filename> /L /H /X\n\nwhere: \n\n"
         "       <filename> is a previously saved configuration file to be loaded\n"
         "       /L will remove the setup and autotune buttons from korval\n"
-        "       /H will display this message\n";
+        "       /H will display this message\n"
+        "       /X exercise mode: hides the process dynamics and the valve curve\n";
     // Headless, and in a window host with no display to open at all: the text is all there
     // is, and the script never runs.
     for (auto args : {std::vector<std::string>{"/H"}, {"/h"}, {"nosuch.dat", "/H", "/L"}}) {

@@ -84,12 +84,20 @@ TEST(Tools, BumpIdentifyAutoTuneCompareAndSave) {
     EXPECT_NEAR(p.loop[2].i, tau, 0.01 * tau);
 }
 
-TEST(Tools, RefusedWhileRunningAndCompareLockedUnderL) {
-    KorvalRun running = runkorval("key Space\nkey Alt-T\ntext run.txt\nkey Space\n");
+TEST(Tools, OnlyScoreWhileRunningAndCompareLockedUnderL) {
+    // While the plant runs the menu offers Score alone: the bar starts on it, the letters of
+    // the others and Up and Down find nothing else, and Enter opens SCORE over the running plant.
+    KorvalRun running = runkorval("key Space\nkey Alt-T\ntext run.txt\nkey i\nkey c\nkey Up\n"
+                                  "key Enter\ntext score.txt\nkey Esc\nkey Space\n");
     ASSERT_EQ(running.status, 0) << running.out;
-    EXPECT_FALSE(shows(running.text("run.txt"), "[ TOOLS ]"));
+    EXPECT_TRUE(shows(running.text("run.txt"), "[ TOOLS ]"));
+    EXPECT_TRUE(shows(running.text("run.txt"), "Score"));
+    EXPECT_TRUE(shows(running.text("score.txt"), "[ SCORE LIC1000 ]"));
+    EXPECT_FALSE(shows(running.text("score.txt"), "IDENTIFY"));
+    EXPECT_FALSE(shows(running.text("score.txt"), "COMPARE"));
 
-    KorvalRun locked = runkorval("key Alt-T\nkey Down\nkey Enter\ntext l.txt\nkey Esc\n", {"/L"});
+    // Down passes the locked Compare to Score, and on round to Identify.
+    KorvalRun locked = runkorval("key Alt-T\nkey Down\nkey Down\nkey Enter\ntext l.txt\nkey Esc\n", {"/L"});
     ASSERT_EQ(locked.status, 0) << locked.out;
     EXPECT_TRUE(shows(locked.text("l.txt"), "[ IDENTIFY LIC1000 ]"));
     EXPECT_TRUE(shows(locked.text("l.txt"), "No output step of 1 %"));

@@ -63,11 +63,12 @@ TEST(ScriptParse, EveryCommand) {
         "move 639 479\n"
         "wait 1.25\n"
         "shot out dir/screen.png\n"
-        "text screen.txt\r\n";
+        "text screen.txt\r\n"
+        "score  grades/run 1.csv \n";
     std::vector<pc::ScriptCommand> cmds;
     std::string err;
     ASSERT_TRUE(pc::parse_script(text, "s", &cmds, &err)) << err;
-    ASSERT_EQ(cmds.size(), 10u);
+    ASSERT_EQ(cmds.size(), 11u);
     EXPECT_EQ(cmds[0].kind, pc::ScriptCommand::Key);
     EXPECT_EQ(cmds[0].keys, std::vector<int>{0x3B00});
     EXPECT_EQ(cmds[0].line, 3);
@@ -88,13 +89,15 @@ TEST(ScriptParse, EveryCommand) {
     EXPECT_EQ(cmds[8].path, "out dir/screen.png");
     EXPECT_EQ(cmds[9].kind, pc::ScriptCommand::Text);
     EXPECT_EQ(cmds[9].path, "screen.txt");
+    EXPECT_EQ(cmds[10].kind, pc::ScriptCommand::Score);
+    EXPECT_EQ(cmds[10].path, " grades/run 1.csv");  // one separator taken, trailing blanks dropped
 }
 
 TEST(ScriptParse, MalformedLinesAreNamed) {
     const char* bad[] = {
         "clik 1 2", "key", "key Foo", "key a b", "type", "click 1", "click 1 2 3 4",
         "click -1 2", "click 640 0", "click 1 2 up", "move 1 2 left", "wait", "wait -1",
-        "wait 1s", "wait nan", "wait inf", "shot", "text   ", "type \x01",
+        "wait 1s", "wait nan", "wait inf", "shot", "text   ", "type \x01", "score", "score  ",
     };
     for (const char* line : bad) {
         std::vector<pc::ScriptCommand> cmds;
@@ -257,6 +260,49 @@ TEST(ScriptRun, ShotAndTextWriteTheScreen) {
     EXPECT_EQ(lines[0].substr(0, 4), "\xe2\x94\x80K");  // ─K
     EXPECT_EQ(lines[24].substr(lines[24].size() - 3), "\xe2\x98\xba");  // ☺
     fs::remove_all(dir);
+}
+
+std::vector<std::string> scored;
+bool score_ok = true;
+bool record_score(const std::string& path) {
+    scored.push_back(path);
+    return score_ok;
+}
+
+TEST(ScriptRun, ScoreHandsItsFileToTheProgramsHookInOrder) {
+    pc::headless_start();
+    scored.clear();
+    score_ok = true;
+    pc::host_set_score_hook(record_score);
+    pc::host_set_quit_hook(ignore_quit);  // the script's end would end the test
+    ASSERT_TRUE(pc::headless_load_script("score a.csv\nkey x\nscore b.csv\n", nullptr));
+    pc::host_wait();
+    EXPECT_EQ(scored, std::vector<std::string>{"a.csv"});  // taken with the key after it
+    EXPECT_EQ(pc::kb_getch(), 'x');
+    pc::host_wait();
+    EXPECT_EQ(scored, (std::vector<std::string>{"a.csv", "b.csv"}));
+    EXPECT_TRUE(pc::headless_script_done());
+}
+
+TEST(ScriptRunDeathTest, ScoreThatCannotBeWrittenOrHasNoHookStopsWithStatus2) {
+    EXPECT_EXIT(
+        {
+            pc::headless_start();
+            score_ok = false;
+            pc::host_set_score_hook(record_score);
+            pc::headless_load_script("score /nowhere/x.csv\n", nullptr);
+            pc::host_wait();
+        },
+        ::testing::ExitedWithCode(2), "script:1: cannot write /nowhere/x.csv");
+    EXPECT_EXIT(
+        {
+            pc::headless_start();
+            pc::headless_load_script("key a\nscore x.csv\n", nullptr);
+            pc::host_wait();
+            pc::kb_getch();
+            pc::host_wait();
+        },
+        ::testing::ExitedWithCode(2), "script:2: this program keeps no scores");
 }
 
 TEST(ScriptRunDeathTest, MalformedScriptFileStopsWithStatus2) {

@@ -28,6 +28,7 @@ TEST(Defaults, ProgramGlobals) {
     curloop = 2;
     simulate = 1;
     lockout = 1;
+    exercise = 1;
     logdata = 1;
     numlogpts = 5;
     ctrlogpts = 3;
@@ -48,6 +49,7 @@ TEST(Defaults, ProgramGlobals) {
     EXPECT_EQ(curloop, 0);
     EXPECT_EQ(simulate, 0);
     EXPECT_EQ(lockout, 0);
+    EXPECT_EQ(exercise, 0);
     EXPECT_EQ(logdata, 0);
     EXPECT_EQ(numlogpts, 0);
     EXPECT_EQ(ctrlogpts, 0);

@@ -1,0 +1,100 @@
+#!/bin/sh
+# Grades the FIC3000 tuning of a learner's saved configuration, headless:
+#   exercises/grade.sh LEARNER.dat [SCORES.csv]
+# It runs KORVAL in exercise mode (/X) on the configuration, makes a setpoint step and a load
+# step on the flow loop, appends the score lines of both to SCORES.csv (default: scores.csv)
+# and prints the grade, 0 to 100. KORVAL names the program (default: the build next to this
+# folder). Exit status 0 when graded, 2 when it could not grade.
+set -eu
+
+usage() {
+    echo "usage: $0 LEARNER.dat [SCORES.csv]" >&2
+    exit 2
+}
+[ $# -ge 1 ] && [ $# -le 2 ] || usage
+learner=$1
+scores=${2:-scores.csv}
+here=$(cd "$(dirname "$0")" && pwd)
+korval=${KORVAL:-$here/../build/src/app/korval}
+[ -r "$learner" ] || { echo "$0: cannot read $learner" >&2; exit 2; }
+# A configuration is 3364 bytes; KORVAL would quietly grade its defaults instead of another file.
+[ "$(wc -c < "$learner")" -eq 3364 ] || { echo "$0: $learner is not a KORVAL configuration" >&2; exit 2; }
+[ -x "$korval" ] || { echo "$0: no KORVAL program at $korval (set KORVAL)" >&2; exit 2; }
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cp "$learner" "$work/learner.dat"
+
+# Screen pixels of the main window's buttons (script coordinates are 640x350 pixels).
+loop='click 28 273'
+setup='click 132 273'
+{
+    # The exercise's timing, whatever the learner saved: a controller step of 0.25 s and
+    # a simulation rate of 0.025 s, so ten simulated seconds pass per second waited.
+    echo "$setup"; echo 'key Down'; echo 'key Down'
+    echo 'key Space'; echo 'key Ctrl-Home'; echo 'type 0.25'
+    echo 'key Down'; echo 'key Space'; echo 'key Ctrl-Home'; echo 'type 0.025'
+    echo 'key Enter'
+    # LIC1000 in AUTO at 100 inches holds the tank.
+    echo 'key F2'; echo "$loop"
+    echo 'key Space'; echo 'key Ctrl-Home'; echo 'type 100.'; echo 'key Enter'
+    echo 'key Down'; echo 'key Down'; echo 'key Down'; echo 'key Space'; echo 'key Enter'
+    # PIC2000 in MANL at 70 %: its valve is the recirculation, the load of the second step.
+    echo 'key F3'; echo "$loop"
+    echo 'key Down'; echo 'key Down'
+    echo 'key Space'; echo 'key Ctrl-Home'; echo 'type 70.'; echo 'key Enter'
+    echo 'key Down'; echo 'key Down'; echo 'key Space'; echo 'key Enter'
+    # FIC3000 in AUTO at 150 GPM, then ten simulated minutes to settle.
+    echo 'key F4'; echo "$loop"
+    echo 'key Space'; echo 'key Ctrl-Home'; echo 'type 150.'; echo 'key Enter'
+    echo 'key Down'; echo 'key Down'; echo 'key Down'; echo 'key Space'; echo 'key Enter'
+    echo 'key Space'; echo 'wait 60'; echo 'key Space'
+    # The setpoint step: 150 to 200 GPM, five simulated minutes.
+    echo "$loop"
+    echo 'key Space'; echo 'key Ctrl-Home'; echo 'type 200.'; echo 'key Enter'; echo 'key Enter'
+    echo 'key Space'; echo 'wait 30'; echo 'key Space'
+    echo 'score scores.csv'
+    # The load step: the recirculation valve from 70 % to 40 % (75 GPM more returned), five
+    # simulated minutes.
+    echo 'key F3'; echo "$loop"
+    echo 'key Down'; echo 'key Down'
+    echo 'key Space'; echo 'key Ctrl-Home'; echo 'type 40.'; echo 'key Enter'; echo 'key Enter'
+    echo 'key Space'; echo 'wait 30'; echo 'key Space'
+    echo 'score scores.csv'
+} > "$work/grade.txt"
+
+if ! (cd "$work" && KORVAL_VIDEO=headless KORVAL_SEED=1 KORVAL_SCRIPT=grade.txt \
+        "$korval" /X learner.dat > run.txt 2>&1); then
+    echo "$0: the run failed:" >&2
+    cat "$work/run.txt" >&2
+    exit 2
+fi
+[ -s "$work/scores.csv" ] || { echo "$0: the run wrote no scores" >&2; exit 2; }
+
+# The new lines go to SCORES.csv, its header only when that file is new or empty.
+if [ -s "$scores" ]; then tail -n +2 "$work/scores.csv" >> "$scores"
+else cat "$work/scores.csv" > "$scores"; fi
+
+# The grade, from FIC3000's two responses (the last setpoint line, the last load line):
+#   40 points  setpoint step: 40 * min(1, 600 / IAE), times 1 - (overshoot - 5) / 20 when it
+#              overshoots by more than 5 % (nothing left at 25 %)
+#   40 points  load step: 40 * min(1, 200 / IAE)
+#   10 points  the setpoint step settled (2 %) within its five minutes
+#   10 points  the load step recovered (back within 2 % of the range) within its five minutes
+# An empty field is a figure not reached in the time given.
+awk -F, '
+    $2 == "FIC3000" && $3 == "setpoint" { sp_iae = $4; sp_os = $6; sp_settle = $8; sp = 1 }
+    $2 == "FIC3000" && $3 == "load"     { ld_iae = $4; ld_rec = $10; ld = 1 }
+    function least(a, b) { return a < b ? a : b }
+    END {
+        if (!sp || !ld) { print "no setpoint or load response of FIC3000 to grade" > "/dev/stderr"; exit 2 }
+        setpoint = 40 * (sp_iae > 0 ? least(1, 600 / sp_iae) : 1)
+        if (sp_os > 5) setpoint *= (sp_os >= 25 ? 0 : 1 - (sp_os - 5) / 20)
+        load = 40 * (ld_iae > 0 ? least(1, 200 / ld_iae) : 1)
+        settled = (sp_settle == "") ? 0 : 10
+        recovered = (ld_rec == "") ? 0 : 10
+        printf "FIC3000 grade: %.1f / 100 (setpoint IAE %.1f, overshoot %.1f %%, %s; load IAE %.1f, %s)\n",
+               setpoint + load + settled + recovered, sp_iae, sp_os,
+               (sp_settle == "" ? "not settled" : "settled in " sp_settle " s"), ld_iae,
+               (ld_rec == "" ? "not recovered" : "recovered in " ld_rec " s")
+    }' "$work/scores.csv"

@@ -1,0 +1,129 @@
+#include "tune/tracker.h"
+
+#include <cmath>
+
+namespace korval {
+
+responsetracker responses;
+
+namespace {
+// A change smaller than this share of its span is a dialog writing back a rounded value, not
+// a step the user made.
+constexpr double kLeastChange = 1e-4;
+
+bool changed(double was, double now, double hi, double lo) {
+    const double span = std::fabs(hi - lo);
+    const double least = std::isfinite(span) ? kLeastChange * span : 0.0;
+    return std::fabs(now - was) > least; // false when either value is not a number
+}
+
+// The load another loop's output puts on the others: PIC2000's valve is the recirculation.
+responsesource loadfrom(int loop) {
+    switch (loop) {
+    case 0:
+        return responsesource::levelvalve;
+    case 1:
+        return responsesource::recirculation;
+    default:
+        return responsesource::flowvalve;
+    }
+}
+} // namespace
+
+const char* responsesourcetext(responsesource s) {
+    switch (s) {
+    case responsesource::setpoint:
+        return "setpoint change";
+    case responsesource::output:
+        return "output step";
+    case responsesource::levelvalve:
+        return "load: LIC1000 output";
+    case responsesource::recirculation:
+        return "load: recirculation (PIC2000)";
+    case responsesource::flowvalve:
+        return "load: FIC3000 output";
+    case responsesource::inletpump:
+        return "load: inlet pump";
+    case responsesource::outletpump:
+        return "load: outlet pump";
+    case responsesource::none:
+        break;
+    }
+    return "";
+}
+
+responsetracker::look responsetracker::lookat(const plantdef& plant) {
+    look k{};
+    for (int n = 0; n < 3; ++n) {
+        k.sp[n] = plant.loop[n].sp;
+        k.pv[n] = plant.loop[n].pv;
+        k.po[n] = plant.loop[n].po;
+        k.status[n] = plant.loop[n].status;
+    }
+    k.pump1 = plant.pump1;
+    k.pump2 = plant.pump2;
+    return k;
+}
+
+void responsetracker::watch(const plantdef& plant) {
+    forget();
+    last_ = lookat(plant);
+    watching_ = true;
+}
+
+void responsetracker::forget() {
+    for (loopstate& l : loops_) l = loopstate{};
+    watching_ = false;
+}
+
+void responsetracker::start(const plantdef& plant, int n, responsestart kind, responsesource s) {
+    const loopdef& l = plant.loop[n];
+    // The output as the last step left it, so that an output step counts in the travel.
+    loops_[n].meter.start(kind, t0_, before_.sp[n], before_.pv[n], last_.po[n], l.pvhi - l.pvlo);
+    loops_[n].source = loops_[n].meter.active() ? s : responsesource::none;
+    started_[n] = true;
+}
+
+void responsetracker::beforestep(const plantdef& plant, double t) {
+    if (!watching_) watch(plant);
+    before_ = lookat(plant);
+    t0_ = t;
+    for (int n = 0; n < 3; ++n) {
+        started_[n] = false;
+        const loopdef& l = plant.loop[n];
+        if (l.status != 0) {
+            // Switching to AUTO away from the setpoint steps the controller's setpoint too.
+            const bool toauto = last_.status[n] == 0 && changed(l.pv, l.sp, l.sphi, l.splo);
+            if (changed(last_.sp[n], l.sp, l.sphi, l.splo) || toauto)
+                start(plant, n, responsestart::setpoint, responsesource::setpoint);
+        } else if (changed(last_.po[n], l.po, l.pohi, l.polo)) {
+            start(plant, n, responsestart::output, responsesource::output);
+        }
+    }
+    // A load is a change from outside a controlled loop; a loop in MANL has no controller to
+    // recover, so its own last response goes on.
+    for (int n = 0; n < 3; ++n) {
+        if (started_[n] || plant.loop[n].status == 0) continue;
+        for (int m = 0; m < 3 && !started_[n]; ++m) {
+            const loopdef& o = plant.loop[m];
+            if (m != n && changed(last_.po[m], o.po, o.pohi, o.polo))
+                start(plant, n, responsestart::load, loadfrom(m));
+        }
+    }
+}
+
+void responsetracker::afterstep(const plantdef& plant, double t) {
+    if (!watching_) return;
+    // Pumps change between steps (a click) or within one (an alarm trip); either is a load.
+    const bool inlet = plant.pump1 != last_.pump1, outlet = plant.pump2 != last_.pump2;
+    for (int n = 0; n < 3; ++n) {
+        const loopdef& l = plant.loop[n];
+        if (!started_[n] && l.status != 0 && (inlet || outlet))
+            start(plant, n, responsestart::load,
+                  inlet ? responsesource::inletpump : responsesource::outletpump);
+        loops_[n].meter.add(t, l.sp, l.pv, l.po);
+    }
+    last_ = lookat(plant);
+}
+
+} // namespace korval

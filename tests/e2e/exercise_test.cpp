@@ -1,0 +1,146 @@
+// Exercise mode (/X) in the real program: the process dynamics stay hidden and unchangeable,
+// the valve curve window stays shut, AutoTune waits for an identified model; everything else
+// acts as without the switch.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "harness.h"
+#include "sim/image.h"
+#include "sim/plant.h"
+
+namespace {
+
+std::string clickbutton(int col, int row) {
+    return "click " + std::to_string((col + 1) * 8 + 12) + " " + std::to_string((row + 1) * 14 + 7) +
+           "\n";
+}
+const std::string kSetup = clickbutton(14, 18);
+std::string edit(const std::string& text) {
+    return "key Space\nkey Ctrl-Home\ntype " + text + "\nkey Enter\n";
+}
+std::string save(const std::string& name) {
+    return clickbutton(14, 22) + "type " + name + "\nkey Enter\nkey Enter\n";
+}
+
+bool loadimage(const KorvalRun& run, const std::string& name, plantdef* p) {
+    const std::string bytes = run.file(name + ".dat");
+    if (bytes.size() != imagesize) return false;
+    vlvdef user{};
+    decodeimage(*p, user, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    return true;
+}
+
+bool shows(const std::vector<std::string>& rows, const std::string& text) {
+    for (const std::string& r : rows)
+        if (r.find(text) != std::string::npos) return true;
+    return false;
+}
+
+// Each attempt opens SIMULATION, moves to a field, edits it and confirms. Under /X the Enter
+// that would end the edit of a hidden field closes the dialog instead; the spare Enter after
+// it then reaches the main window, where it does nothing.
+struct Attempt {
+    const char* moves;
+    const char* value;
+};
+const Attempt kAttempts[] = {
+    {"", "9."},                       // time constant
+    {"key Down\n", "3."},             // dead time
+    {"key Up\n", "500."},             // tank capacity, above the first field in focus order
+    {"key Down\nkey Down\nkey Down\nkey Down\nkey Down\n", "2."},  // backlash: never hidden
+};
+
+std::string attempts() {
+    std::string s = kSetup + "text setup.txt\nshot setup.png\nkey Esc\n";
+    for (const Attempt& a : kAttempts) s += kSetup + a.moves + edit(a.value) + "key Enter\n";
+    return s + save("a");
+}
+
+}  // namespace
+
+TEST(ExerciseMode, SetupShowsTheDynamicsAsStarsAndKeepsThem) {
+    initsim(1);
+    const plantdef builtin = plant;
+    const loopdef& b = builtin.loop[0];
+    KorvalRun plain = runkorval(attempts());
+    KorvalRun hidden = runkorval(attempts(), {"/X"});
+    ASSERT_EQ(plain.status, 0) << plain.out;
+    ASSERT_EQ(hidden.status, 0) << hidden.out;
+    plantdef p{}, x{};
+    ASSERT_TRUE(loadimage(plain, "a", &p));
+    ASSERT_TRUE(loadimage(hidden, "a", &x));
+    // The same keys change all four values without the switch...
+    EXPECT_EQ(p.loop[0].proctc, 9.0);
+    EXPECT_EQ(p.loop[0].procdb, 3.0);
+    EXPECT_EQ(p.tankmaxvol, 500.0);
+    EXPECT_EQ(p.loop[0].backlash, 2.0);
+    // ...and with it only the one that is not hidden.
+    EXPECT_EQ(x.loop[0].proctc, b.proctc);
+    EXPECT_EQ(x.loop[0].procdb, b.procdb);
+    EXPECT_EQ(x.tankmaxvol, builtin.tankmaxvol);
+    EXPECT_EQ(x.loop[0].backlash, 2.0);
+
+    const auto t = hidden.text("setup.txt");
+    EXPECT_TRUE(shows(t, "Time Constant:   *****  ")) << t[7];
+    EXPECT_TRUE(shows(t, "Deadtime:        *****  ")) << t[8];
+    EXPECT_TRUE(shows(t, "Tank Capacity Gal: *****  ")) << t[17];
+    EXPECT_TRUE(shows(t, "Controller Rate:   0.25"));  // the rest shows its values
+    const auto u = plain.text("setup.txt");
+    EXPECT_FALSE(shows(u, "*****"));
+    EXPECT_TRUE(shows(u, "Tank Capacity Gal: 1000.0"));
+}
+
+TEST(ExerciseMode, ValveCurveStaysShutAndAutoTuneAsksForAnIdentifiedModel) {
+    const std::string script =
+        "text before.txt\nkey Alt-V\ntext curve.txt\nkey Esc\n"
+        "key Alt-A\ntext tune.txt\nkey Esc\ntext after.txt\n";
+    KorvalRun plain = runkorval(script);
+    KorvalRun hidden = runkorval(script, {"/x"});
+    ASSERT_EQ(plain.status, 0) << plain.out;
+    ASSERT_EQ(hidden.status, 0) << hidden.out;
+    EXPECT_TRUE(shows(plain.text("curve.txt"), "[ CURRENT VALVE CURVE ]"));
+    EXPECT_EQ(hidden.text("curve.txt"), hidden.text("before.txt"));
+    EXPECT_TRUE(shows(plain.text("tune.txt"), "[ LAMBDA-TUNE FOR INTEGRATING SYSTEM ]"));
+    const auto t = hidden.text("tune.txt");
+    EXPECT_TRUE(shows(t, "Exercise: AutoTune needs an identified model"));
+    EXPECT_FALSE(shows(t, "LAMBDA"));
+    // The message goes with a key and leaves the main window as it was.
+    EXPECT_EQ(hidden.text("after.txt"), hidden.text("before.txt"));
+}
+
+TEST(ExerciseMode, OnlyTheExactSwitchStartsIt) {
+    // "/Xtra" is a file name (a path from the root), not the switch: nothing is hidden.
+    KorvalRun run = runkorval(kSetup + "text setup.txt\n", {"/Xtra"});
+    ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_FALSE(shows(run.text("setup.txt"), "*****"));
+    EXPECT_TRUE(shows(run.text("setup.txt"), "Tank Capacity Gal: 1000.0"));
+}
+
+TEST(ExerciseMode, AutoTuneAndCompareWorkFromAnIdentifiedModelOnly) {
+    // FIC3000: AutoTune and Compare before a bump test, then a bump test identified and kept,
+    // and both again; Alt-M would switch AutoTune to the configured model.
+    const std::string bump = "key Space\nwait 15\nkey Space\nclick 28 273\nkey Down\nkey Down\n"
+                             "key Space\nkey Ctrl-Home\ntype 70.\nkey Enter\nkey Down\nkey Down\n"
+                             "key Space\nkey Enter\nkey Space\nwait 15\nkey Space\n";
+    const std::string script = "key F4\nkey Alt-A\ntext a1.txt\nkey Esc\n"
+                               "key Alt-T\nkey Down\nkey Enter\ntext c1.txt\nkey Esc\n" + bump +
+                               "key Alt-T\nkey Enter\nkey Enter\n"
+                               "key Alt-A\ntext a2.txt\nkey Alt-M\ntext a3.txt\nkey Esc\n"
+                               "key Alt-T\nkey Down\nkey Enter\ntext c2.txt\nkey Esc\n";
+    KorvalRun hidden = runkorval(script, {"/X"});
+    KorvalRun plain = runkorval(script);
+    ASSERT_EQ(hidden.status, 0) << hidden.out;
+    ASSERT_EQ(plain.status, 0) << plain.out;
+    EXPECT_TRUE(shows(hidden.text("a1.txt"), "Exercise: AutoTune needs an identified model"));
+    EXPECT_TRUE(shows(hidden.text("c1.txt"), "Exercise: Compare needs an identified model"));
+    EXPECT_FALSE(shows(hidden.text("c1.txt"), "COMPARE TUNINGS"));
+    EXPECT_TRUE(shows(plain.text("a1.txt"), "Model: configured"));
+    EXPECT_TRUE(shows(plain.text("c1.txt"), "[ COMPARE TUNINGS FIC3000 ]"));
+
+    EXPECT_TRUE(shows(hidden.text("a2.txt"), "Model: identified at"));
+    EXPECT_TRUE(shows(hidden.text("a3.txt"), "Model: identified at"));  // no way back to the hidden one
+    EXPECT_TRUE(shows(plain.text("a3.txt"), "Model: configured"));
+    EXPECT_TRUE(shows(hidden.text("c2.txt"), "[ COMPARE TUNINGS FIC3000 ]"));
+}

@@ -1,0 +1,114 @@
+// The sample exercise's grading script end to end: it runs the real program headless on a
+// learner's configuration and grades the flow loop's tuning; a good tuning beats the
+// exercise's default one.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "harness.h"
+#include "sim/image.h"
+#include "sim/plant.h"
+
+namespace {
+const std::string kExercises = std::string(KORVAL_SOURCE_DIR) + "/exercises";
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+struct Graded {
+    int status = -1;
+    std::string out;     // what the script printed
+    std::string scores;  // the scores file it wrote
+    double grade = -1.0;
+};
+
+// Runs grade.sh on a configuration image in a fresh directory.
+Graded grade(const std::string& image, const std::vector<std::string>& args = {"learner.dat", "out.csv"}) {
+    Graded g;
+    char tmpl[] = "/tmp/korval_grade_XXXXXX";
+    if (mkdtemp(tmpl) == nullptr) return g;
+    const std::string dir = tmpl;
+    std::ofstream(dir + "/learner.dat", std::ios::binary) << image;
+    std::string cmd = "cd '" + dir + "' && KORVAL='" KORVAL_BINARY "' '" + kExercises + "/grade.sh'";
+    for (const std::string& a : args) cmd += " '" + a + "'";
+    cmd += " > printed.txt 2>&1";
+    const int rc = std::system(cmd.c_str());
+    g.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    g.out = slurp(dir + "/printed.txt");
+    g.scores = slurp(dir + "/out.csv");
+    const std::size_t at = g.out.find("FIC3000 grade: ");
+    if (at != std::string::npos) g.grade = std::atof(g.out.c_str() + at + 15);
+    std::system(("rm -rf '" + dir + "'").c_str());
+    return g;
+}
+
+std::string tuned(const std::string& image, double p, double i) {
+    plantdef pl{};
+    vlvdef user{};
+    decodeimage(pl, user, reinterpret_cast<const uint8_t*>(image.data()), image.size());
+    pl.loop[2].p = p;
+    pl.loop[2].i = i;
+    std::string out(imagesize, '\0');
+    encodeimage(pl, user, reinterpret_cast<uint8_t*>(out.data()));
+    return out;
+}
+}  // namespace
+
+TEST(Exercise, TheSampleHasItsUnusualFlowLoop) {
+    const std::string image = slurp(kExercises + "/flowex.dat");
+    ASSERT_EQ(image.size(), imagesize);
+    plantdef pl{};
+    vlvdef user{};
+    decodeimage(pl, user, reinterpret_cast<const uint8_t*>(image.data()), image.size());
+    EXPECT_EQ(pl.loop[2].proctc, 40.0);
+    EXPECT_EQ(pl.loop[2].procdb, 4.0);
+    EXPECT_EQ(pl.loop[2].valve, 3);  // equal-percent
+    EXPECT_EQ(pl.loop[2].p, 0.12);   // and the default tuning the learner starts from
+    EXPECT_EQ(pl.loop[2].i, 6.0);
+}
+
+TEST(Exercise, AGoodTuningGradesAboveTheDefaultOne) {
+    const std::string image = slurp(kExercises + "/flowex.dat");
+    ASSERT_EQ(image.size(), imagesize);
+    const Graded plain = grade(image);
+    // Faster than the default on the load and without its half of overshoot on the step:
+    // gain 0.6 %/GPM with an integral time of 16 s, found by trying on this plant.
+    const Graded good = grade(tuned(image, 0.6, 16.0));
+    ASSERT_EQ(plain.status, 0) << plain.out;
+    ASSERT_EQ(good.status, 0) << good.out;
+    EXPECT_GT(good.grade, plain.grade + 20.0) << plain.out << good.out;
+    EXPECT_LE(good.grade, 100.0);
+    EXPECT_GE(plain.grade, 0.0);
+    EXPECT_NE(plain.out.find("overshoot"), std::string::npos);
+
+    // The scores: a header, then three lines after the setpoint step and three after the load.
+    std::stringstream s(good.scores);
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(s, l);) lines.push_back(l);
+    ASSERT_EQ(lines.size(), 7u) << good.scores;
+    EXPECT_EQ(lines[0], "time_s,tag,start,iae,ise,overshoot_pct,rise_s,settle_s,peak_dev,recovery_s,travel");
+    EXPECT_NE(lines[3].find(",FIC3000,setpoint,"), std::string::npos) << lines[3];
+    EXPECT_NE(lines[6].find(",FIC3000,load,"), std::string::npos) << lines[6];
+}
+
+TEST(Exercise, GradingRefusesWhatItCannotGrade) {
+    const Graded none = grade("", {});
+    EXPECT_EQ(none.status, 2);
+    EXPECT_NE(none.out.find("usage:"), std::string::npos) << none.out;
+    const Graded missing = grade("", {"nosuch.dat"});
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_NE(missing.out.find("cannot read nosuch.dat"), std::string::npos) << missing.out;
+    const Graded damaged = grade("not a plant");
+    EXPECT_EQ(damaged.status, 2);
+    EXPECT_NE(damaged.out.find("is not a KORVAL configuration"), std::string::npos) << damaged.out;
+    EXPECT_EQ(damaged.scores, "");
+}
