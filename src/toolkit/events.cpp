@@ -150,7 +150,6 @@ void tk_free_window_items(WindowRec* w) {
     if (ex_focus == w) ex_focus = nullptr;
 }
 
-
 // ---------------------------------------------------------------- shared helpers
 
 int16_t tk_cellw() { return ex_cell_width > 0 ? ex_cell_width : 8; }
