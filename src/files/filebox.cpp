@@ -1,3 +1,5 @@
+// The file selection box: its two lists and their helpers (fbx_*), then the box itself, in
+// three parts: its layout, the focus loop over its six elements, and the routing of clicks.
 #include "files/filebox.h"
 
 #include <algorithm>
