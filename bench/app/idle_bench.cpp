@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 
 #include "app/app.h"
 #include "display/trend.h"
@@ -15,11 +17,21 @@ uclock_t fake_now = 0;
 // Moves one microsecond per reading: every idle call sees the clock move, as on a real host.
 uclock_t ticking() { return ++fake_now; }
 
+// The program's directory, removed when the benchmark ends.
+std::string workdir;
+void removeworkdir() {
+    std::error_code ec;
+    std::filesystem::current_path("/", ec);
+    std::filesystem::remove_all(workdir, ec);
+}
+
 void started(int view) {
     static bool once = false;
     if (!once) {
-        char tmpl[] = "/tmp/korval_bench_XXXXXX";
-        if (mkdtemp(tmpl) == nullptr || chdir(tmpl) != 0) std::abort();
+        std::string tmpl = (std::filesystem::temp_directory_path() / "korval_bench_XXXXXX").string();
+        if (mkdtemp(tmpl.data()) == nullptr || chdir(tmpl.c_str()) != 0) std::abort();
+        workdir = tmpl;
+        std::atexit(removeworkdir);
         setenv("KORVAL_VIDEO", "headless", 1);
         unsetenv("KORVAL_SCRIPT");
         char name[] = "korval";

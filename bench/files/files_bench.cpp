@@ -7,11 +7,13 @@
 #include <filesystem>
 #include <string>
 
+#include "display/gwin.h"
 #include "files/config.h"
 #include "files/filebox.h"
 #include "platform/headless.h"
 #include "sim/globals.h"
 #include "sim/plant.h"
+#include "toolkit/reset.h"
 #include "toolkit/events.h"
 #include "toolkit/screen.h"
 #include "toolkit/settings.h"
@@ -26,14 +28,10 @@ fs::path scratch_dir(const char* tag) {
 }
 
 void screen_setup() {
-    w_closeall();
+    tk_reset();
     pc::headless_start();
-    ex_defaults = Defaults{};
     d_vidtype();
-    d_change(0, 6);
-    d_change(1, 1);
-    d_biosfont(14);
-    d_textmode(80, 50);
+    screensettings();
     g_init(6);
     s_open();
 }

@@ -4,6 +4,7 @@
 #include "platform/headless.h"
 #include "toolkit/internal/display.h"
 #include "toolkit/internal/window.h"
+#include "toolkit/reset.h"
 #include "toolkit/screen.h"
 #include "toolkit/settings.h"
 #include "toolkit/windows.h"
@@ -11,9 +12,8 @@
 namespace {
 
 void korval_screen() {
-    w_closeall();
+    tk_reset();
     pc::headless_start();
-    ex_defaults = Defaults{};
     d_vidtype();
     d_change(0, 6);
     d_change(1, 1);

@@ -17,7 +17,6 @@ void mainloop();
 uint16_t mainpass(uint16_t key);
 void finishrun();
 void initall();
-void initgwin();
 // Connects the program's services to the hooks that features call.
 void installshell();
 

@@ -120,14 +120,6 @@ void initall() {
     initsim(pc::host_random_seed());
 }
 
-void initgwin() {
-    oleft = static_cast<int16_t>(g_info(gwindow, 7));
-    otop = static_cast<int16_t>(g_info(gwindow, 8));
-    oright = static_cast<int16_t>(oleft + g_info(gwindow, 4));
-    obottom = static_cast<int16_t>(otop + g_info(gwindow, 3));
-    clrgbuff();
-}
-
 int startup(int argc, char* argv[]) {
     // A write into a pipe whose reader has gone or past a file-size limit fails and is
     // handled where it happens; by default either signal would end the program at once.
@@ -148,10 +140,7 @@ int startup(int argc, char* argv[]) {
         pc::host_stop();
         return 1;
     }
-    d_change(0, 6);
-    d_change(1, 1);
-    d_biosfont(14);
-    d_textmode(80, 50);
+    screensettings();
     if (s_open() == -1) {
         std::fputs("This program requires a Mouse to operate\n", stdout);
         std::fflush(stdout);
@@ -159,12 +148,7 @@ int startup(int argc, char* argv[]) {
         return 1;
     }
     initall();
-    mainwin = w_open(1, 1, 78, 23);
-    tmpdef = d_get();
-    d_change(14, -1);
-    d_change(20, 0);
-    gwindow = w_open(1, 4, 78, 14);
-    d_put(tmpdef);
+    openframe();
     loadcmdfile("default.dat");
     commandline(argc, argv);
     initgwin();

@@ -29,9 +29,12 @@ int pixelrow(double y) {
 
 // The capacity label. Its place is cleared first: a new capacity drawn over the old text
 // would leave a mix of both ("1Q00 GAL"). Leaves the fill solid black, as both callers want.
+// An exercise keeps the capacity hidden here as in SIMULATION: with it the level's rate
+// could be worked out instead of identified.
 void capacity(const plantdef* p) {
     char text[48];
-    std::snprintf(text, sizeof text, "%5.0f GAL", p->tankmaxvol);
+    if (exercise == 1) std::snprintf(text, sizeof text, "***** GAL");
+    else std::snprintf(text, sizeof text, "%5.0f GAL", p->tankmaxvol);
     setfillstyle(SOLID_FILL, 0);
     bar(oleft + 240, otop + 1, oleft + 240 + textwidth(text) - 1, otop + textheight(text));
     outtextxy(oleft + 240, otop + 1, text);

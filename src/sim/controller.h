@@ -45,7 +45,7 @@ inline void calc(loopdef& l, loopstate& s) {
         const double out1 = pdnew - l.pdlast;
         l.pdlast = pdnew;
         const double out2 = l.i == 0 ? err : d.intgn * err + out1;
-        if (l.p != 0) l.dout = l.mode == 0 ? d.pinverse * 100 * out2 : l.p * out2;
+        if (d.hasgain) l.dout = d.gain * out2;
     }
     output(l, s);
 }

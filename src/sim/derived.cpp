@@ -34,6 +34,14 @@ int delaysteps(double procdb, double tloop) {
     return static_cast<int>(round(q));
 }
 
+// 1 / x where multiplying by it gives exactly the bits dividing by x does: x a
+// power of two (then both are the same real number, rounded the same way); else 0.
+double exactreciprocal(double x) {
+    int exponent;
+    if (!(std::isfinite(x) && x > 0 && std::frexp(x, &exponent) == 0.5)) return 0.0;
+    return 1 / x;
+}
+
 double finite(double x) {
     return std::isfinite(x) ? x : 0.0;
 }
@@ -53,6 +61,7 @@ void derive(loopderived& d, const loopdef& l, double tloop) {
     d.valid = true;
 
     d.lagdivisor = lagdivisor(l.proctc, tloop);
+    d.lagfactor = exactreciprocal(d.lagdivisor);
     d.timescale = finite(tloop / 0.25);
     d.delay = delaysteps(l.procdb, tloop);
 
@@ -79,6 +88,9 @@ void derive(loopderived& d, const loopdef& l, double tloop) {
     d.drvgn = l.d == 0 ? 0.0 : finite(l.mode == 0 ? l.d * 60 / tloop : l.d / tloop);
     d.intgn = l.i == 0 ? 0.0 : finite(l.mode == 0 ? tloop / (l.i * 60) : tloop / l.i);
     d.pinverse = 1 / l.p;
+    // A proportional band in percent (mode 0) or a gain; (1 / p) * 100 as the output always took it.
+    d.hasgain = l.p != 0;
+    d.gain = l.mode == 0 ? d.pinverse * 100 : l.p;
 
     // Percent of the range, measured from its low end.
     d.hilimit = l.pvlo + l.hialm / 100.0 * span;

@@ -33,16 +33,14 @@ inline void measure(loopdef& l, loopstate& s) {
     s.shown = v;
 }
 
-// Alarm flags of plant.loop[n] from what it shows; the level's flags trip the
-// pumps, and a stopped outlet pump leaves no pressure and no flow.
-inline void alarms(int16_t n) {
-    // A loop number outside 0..2 has no flags to set; the pump trips still run.
-    if (n >= 0 && n <= 2) {
-        loopdef& l = plant.loop[n];
-        const loopderived& d = stepnow.loop[n].derived;
-        l.loophi = l.pv > d.hilimit ? 1 : 0;
-        l.looplo = l.pv < d.lolimit ? 1 : 0;
-    }
+// Alarm flags of a loop from what it shows, against the limits of its settings.
+inline void flags(loopdef& l, const loopderived& d) {
+    l.loophi = l.pv > d.hilimit ? 1 : 0;
+    l.looplo = l.pv < d.lolimit ? 1 : 0;
+}
+
+// The level's flags trip the pumps, and a stopped outlet pump leaves no pressure and no flow.
+inline void pumptrips() {
     if (plant.loop[0].loophi == 1) plant.pump1 = 0;
     if (plant.loop[0].looplo == 1) plant.pump2 = 0;
     if (plant.pump2 == 0) {
@@ -54,6 +52,12 @@ inline void alarms(int16_t n) {
             s.history[(s.head - 1) & (delaymax - 1)] = 0.0;
         }
     }
+}
+
+// Alarm flags of plant.loop[n] (a loop number outside 0..2 has none), then the pump trips.
+inline void alarms(int16_t n) {
+    if (n >= 0 && n <= 2) flags(plant.loop[n], stepnow.loop[n].derived);
+    pumptrips();
 }
 
 } // namespace korval

@@ -11,6 +11,11 @@
 
 namespace korval {
 
+// Whether the phasor of w was turned for counter c of a cycle of `steps` steps.
+inline bool turnedfor(const loopstate& w, double c, double steps) {
+    return samebits(c, w.wavecounter) && samebits(steps, w.wavesteps);
+}
+
 // Per-step change of a loop's injected sine, advancing its counter c (steps into
 // the cycle). The changes add up to amplitude * sin(2 pi t / period): the wave
 // repeats every period seconds whatever the controller rate.
@@ -20,8 +25,12 @@ namespace korval {
 inline double sine(const loopdef& l, const loopderived& d, loopstate& w, double& c) {
     const double steps = d.sinesteps;
     if (steps == 0) return 0.0;
-    if (!(c >= 0 && c < steps)) c = std::isfinite(c) && c > 0 ? std::fmod(c, steps) : 0.0;
-    if (!(samebits(c, w.wavecounter) && samebits(steps, w.wavesteps))) aimwave(w, c, steps);
+    // The counter the last step left is inside its cycle, so only a counter or
+    // cycle changed from outside needs the range check.
+    if (!turnedfor(w, c, steps)) {
+        if (!(c >= 0 && c < steps)) c = std::isfinite(c) && c > 0 ? std::fmod(c, steps) : 0.0;
+        if (!turnedfor(w, c, steps)) aimwave(w, c, steps);
+    }
     const double s = l.amplitude * d.sinegain * w.wavecos;
     c += 1;
     if (c >= steps) {
@@ -34,6 +43,12 @@ inline double sine(const loopdef& l, const loopderived& d, loopstate& w, double&
     }
     w.wavecounter = c;
     return s;
+}
+
+// The first-order lag's move for a gap to its target: gap / lagdivisor, by a
+// multiplication where that gives the same bits (a division takes far longer).
+inline double lag(double gap, const loopderived& d) {
+    return d.lagfactor != 0 ? gap * d.lagfactor : gap / d.lagdivisor;
 }
 
 // Tank level (loop 0): the tank integrates inflow, outflow and, with a reversed
@@ -72,7 +87,7 @@ inline double pressure() {
     const loopdef& L = plant.loop[0];
     const loopderived& d = stepnow.loop[1].derived;
     const double target = cvinterp(P, P.po) / 100 * (P.pvhi - P.pvlo);
-    double delta = (target - stepnow.loop[1].process) / d.lagdivisor;
+    double delta = lag(target - stepnow.loop[1].process, d);
     // The outlet pump loses suction on a nearly empty tank (below 10 % of the level range).
     if (stepnow.loop[0].process < L.pvlo + 0.1 * (L.pvhi - L.pvlo)) delta = -5.0 * d.timescale;
     if (P.swave != 0) delta = sine(P, d, stepnow.loop[1], deg1) + delta;
@@ -96,7 +111,7 @@ inline double flow() {
         const double inflow = plant.pump1 == 0 ? 0.0 : cvplain(L, L.po) / 100 * span;
         if (target > inflow) target = inflow;
     }
-    double delta = (target - stepnow.loop[2].process) / d.lagdivisor;
+    double delta = lag(target - stepnow.loop[2].process, d);
     if (F.swave != 0) delta = sine(F, d, stepnow.loop[2], deg2) + delta;
     return delta;
 }

@@ -29,7 +29,9 @@ double model(int16_t id) {
     }
 }
 
-inline void input(loopdef& l, loopstate& s) {
+// Input stage of the record l with the hidden state s of slot `slot` (3: a record
+// outside the plant).
+inline void input(loopdef& l, loopstate& s, int slot) {
     const bool hold = backlashholds(l);
     double delta = model(l.id);
     // A model that overflowed (only absurd settings do) moves nothing this step.
@@ -42,20 +44,27 @@ inline void input(loopdef& l, loopstate& s) {
     s.process = x;
     measure(l, s);
     l.lastsp = l.sp;
-    alarms(l.id);
+    // The flags belong to the loop the record's number names; mostly its own.
+    if (slot < 3 && l.id == slot)
+        flags(l, s.derived);
+    else if (l.id >= 0 && l.id <= 2)
+        flags(plant.loop[l.id], stepnow.loop[l.id].derived);
+    pumptrips();
 }
 
 // A record handed in from outside: the plant's slots must be current for the
 // models, and the record's own slot for its settings.
-loopstate& prepare(loopdef* loop) {
+loopstate& prepare(loopdef* loop, int slot) {
     syncplant();
-    loopstate& s = stepnow.loop[slotof(loop)];
+    loopstate& s = stepnow.loop[slot];
     sync(s, *loop);
     return s;
 }
 
-inline void loopstep(loopdef& l, loopstate& s) {
-    input(l, s);
+inline void loopstep(int n) {
+    loopdef& l = plant.loop[n];
+    loopstate& s = stepnow.loop[n];
+    input(l, s, n);
     if (l.status != 0) calc(l, s);
 }
 
@@ -64,21 +73,22 @@ inline void loopstep(loopdef& l, loopstate& s) {
 void plantsim() {
     syncplant();
     // Written out loop by loop, so each loop's stages work on a record at a known place.
-    loopstep(plant.loop[0], stepnow.loop[0]);
-    loopstep(plant.loop[1], stepnow.loop[1]);
-    loopstep(plant.loop[2], stepnow.loop[2]);
+    loopstep(0);
+    loopstep(1);
+    loopstep(2);
 }
 
 void pidinput(loopdef* loop) {
-    input(*loop, prepare(loop));
+    const int slot = slotof(loop);
+    input(*loop, prepare(loop, slot), slot);
 }
 
 void pidcalc(loopdef* loop) {
-    calc(*loop, prepare(loop));
+    calc(*loop, prepare(loop, slotof(loop)));
 }
 
 void pidoutput(loopdef* loop) {
-    output(*loop, prepare(loop));
+    output(*loop, prepare(loop, slotof(loop)));
 }
 
 void checkalarms(int16_t n) {

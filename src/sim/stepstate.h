@@ -25,6 +25,7 @@ struct loopderived {
     loopsettings from{};
     bool valid = false;     // false: nothing worked out yet
     double lagdivisor = 1;  // first-order lag: the step moves (target - value) / lagdivisor
+    double lagfactor = 1;   // 1 / lagdivisor where that is exact (a power of two), else 0
     double timescale = 1;   // simulated seconds per step over 0.25 s, for per-step rates
     int delay = 0;          // dead time in steps, 0..delaymax - 1
     double noisepeak = 0;   // largest noise either way, engineering units; 0 for none
@@ -32,6 +33,8 @@ struct loopderived {
     double sinegain = 0;    // amplitude of the per-step change for a swing of 1
     double sinecos = 1, sinesin = 0;  // cos and sin of one step's angle, 2 pi / sinesteps
     double drvgn = 0, intgn = 0, pinverse = 0;  // controller factors
+    bool hasgain = false;  // p != 0: the controller moves its output at all
+    double gain = 0;       // what the change moves the output by per unit: 100 / p or p
     double hilimit = 0, lolimit = 0;            // alarm limits, engineering units
 };
 

@@ -12,6 +12,7 @@
 #include "toolkit/internal/display.h"
 #include "toolkit/internal/field.h"
 #include "toolkit/internal/region.h"
+#include "toolkit/internal/reset.h"
 
 namespace {
 
@@ -651,6 +652,13 @@ T with_control(int16_t op, Control c, T failed, F body) {
 }
 
 }  // namespace
+
+// Controls live in windows and went with them; any left over are freed all the same.
+void tk_reset_controls() {
+    const std::vector<const ControlRec*> left(registry().begin(), registry().end());
+    for (const ControlRec* c : left) destroy(const_cast<ControlRec*>(c));
+    std::vector<const ControlRec*>().swap(editing);
+}
 
 // ---------------------------------------------------------------- window closing
 

@@ -15,6 +15,7 @@
 #include "toolkit/internal/field.h"
 #include "toolkit/internal/region.h"
 #include "toolkit/internal/ring.h"
+#include "toolkit/internal/reset.h"
 #include "toolkit/screen.h"
 
 uint32_t ex_keycount = 0;
@@ -148,6 +149,17 @@ void tk_free_window_items(WindowRec* w) {
     }
     tk_hotkeys_forget(w);
     if (ex_focus == w) ex_focus = nullptr;
+}
+
+// The values the definitions in this file give (hot keys and regions reset in their own files).
+void tk_reset_events() {
+    ex_keycount = ex_eventcount = 0;
+    ex_idle = nullptr;
+    ex_focus = nullptr;
+    ex_mouse = {0, -1, -1, -1, 0};
+    ring = decltype(ring){};
+    queue = decltype(queue){};
+    idle_running = false;
 }
 
 // ---------------------------------------------------------------- shared helpers

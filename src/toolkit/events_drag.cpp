@@ -7,6 +7,7 @@
 #include "toolkit/events.h"
 #include "toolkit/internal/display.h"
 #include "toolkit/internal/region.h"
+#include "toolkit/internal/reset.h"
 #include "toolkit/screen.h"
 
 namespace {
@@ -217,6 +218,8 @@ void tk_scrollbars_forget(WindowRec* w) {
                               [w](const ScrollBar& b) { return b.bar == w || b.owner == w; }),
                bars.end());
 }
+
+void tk_reset_scrollbars() { std::vector<ScrollBar>().swap(bars); }
 
 int16_t s_thumbcell(int16_t position, int16_t n, int16_t r) {
     if (n <= 0) return 1;

@@ -6,6 +6,7 @@
 #include "toolkit/events.h"
 #include "toolkit/internal/display.h"
 #include "toolkit/internal/region.h"
+#include "toolkit/internal/reset.h"
 
 namespace {
 
@@ -84,4 +85,10 @@ int16_t k_deactivate(int key, Window window) {
                                  }),
                   hotkeys.end());
     return hotkeys.size() < before ? 0 : -1;
+}
+
+// Hot keys bound to a window went with it; the rest go here.
+void tk_reset_hotkeys() {
+    std::vector<HotKey>().swap(hotkeys);
+    hotkeys_on = false;
 }

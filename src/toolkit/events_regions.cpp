@@ -5,6 +5,7 @@
 #include "toolkit/events.h"
 #include "toolkit/internal/display.h"
 #include "toolkit/internal/region.h"
+#include "toolkit/internal/reset.h"
 
 namespace {
 
@@ -166,3 +167,6 @@ int16_t s_deactivate(Window window, int16_t left, int16_t top, int16_t right, in
     }
     return removed ? 0 : -1;
 }
+
+// Regions go with their windows; only the serial count is the file's own.
+void tk_reset_regions() { region_serial = 0; }

@@ -12,6 +12,7 @@
 
 #include "toolkit/internal/display.h"
 #include "toolkit/internal/field.h"
+#include "toolkit/internal/reset.h"
 #include "toolkit/internal/window.h"
 
 int16_t ex_insert = 0;
@@ -116,6 +117,15 @@ long get_integer(const FieldRec* f) {
 // ---------------------------------------------------------------- shared with the editor
 
 bool tk_field_valid(const FieldRec* f) { return f && registry().count(f) != 0; }
+
+// Fields that a window owned went with it; the others are freed here.
+void tk_reset_fields() {
+    for (const FieldRec* f : registry()) delete f;
+    registry().clear();
+    ex_insert = 0;
+    ex_fautoscroll = 1;
+    tk_field_defer_regions = false;
+}
 
 void tk_field_destroy(FieldRec* f) {
     if (!tk_field_valid(f)) return;

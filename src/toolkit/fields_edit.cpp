@@ -8,6 +8,7 @@
 #include "toolkit/internal/display.h"
 #include "toolkit/internal/field.h"
 #include "toolkit/internal/region.h"
+#include "toolkit/internal/reset.h"
 #include "toolkit/internal/window.h"
 #include "toolkit/screen.h"
 
@@ -30,6 +31,17 @@ enum Slot {
 
 // The key that ended the previous editing: arriving with Left or Ctrl-Left starts at the end.
 Uword g_lastkey = 0;
+
+// The editing and ending keys as the program starts with them, for tk_reset.
+struct EditKeys {
+    Uword slots[kEditSlots];
+};
+const EditKeys kStartEditKeys = [] {
+    EditKeys k;
+    std::copy(tk_editkeys, tk_editkeys + kEditSlots, k.slots);
+    return k;
+}();
+const std::vector<Uword> kStartTermKeys = tk_termkeys;
 
 bool letter(int c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool digit(int c) { return c >= '0' && c <= '9'; }
@@ -387,6 +399,14 @@ struct Editor {
 };
 
 }  // namespace
+
+void tk_reset_field_editor() {
+    std::copy(kStartEditKeys.slots, kStartEditKeys.slots + kEditSlots, tk_editkeys);
+    tk_termkeys = kStartTermKeys;
+    tk_field_help = nullptr;
+    tk_field_current = nullptr;
+    g_lastkey = 0;
+}
 
 int f_process(Window window, int16_t column, int16_t row, Field field) {
     TkOp op(OP_F_PROCESS);

@@ -10,6 +10,7 @@
 #include "toolkit/events.h"
 #include "toolkit/internal/display.h"
 #include "toolkit/internal/menu.h"
+#include "toolkit/internal/reset.h"
 #include "toolkit/internal/window.h"
 #include "toolkit/screen.h"
 
@@ -372,6 +373,17 @@ T with_menu(int16_t op, Menu m, T failed, F f) {
     return f(m);
 }
 }  // namespace
+
+// Every menu and item is freed; their windows were closed with all the others.
+void tk_reset_menus() {
+    for (MenuItemRec* it : live_items) delete it;
+    for (MenuRec* m : live_menus) delete m;
+    live_items.clear();
+    live_menus.clear();
+    sel_menu = nullptr;
+    sel_item = nullptr;
+    help_call = nullptr;
+}
 
 Menu m_create(const char* title, int16_t col, int16_t row, int16_t width, int16_t height) {
     TkOp o(OP_M_CREATE);

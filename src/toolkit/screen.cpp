@@ -17,6 +17,7 @@
 #include "toolkit/events.h"
 #include "platform/video.h"
 #include "toolkit/internal/display.h"
+#include "toolkit/internal/reset.h"
 #include "toolkit/internal/window.h"
 
 _font_table* ex_font = nullptr;
@@ -423,6 +424,40 @@ void tk_display_restore() {
     ex_listhead = ex_listtail = nullptr;
     ex_cursor_owner = nullptr;
     tk_startup_saved = false;
+}
+
+// The values the definitions at the top of this file give.
+void tk_reset_screen() {
+    delete ex_font;
+    ex_font = nullptr;
+    ex_adapter = ex_display = ex_vmode = 0;
+    ex_crt_columns = ex_crt_rows = 0;
+    ex_hdots = ex_vdots = 0;
+    ex_cell_width = ex_cell_height = 8;
+    ex_gmode = 0;
+    ex_blinkbit = 1;
+    ex_display_on = 1;
+    ex_txtmodechg = nullptr;
+    delete[] ex_orig_data;
+    ex_orig_data = nullptr;
+    ex_orig_columns = 0;
+    ex_orig_rows = 25;
+    tk_setup_done = tk_startup_saved = false;
+    tk_fastsave = 0;
+    std::vector<uint16_t>().swap(g_image);
+    std::vector<uint16_t>().swap(g_shadow);
+    g_shadow_valid = false;
+    g_drive = 0;
+    g_orig_mode = 3;
+    g_orig_cur_col = g_orig_cur_row = 0;
+    g_orig_cur_first = 6;
+    g_orig_cur_last = 7;
+    std::vector<uint8_t>().swap(g_vga_state);
+    g_have_vga_state = false;
+    gc = GCursor{};
+    std::vector<uint8_t>().swap(g_soft);
+    std::vector<uint8_t>().swap(g_second);
+    g_second_height = 0;
 }
 
 // ---------------------------------------------------------------- cursor

@@ -2,9 +2,11 @@
 #include "toolkit/settings.h"
 
 #include <cstddef>
+#include <cstring>
 
 #include "platform/video.h"
 #include "toolkit/internal/display.h"
+#include "toolkit/internal/reset.h"
 #include "toolkit/screen.h"
 
 Defaults ex_defaults;
@@ -86,6 +88,26 @@ uint8_t ex_colorschemes[kSchemeSlots][8] = {
     {7, 7, 15, 1, 120, 112, 15, 0},
 };
 int16_t ex_schemecount = 17;
+
+namespace {
+// The scheme table as the program starts with it, for tk_reset.
+struct SchemeTable {
+    uint8_t rows[kSchemeSlots][8];
+};
+const SchemeTable kStartSchemes = [] {
+    SchemeTable t;
+    std::memcpy(t.rows, ex_colorschemes, sizeof t.rows);
+    return t;
+}();
+}  // namespace
+
+void tk_reset_settings() {
+    ex_defaults = Defaults{};
+    ex_libfunc = ex_werrno = ex_werrfunc = 0;
+    ex_errhook = no_error_hook;
+    std::memcpy(ex_colorschemes, kStartSchemes.rows, sizeof ex_colorschemes);
+    ex_schemecount = 17;
+}
 
 namespace {
 // The colour-role table in its writing order: field and the scheme byte it receives.

@@ -1,4 +1,5 @@
-// The whole window toolkit: settings and colours, screen, windows, events, fields, controls, menus.
+// The whole window toolkit: settings and colours, screen, windows, events, fields, controls,
+// menus, and the reset of it all.
 #pragma once
 #include "toolkit/settings.h"
 #include "toolkit/screen.h"
@@ -7,3 +8,4 @@
 #include "toolkit/fields.h"
 #include "toolkit/controls.h"
 #include "toolkit/menus.h"
+#include "toolkit/reset.h"

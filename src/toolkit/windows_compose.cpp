@@ -4,6 +4,7 @@
 #include <new>
 
 #include "toolkit/internal/display.h"
+#include "toolkit/internal/reset.h"
 #include "toolkit/internal/window.h"
 #include "toolkit/internal/window_compose.h"
 #include "toolkit/screen.h"
@@ -242,6 +243,14 @@ void compute_levels() {
 // Batch depth, and whether a repaint is owed when the outermost batch ends (see Batch).
 int g_batch = 0;
 bool g_pending = false;
+}  // namespace tkwin
+
+void tk_reset_compose() {
+    tkwin::g_batch = 0;
+    tkwin::g_pending = false;
+}
+
+namespace tkwin {
 void need_repaint() {
     if (g_batch > 0) g_pending = true;
     else tk_repaint_all();

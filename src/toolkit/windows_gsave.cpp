@@ -8,6 +8,7 @@
 #include "platform/graphics.h"
 #include "toolkit/events.h"
 #include "toolkit/internal/display.h"
+#include "toolkit/internal/reset.h"
 #include "toolkit/internal/window.h"
 #include "toolkit/screen.h"
 
@@ -42,6 +43,11 @@ struct FullViewport {
     ~FullViewport() { setviewport(saved.left, saved.top, saved.right, saved.bottom, saved.clip); }
 };
 }  // namespace
+
+void tk_reset_graph_saves() {
+    for (GraphSaveRec* s : g_saves) free_strips(s);
+    std::vector<GraphSaveRec*>().swap(g_saves);
+}
 
 Graph_Save g_save_all(Window w) {
     TkOp op(OP_G_SAVE_ALL);

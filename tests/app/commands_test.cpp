@@ -7,11 +7,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "../common/files.h"
+#include "../common/test_dir.h"
 #include "app/app.h"
+#include "started.h"
 #include "files/datalog.h"
 #include "platform/headless.h"
 #include "platform/host.h"
@@ -20,17 +22,9 @@
 #include "toolkit/events.h"
 
 namespace {
-std::vector<uint8_t> screen() {
-    const uint8_t* fb = pc::video_framebuffer();
-    return std::vector<uint8_t>(fb, fb + pc::video_width() * pc::video_height());
-}
+using apptest::screen;
 
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using testutil::read_file;
 
 // A headless host whose input has run out would end the program as Exit does, with status 0,
 // which would let a stuck test pass; here it fails loudly instead.
@@ -39,10 +33,11 @@ void inputranout() {
     std::_Exit(3);
 }
 
-// Starts the program in a fresh directory (or, with `here`, the current one); returns it.
+// Starts the program in a fresh directory (or, with `here`, the current one); returns the
+// fresh one, which goes when the test ends.
 std::string start(std::vector<std::string> args = {}, bool guard = true, bool here = false) {
-    char tmpl[] = "/tmp/korval_cmd_XXXXXX";
-    if (!here && (mkdtemp(tmpl) == nullptr || chdir(tmpl) != 0)) return {};
+    const std::string made = here ? std::string() : testutil::test_dir("korval_cmd");
+    if (!here && (made.empty() || chdir(made.c_str()) != 0)) return {};
     setenv("KORVAL_VIDEO", "headless", 1);
     unsetenv("KORVAL_SCRIPT");
     setenv("KORVAL_SEED", "1", 1);
@@ -52,7 +47,7 @@ std::string start(std::vector<std::string> args = {}, bool guard = true, bool he
     argv.push_back(nullptr);
     EXPECT_EQ(startup(static_cast<int>(args.size()), argv.data()), -1);
     if (guard) pc::host_set_quit_hook(inputranout);
-    return tmpl;
+    return made;
 }
 
 bool loadscript(const std::string& text) {
@@ -107,7 +102,7 @@ TEST(Commands, RefusedWhileRunningLeaveTheScreenAlone) {
 TEST(Commands, BeforeTheFirstEventOnlyOverviewIsGrayed) {
     start();
     // Normal buttons are blue (1), grayed ones light grey (7); pixels inside the labels' rows.
-    const auto at = [](int x, int y) { return pc::video_framebuffer()[y * pc::video_width() + x]; };
+    const auto at = testutil::pixel;
     EXPECT_EQ(at(39 * 8 + 2, 19 * 14), 7);  // OVERVIEW
     EXPECT_EQ(at(27 * 8, 19 * 14), 1);      // LIC1000
     EXPECT_EQ(at(39 * 8 + 2, 21 * 14), 1);  // GRAPH
@@ -140,7 +135,7 @@ TEST_P(TypedAhead, KeysWaitingWhenThePageOpensAreDropped) {
     ASSERT_TRUE(loadscript("wait 0.05\ntext page.txt\nkey Enter\n"));
     EXPECT_TRUE(dispatch(c.code));
     EXPECT_TRUE(pc::headless_script_done());
-    EXPECT_TRUE(rowsshow(slurp(dir + "/page.txt"), c.title));
+    EXPECT_TRUE(rowsshow(read_file(dir + "/page.txt"), c.title));
     EXPECT_FALSE(k_ready());  // nothing typed ahead is left for the main window either
 }
 INSTANTIATE_TEST_SUITE_P(Pages, TypedAhead,
@@ -156,7 +151,7 @@ TEST(TypeAhead, KeysTypedRightAfterTheSaveClickReachItsNameFieldInOrder) {
     for (int key : {int('T'), int('R'), int('I'), int('A'), int('L'), int('1'), 13, 13, 0x2D00})
         pc::headless_key(key);
     mainloop();
-    EXPECT_EQ(slurp(dir + "/TRIAL1.dat").size(), 3364u);
+    EXPECT_EQ(read_file(dir + "/TRIAL1.dat").size(), 3364u);
     EXPECT_NE(access((dir + "/RIAL1.dat").c_str(), F_OK), 0);
     finishrun();
 }
@@ -172,7 +167,7 @@ TEST(Exit, AltXWhileLoggingClosesTheLogAndTheWindows) {
     EXPECT_LT(ctrlogpts, 1000);
     finishrun();
     EXPECT_EQ(lfp, nullptr);
-    EXPECT_EQ(logrows(slurp(dir + "/exit.log")), ctrlogpts);
+    EXPECT_EQ(logrows(read_file(dir + "/exit.log")), ctrlogpts);
     EXPECT_EQ(pc::video_get_mode(), 3);  // the screen the program found
 }
 
@@ -207,11 +202,11 @@ TEST(Quit, InputEndingInsideAWindowEndsTheRunAsExit) {
         {0, "File Not Found!", "message box"},
     };
     for (const Case& c : cases) {
-        char tmpl[] = "/tmp/korval_quit_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        ASSERT_EQ(chdir(tmpl), 0);
+        const std::string made = testutil::test_dir("korval_quit");
+        ASSERT_FALSE(made.empty());
+        ASSERT_EQ(chdir(made.c_str()), 0);
         EXPECT_EXIT(quitinside(c.code, c.message), ::testing::ExitedWithCode(0), "") << c.what;
         EXPECT_EQ(access("ended", F_OK), 0) << c.what;
-        EXPECT_EQ(logrows(slurp("quit.log")), 0) << c.what;  // header complete, no rows
+        EXPECT_EQ(logrows(read_file("quit.log")), 0) << c.what;  // header complete, no rows
     }
 }

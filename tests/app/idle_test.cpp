@@ -12,6 +12,7 @@
 
 #include "app/app.h"
 #include "started.h"
+#include "../common/text.h"
 #include "../files/scratch.h"
 #include "display/shell.h"
 #include "files/datalog.h"
@@ -25,21 +26,7 @@ namespace {
 uclock_t fake_now = 0;
 uclock_t fakeclock() { return fake_now; }
 
-// Cells c .. c + n - 1 of a UTF-8 row of the text dump.
-std::string cellsof(const std::string& row, int c, int n) {
-    std::string out;
-    int cell = 0;
-    for (size_t i = 0; i < row.size(); ++cell) {
-        size_t len = 1;
-        const unsigned char b = static_cast<unsigned char>(row[i]);
-        if (b >= 0xF0) len = 4;
-        else if (b >= 0xE0) len = 3;
-        else if (b >= 0xC0) len = 2;
-        if (cell >= c && cell < c + n) out += row.substr(i, len);
-        i += len;
-    }
-    return out;
-}
+using testutil::cells;
 
 class Idle : public ::testing::Test {
 protected:
@@ -171,7 +158,7 @@ TEST_F(Idle, LogOfFiveRowsCountsDownThenEnds) {
         EXPECT_EQ(logdata, 1);
         char count[16];
         std::snprintf(count, sizeof count, "%4d", 5 - row);
-        EXPECT_EQ(cellsof(screenrow(2), 11, 4), count);
+        EXPECT_EQ(cells(screenrow(2), 11, 4), count);
     }
     tickafter(30000);
     EXPECT_EQ(logdata, 0);
@@ -241,10 +228,10 @@ TEST_F(Idle, ALogRowThatCannotBeWrittenStopsTheLogAndTheStatusRowSaysSo) {
     EXPECT_EQ(logdata, 0);
     EXPECT_EQ(lfp, nullptr);
     EXPECT_EQ(ctrlogpts, 2);
-    EXPECT_EQ(cellsof(screenrow(2), 2, 20), "Logging: stopped    ");
+    EXPECT_EQ(cells(screenrow(2), 2, 20), "Logging: stopped    ");
     // Redrawn, the row still says so; the simulation goes on.
     showmain();
-    EXPECT_EQ(cellsof(screenrow(2), 2, 20), "Logging: stopped    ");
+    EXPECT_EQ(cells(screenrow(2), 2, 20), "Logging: stopped    ");
     EXPECT_EQ(simulate, 1);
     const long steps = clkcnt;
     tickafter(30000);

@@ -15,10 +15,7 @@
 #include "toolkit/events.h"
 
 namespace {
-std::vector<uint8_t> screen() {
-    const uint8_t* fb = pc::video_framebuffer();
-    return std::vector<uint8_t>(fb, fb + pc::video_width() * pc::video_height());
-}
+using apptest::screen;
 
 void start() { apptest::start_program(); }
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/app.h"
+#include "../common/font8x8.h"
 #include "started.h"
 #include "display/gwin.h"
 #include "display/trend.h"
@@ -20,19 +21,7 @@ int at(int x, int y) { return apptest::pixel(x, y); }
 
 // Text of n characters in the 8x8 font at (x, y) in colour c; '?' for an unknown cell.
 std::string readtext(int x, int y, int n, int c) {
-    std::string text;
-    for (int i = 0; i < n; ++i) {
-        char found = '?';
-        for (int ch = 32; ch < 127 && found == '?'; ++ch) {
-            bool match = true;
-            for (int r = 0; r < 8 && match; ++r)
-                for (int b = 0; b < 8 && match; ++b)
-                    match = ((pc::kFont8x8[ch * 8 + r] & (0x80 >> b)) != 0) == (at(x + 8 * i + b, y + r) == c);
-            if (match) found = static_cast<char>(ch);
-        }
-        text += found;
-    }
-    return text;
+    return testutil::read8x8(at, pc::video_width(), pc::video_height(), x, y, n, c);
 }
 
 void start() { apptest::start_program(); }

@@ -6,18 +6,22 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
+#include "../common/screen.h"
+#include "../common/test_dir.h"
 #include "app/app.h"
 #include "platform/video.h"
 
 namespace apptest {
 
-// Runs the program's start-up (no command-line arguments); `dir` receives the directory.
+// Runs the program's start-up (no command-line arguments); `dir` receives the directory,
+// which goes when the test ends.
 inline void start_program(std::string* dir = nullptr) {
-    char tmpl[] = "/tmp/korval_app_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    ASSERT_EQ(chdir(tmpl), 0);
-    if (dir) *dir = tmpl;
+    const std::string made = testutil::test_dir("korval_app");
+    ASSERT_FALSE(made.empty());
+    ASSERT_EQ(chdir(made.c_str()), 0);
+    if (dir) *dir = made;
     setenv("KORVAL_VIDEO", "headless", 1);
     unsetenv("KORVAL_SCRIPT");
     char name[] = "korval";
@@ -25,7 +29,8 @@ inline void start_program(std::string* dir = nullptr) {
     ASSERT_EQ(startup(1, argv), -1);
 }
 
-// Colour of one screen pixel.
-inline int pixel(int x, int y) { return pc::video_framebuffer()[y * pc::video_width() + x]; }
+// Every pixel of the screen, as colour indices; the colour of one.
+inline std::vector<uint8_t> screen() { return testutil::framebuffer(); }
+using testutil::pixel;
 
 }  // namespace apptest

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "../common/loops.h"
 #include "fixture.h"
 #include "tune/lambda.h"
 
@@ -16,17 +17,7 @@ std::string at(const HelpVisit& v, int col, int row, std::size_t n) {
     return v.rows[kRow + row].substr(kCol + col, n);
 }
 
-// A pressure loop: time constant 10 s, dead time 2 s, valve 30 % at 25 % output and 70 % at
-// 75 %.
-void firstorder() {
-    curloop = 1;
-    loopdef& l = plant.loop[1];
-    l.proctc = 10.0;
-    l.procdb = 2.0;
-    l.cv[25] = 30.0;
-    l.cv[75] = 70.0;
-    l.mode = 1;
-}
+using testutil::firstorder;
 
 // A level loop: 1 s dead time, a 1000 tank 40 % full, fed by a 0..200 flow loop, 0.25 s steps.
 void level() {

@@ -7,10 +7,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <initializer_list>
+#include <memory>
 #include <unistd.h>
 #include <string>
 #include <vector>
 
+#include "../common/keys.h"
+#include "../common/tempdir.h"
 #include "display/gwin.h"
 #include "display/shell.h"
 #include "platform/headless.h"
@@ -74,12 +77,8 @@ inline void helphook(int page) {
     }
 }
 
-inline void keys(std::initializer_list<int> codes) {
-    for (int c : codes) pc::headless_key(c);
-}
-inline void type(const std::string& s) {
-    for (char c : s) pc::headless_key(static_cast<unsigned char>(c));
-}
+using testutil::keys;
+using testutil::type;
 // Focus moves from the first control to control n.
 inline void tabs(int n) {
     for (int k = 0; k < n; ++k) pc::headless_key(Tab);
@@ -100,27 +99,17 @@ inline std::vector<uint8_t> image() {
 class Headless : public ::testing::Test {
 protected:
     void SetUp() override {
+        tk_reset();
         pc::headless_start();
         d_vidtype();
-        d_change(0, 6);
-        d_change(1, 1);
-        d_biosfont(14);
-        d_textmode(80, 50);
+        screensettings();
         ASSERT_NE(s_open(), -1);
         g_init(6);
         d_change(27, 1);
         d_change(28, 0);
         initsim(1);
-        mainwin = w_open(1, 1, 78, 23);
-        tmpdef = d_get();
-        d_change(14, static_cast<Uword>(-1));
-        d_change(20, 0);
-        gwindow = w_open(1, 4, 78, 14);
-        d_put(tmpdef);
-        oleft = static_cast<int16_t>(g_info(gwindow, 7));
-        otop = static_cast<int16_t>(g_info(gwindow, 8));
-        oright = static_cast<int16_t>(oleft + g_info(gwindow, 4));
-        obottom = static_cast<int16_t>(otop + g_info(gwindow, 3));
+        ASSERT_TRUE(openframe());
+        initgwin();
         shell.showhelp = helphook;
         shell.resetsimtime = [] { ++resets(); };
         helpvisits().clear();
@@ -128,7 +117,8 @@ protected:
     }
     void TearDown() override {
         s_close();
-        w_closeall();
+        tk_reset();
+        mainwin = gwindow = nullptr;
         pc::host_stop();
     }
 };
@@ -138,18 +128,15 @@ class InTempDir : public Headless {
 protected:
     void SetUp() override {
         Headless::SetUp();
-        old_ = std::filesystem::current_path();
-        dir_ = std::filesystem::temp_directory_path() /
-               ("korval_dialogs_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir_);
-        std::filesystem::current_path(dir_);
+        made_ = std::make_unique<testutil::TempDir>("korval_dialogs", true);
+        dir_ = made_->path();
     }
     void TearDown() override {
-        std::filesystem::current_path(old_);
-        std::filesystem::remove_all(dir_);
+        made_.reset();
         Headless::TearDown();
     }
-    std::filesystem::path old_, dir_;
+    std::unique_ptr<testutil::TempDir> made_;
+    std::filesystem::path dir_;
 };
 
 }  // namespace dlgtest

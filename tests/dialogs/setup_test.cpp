@@ -2,12 +2,11 @@
 
 #include <cmath>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include "files/config.h"
 #include "display/trend.h"
 #include "files/datalog.h"
+#include "../common/files.h"
 #include "fixture.h"
 #include "sim/process.h"
 #include "sim/model.h"
@@ -19,12 +18,7 @@ namespace {
 enum { kTc = 0, kZoom = 4, kValve0 = 8, kPband = 13, kEng = 14, kLog = 15, kPts = 16,
        kName = 17, kTank = 24 };
 
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using testutil::read_file;
 }  // namespace
 
 TEST_F(Headless, SetupOkWithoutEditsChangesOnlyTheLogName) {
@@ -249,7 +243,7 @@ TEST_F(InTempDir, SetupStartsAndFinishesALog) {
     altsimulation(&plant);
     EXPECT_EQ(logdata, 0);
     EXPECT_EQ(lfp, nullptr);
-    const std::string text = slurp("run1.log");
+    const std::string text = read_file("run1.log");
     EXPECT_EQ(text.rfind("Date=", 0), 0u);
     EXPECT_NE(text.find("NoPts=400\r\n"), std::string::npos);
     EXPECT_NE(text.find("[Data]"), std::string::npos);
@@ -269,7 +263,7 @@ TEST_F(InTempDir, SetupLogOf400PointsCovers100Seconds) {
         ++steps;
     }
     EXPECT_EQ(steps, 401);  // the step after the last row closes the log
-    const std::string text = slurp("korval.log");
+    const std::string text = read_file("korval.log");
     const std::string data = text.substr(text.find("[Data]\r\n") + 8);
     int rows = 0;
     for (char ch : data) rows += ch == '\n';

@@ -92,6 +92,16 @@ TEST(ExerciseMode, SetupShowsTheDynamicsAsStarsAndKeepsThem) {
     EXPECT_TRUE(shows(u, "Tank Capacity Gal: 1000.0"));
 }
 
+TEST(ExerciseMode, TheOverviewHidesTheTankCapacityToo) {
+    for (const bool x : {false, true}) {
+        KorvalRun run = x ? runkorval("shot o.png\n", {"/X"}) : runkorval("shot o.png\n");
+        ASSERT_EQ(run.status, 0) << run.out;
+        Shot s = readshot(run.dir + "/o.png");
+        ASSERT_TRUE(s.ok());
+        EXPECT_EQ(s.read(8 + 240, 56 + 1, 9, 15), x ? "***** GAL" : " 1000 GAL");  // the graphics area starts at (8, 56)
+    }
+}
+
 TEST(ExerciseMode, ValveCurveStaysShutAndAutoTuneAsksForAnIdentifiedModel) {
     const std::string script =
         "text before.txt\nkey Alt-V\ntext curve.txt\nkey Esc\n"

@@ -58,8 +58,8 @@ const std::string kAnswers = "key F1\nwait 0.1\ntext @/help.txt\nkey Esc\ntext @
 // directory it works in, which may be full or limited.
 struct Side {
     Side() {
-        char t[] = "/tmp/korval_faults_XXXXXX";
-        path = mkdtemp(t) ? t : "";
+        std::string t = (fs::temp_directory_path() / "korval_faults_XXXXXX").string();
+        path = mkdtemp(t.data()) ? t : "";
     }
     ~Side() {
         std::error_code ec;

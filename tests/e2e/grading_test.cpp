@@ -6,10 +6,11 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "../common/files.h"
+#include "../common/tempdir.h"
 #include "harness.h"
 #include "sim/image.h"
 #include "sim/plant.h"
@@ -17,12 +18,7 @@
 namespace {
 const std::string kExercises = std::string(KORVAL_SOURCE_DIR) + "/exercises";
 
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using testutil::read_file;
 
 struct Graded {
     int status = -1;
@@ -34,20 +30,19 @@ struct Graded {
 // Runs grade.sh on a configuration image in a fresh directory.
 Graded grade(const std::string& image, const std::vector<std::string>& args = {"learner.dat", "out.csv"}) {
     Graded g;
-    char tmpl[] = "/tmp/korval_grade_XXXXXX";
-    if (mkdtemp(tmpl) == nullptr) return g;
-    const std::string dir = tmpl;
+    const testutil::TempDir made("korval_grade");
+    if (!made.ok()) return g;
+    const std::string dir = made.str();
     std::ofstream(dir + "/learner.dat", std::ios::binary) << image;
     std::string cmd = "cd '" + dir + "' && KORVAL='" KORVAL_BINARY "' '" + kExercises + "/grade.sh'";
     for (const std::string& a : args) cmd += " '" + a + "'";
     cmd += " > printed.txt 2>&1";
     const int rc = std::system(cmd.c_str());
     g.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-    g.out = slurp(dir + "/printed.txt");
-    g.scores = slurp(dir + "/out.csv");
+    g.out = read_file(dir + "/printed.txt");
+    g.scores = read_file(dir + "/out.csv");
     const std::size_t at = g.out.find("FIC3000 grade: ");
     if (at != std::string::npos) g.grade = std::atof(g.out.c_str() + at + 15);
-    std::system(("rm -rf '" + dir + "'").c_str());
     return g;
 }
 
@@ -64,7 +59,7 @@ std::string tuned(const std::string& image, double p, double i) {
 }  // namespace
 
 TEST(Exercise, TheSampleHasItsUnusualFlowLoop) {
-    const std::string image = slurp(kExercises + "/flowex.dat");
+    const std::string image = read_file(kExercises + "/flowex.dat");
     ASSERT_EQ(image.size(), imagesize);
     plantdef pl{};
     vlvdef user{};
@@ -77,7 +72,7 @@ TEST(Exercise, TheSampleHasItsUnusualFlowLoop) {
 }
 
 TEST(Exercise, AGoodTuningGradesAboveTheDefaultOne) {
-    const std::string image = slurp(kExercises + "/flowex.dat");
+    const std::string image = read_file(kExercises + "/flowex.dat");
     ASSERT_EQ(image.size(), imagesize);
     const Graded plain = grade(image);
     // Faster than the default on the load and without its half of overshoot on the step:

@@ -8,23 +8,17 @@
 #include <fstream>
 #include <sstream>
 
+#include "../common/files.h"
+#include "../common/font8x8.h"
+#include "../common/tempdir.h"
 #include "platform/fonts.h"
 #include "platform/video.h"
 
 namespace {
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using testutil::read_file;
+using testutil::write_file;
 
-void put(const std::string& path, const std::string& data) {
-    std::ofstream out(path, std::ios::binary);
-    out << data;
-}
-
-std::string quoted(const std::string& s) {
+std::string shellquoted(const std::string& s) {
     std::string q = "'";
     for (char c : s) {
         if (c == '\'') q += "'\\''";
@@ -34,7 +28,7 @@ std::string quoted(const std::string& s) {
 }
 }  // namespace
 
-std::string KorvalRun::file(const std::string& name) const { return slurp(dir + "/" + name); }
+std::string KorvalRun::file(const std::string& name) const { return read_file(dir + "/" + name); }
 
 std::vector<std::string> KorvalRun::text(const std::string& name) const {
     std::vector<std::string> rows;
@@ -52,18 +46,19 @@ KorvalRun runkorval(const std::string& script, const std::vector<std::string>& a
               const std::vector<std::pair<std::string, std::string>>& files,
               const std::vector<std::string>& env) {
     KorvalRun run;
-    char tmpl[] = "/tmp/korval_e2e_XXXXXX";
-    if (mkdtemp(tmpl) == nullptr) return run;
-    run.dir = tmpl;
-    put(run.dir + "/script.txt", script);
-    for (const auto& [name, data] : files) put(run.dir + "/" + name, data);
+    auto made = std::make_shared<const testutil::TempDir>("korval_e2e");
+    if (!made->ok()) return run;
+    run.dir = made->str();
+    run.owned = made;
+    write_file(run.dir + "/script.txt", script);
+    for (const auto& [name, data] : files) write_file(run.dir + "/" + name, data);
     // A run that hangs is stopped and fails on its status (124) instead of holding the suite.
-    std::string cmd = "cd " + quoted(run.dir) +
+    std::string cmd = "cd " + shellquoted(run.dir) +
                       " && timeout -k 5 300 env KORVAL_VIDEO=headless KORVAL_SCRIPT=script.txt"
                       " KORVAL_SEED=1";
-    for (const std::string& e : env) cmd += " " + quoted(e);
-    cmd += " " + quoted(KORVAL_BINARY);
-    for (const std::string& a : args) cmd += " " + quoted(a);
+    for (const std::string& e : env) cmd += " " + shellquoted(e);
+    cmd += " " + shellquoted(KORVAL_BINARY);
+    for (const std::string& a : args) cmd += " " + shellquoted(a);
     cmd += " > out.txt 2>&1 < /dev/null";
     const int rc = std::system(cmd.c_str());
     run.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
@@ -101,38 +96,6 @@ int Shot::count(int left, int top, int right, int bottom, int c) const {
 }
 
 std::string Shot::read(int x, int y, int n, int c) const {
-    std::string text;
-    for (int i = 0; i < n; ++i) {
-        char found = '?';
-        for (int ch = 32; ch < 127 && found == '?'; ++ch) {
-            bool match = true;
-            for (int r = 0; r < 8 && match; ++r)
-                for (int b = 0; b < 8 && match; ++b) {
-                    const bool on = pc::kFont8x8[ch * 8 + r] & (0x80 >> b);
-                    const int px = x + 8 * i + b, py = y + r;
-                    if (px < 0 || py < 0 || px >= width || py >= height) match = false;
-                    else if ((at(px, py) == c) != on) match = false;
-                }
-            if (match) found = static_cast<char>(ch);
-        }
-        text += found;
-    }
-    return text;
-}
-
-std::string cells(const std::string& row, int c, int n) {
-    // Walk UTF-8 characters: each is one cell.
-    std::string out;
-    int cell = 0;
-    for (size_t i = 0; i < row.size();) {
-        size_t len = 1;
-        const unsigned char b = static_cast<unsigned char>(row[i]);
-        if (b >= 0xF0) len = 4;
-        else if (b >= 0xE0) len = 3;
-        else if (b >= 0xC0) len = 2;
-        if (cell >= c && cell < c + n) out += row.substr(i, len);
-        ++cell;
-        i += len;
-    }
-    return out;
+    return testutil::read8x8([this](int px, int py) { return at(px, py); }, width, height, x, y,
+                             n, c);
 }

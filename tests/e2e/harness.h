@@ -1,13 +1,18 @@
 // Runs the korval binary headless in a fresh directory and reads back its screenshots.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "../common/text.h"
 
 struct KorvalRun {
     int status = -1;     // exit status of the program
     std::string out;     // what it printed
     std::string dir;     // its working directory, holding the screenshots
+    // The directory runkorval made, removed with the last copy of the run.
+    std::shared_ptr<const void> owned;
     std::string file(const std::string& name) const;  // contents of a file it wrote
     // The 25 rows of a text dump, each as UTF-8.
     std::vector<std::string> text(const std::string& name) const;
@@ -34,4 +39,4 @@ struct Shot {
 Shot readshot(const std::string& path);
 
 // The cells of row r from column c, n cells, of a text dump row (UTF-8 aware).
-std::string cells(const std::string& row, int c, int n);
+using testutil::cells;

@@ -6,26 +6,20 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "../common/files.h"
+#include "../common/tempdir.h"
+#include "../common/tools.h"
 #include "harness.h"
 #include "platform/video.h"
 #include "sim/image.h"
 #include "sim/plant.h"
 
 namespace {
-bool have(const char* tool) {
-    return std::system((std::string("command -v ") + tool + " > /dev/null 2>&1").c_str()) == 0;
-}
-
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using testutil::have;
+using testutil::read_file;
 
 // Runs korval in a window on a fresh 1600x1200 Xvfb in `dir`, then `body` (shell, with $wid the
 // window), then Alt-X. Returns the program's exit status, -1 when the run could not be set up.
@@ -45,14 +39,10 @@ int runlive(const std::string& dir, const std::string& body) {
                             std::to_string(100 + getpid() % 800) +
                             " -s '-screen 0 1600x1200x24' sh drive.sh > out.txt 2>&1";
     if (std::system(cmd.c_str()) != 0) return -1;
-    const std::string rc = slurp(dir + "/rc.txt");
+    const std::string rc = read_file(dir + "/rc.txt");
     return rc.empty() ? -1 : std::atoi(rc.c_str());
 }
 
-std::string freshdir() {
-    char tmpl[] = "/tmp/korval_live_XXXXXX";
-    return mkdtemp(tmpl) ? tmpl : "";
-}
 
 // A press and release together at window position (x, y), as a touchpad tap sends them.
 std::string tap(int x, int y) {
@@ -72,7 +62,8 @@ TEST(Live, QuickClicksOnTheButtonsOfTheReadAndSaveBoxes) {
     plant.loop[0].sp = 77.0;
     std::vector<uint8_t> img(imagesize);
     encodeimage(img.data());
-    const std::string dir = freshdir();
+    const testutil::TempDir made("korval_live");
+    const std::string dir = made.str();
     ASSERT_FALSE(dir.empty());
     std::ofstream(dir + "/SRC.dat", std::ios::binary).write(reinterpret_cast<const char*>(img.data()),
                                                             std::streamsize(img.size()));
@@ -83,9 +74,9 @@ TEST(Live, QuickClicksOnTheButtonsOfTheReadAndSaveBoxes) {
                                     at(132, 301) + at(320, 287) + at(132, 329) +
                                     "xdotool type OUT\nsleep 0.5\n" + at(272, 259) +
                                     "waitfile OUT.dat\n");
-    ASSERT_EQ(rc, 0) << slurp(dir + "/out.txt");
-    const std::string out = slurp(dir + "/OUT.dat");
-    ASSERT_EQ(out.size(), imagesize) << slurp(dir + "/out.txt");
+    ASSERT_EQ(rc, 0) << read_file(dir + "/out.txt");
+    const std::string out = read_file(dir + "/OUT.dat");
+    ASSERT_EQ(out.size(), imagesize) << read_file(dir + "/out.txt");
     plantdef p{};
     vlvdef user{};
     decodeimage(p, user, reinterpret_cast<const uint8_t*>(out.data()), out.size());
@@ -112,7 +103,8 @@ TEST(Live, AltEnterWithoutAWindowManagerFillsTheDisplayAndClicksFollow) {
         std::snprintf(rgb, sizeof rgb, "%06X", pc::kPalette[s.at(p[0], p[1]) & 15]);
         want += std::string(rgb) + " ";
     }
-    const std::string dir = freshdir();
+    const testutil::TempDir made("korval_live");
+    const std::string dir = made.str();
     ASSERT_FALSE(dir.empty());
     // Alt-Enter; the window's place and what it shows; a tap on Save where the full-screen
     // picture has it, a name and two Enters; Alt-Enter back.
@@ -124,9 +116,9 @@ TEST(Live, AltEnterWithoutAWindowManagerFillsTheDisplayAndClicksFollow) {
         "xdotool type FULL\nxdotool key Return Return\nwaitfile FULL.dat\n"
         "xdotool key alt+Return\nsleep 1\n"
         "xdotool getwindowgeometry $wid | grep -v Window > back.txt\n");
-    ASSERT_EQ(rc, 0) << slurp(dir + "/out.txt");
-    EXPECT_EQ(slurp(dir + "/full.txt"), "  Position: 0,0 (screen: 0)\n  Geometry: 1600x1200\n");
-    EXPECT_EQ(slurp(dir + "/pixels.txt"), want);
-    EXPECT_EQ(slurp(dir + "/FULL.dat").size(), imagesize);
-    EXPECT_EQ(slurp(dir + "/back.txt"), "  Position: 160,120 (screen: 0)\n  Geometry: 1280x960\n");
+    ASSERT_EQ(rc, 0) << read_file(dir + "/out.txt");
+    EXPECT_EQ(read_file(dir + "/full.txt"), "  Position: 0,0 (screen: 0)\n  Geometry: 1600x1200\n");
+    EXPECT_EQ(read_file(dir + "/pixels.txt"), want);
+    EXPECT_EQ(read_file(dir + "/FULL.dat").size(), imagesize);
+    EXPECT_EQ(read_file(dir + "/back.txt"), "  Position: 160,120 (screen: 0)\n  Geometry: 1280x960\n");
 }

@@ -12,6 +12,8 @@
 #include "display/shell.h"
 #include "files/config.h"
 #include "platform/headless.h"
+#include "../common/image.h"
+#include "../common/keys.h"
 #include "scratch.h"
 #include "sim/globals.h"
 #include "sim/image.h"
@@ -27,11 +29,7 @@ int resets = 0;
 void record_message(const char* text) { messages.push_back(text); }
 void count_reset() { ++resets; }
 
-std::string image_now() {
-    std::string s(kConfigBytes, '\0');
-    encodeimage(reinterpret_cast<uint8_t*>(s.data()));
-    return s;
-}
+using testutil::image_now;
 
 class Commands : public tktest::ToolkitTest {
 protected:
@@ -50,12 +48,8 @@ protected:
         ASSERT_NE(mainwin, nullptr);
         w_putsat(mainwin, 7, 0, fname);
     }
-    static void keys(std::initializer_list<int> codes) {
-        for (int c : codes) pc::headless_key(c);
-    }
-    static void type(const char* text) {
-        for (; *text; ++text) pc::headless_key(static_cast<unsigned char>(*text));
-    }
+    static void keys(std::initializer_list<int> codes) { testutil::keys(codes); }
+    static void type(const char* text) { testutil::type(text); }
     scratch::Dir dir;
 };
 

@@ -17,6 +17,7 @@
 #include "display/gwin.h"
 #include "display/trend.h"
 #include "display/overview.h"
+#include "../common/image.h"
 #include "scratch.h"
 #include "sim/globals.h"
 #include "sim/image.h"
@@ -27,11 +28,7 @@
 namespace {
 namespace fs = std::filesystem;
 
-std::string image_now() {
-    std::string s(kConfigBytes, '\0');
-    encodeimage(reinterpret_cast<uint8_t*>(s.data()));
-    return s;
-}
+using testutil::image_now;
 
 // A configuration unlike the defaults in many places, loops in MANL included.
 void distinctive_state() {
@@ -287,19 +284,8 @@ protected:
         d_change(27, 1);
         d_change(28, 1);
         initsim(1);
-        mainwin = w_open(1, 1, 78, 23);
-        tmpdef = d_get();
-        d_change(14, static_cast<Uword>(-1));
-        d_change(20, 0);
-        gwindow = w_open(1, 4, 78, 14);
-        d_put(tmpdef);
-        ASSERT_NE(mainwin, nullptr);
-        ASSERT_NE(gwindow, nullptr);
-        oleft = static_cast<int16_t>(g_info(gwindow, 7));
-        otop = static_cast<int16_t>(g_info(gwindow, 8));
-        oright = static_cast<int16_t>(oleft + g_info(gwindow, 4));
-        obottom = static_cast<int16_t>(otop + g_info(gwindow, 3));
-        clrgbuff();
+        ASSERT_TRUE(openframe());
+        initgwin();
     }
     void TearDown() override {
         s_close();

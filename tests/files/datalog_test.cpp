@@ -203,8 +203,7 @@ protected:
         ToolkitTest::SetUp();
         korval_setup();
         initsim(1);
-        mainwin = w_open(1, 1, 78, 23);
-        ASSERT_NE(mainwin, nullptr);
+        ASSERT_TRUE(openframe());
         w_putsat(mainwin, 1, 1, "Logging: ");
         w_putcat(mainwin, 14, 1, '|');  // just past the four counter cells
     }

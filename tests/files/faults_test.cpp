@@ -17,6 +17,7 @@
 #include "display/shell.h"
 #include "files/config.h"
 #include "files/datalog.h"
+#include "../common/image.h"
 #include "scratch.h"
 #include "sim/globals.h"
 #include "sim/image.h"
@@ -25,11 +26,7 @@
 namespace {
 namespace fs = std::filesystem;
 
-std::string image_now() {
-    std::string s(kConfigBytes, '\0');
-    encodeimage(reinterpret_cast<uint8_t*>(s.data()));
-    return s;
-}
+using testutil::image_now;
 
 using scratch::snapshot;
 

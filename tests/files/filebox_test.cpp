@@ -9,6 +9,7 @@
 
 #include "../toolkit/windows_test_util.h"
 #include "platform/headless.h"
+#include "../common/keys.h"
 #include "scratch.h"
 #include "toolkit/events.h"
 #include "toolkit/internal/menu.h"
@@ -32,12 +33,8 @@ protected:
         ToolkitTest::TearDown();
     }
     static void touch(const fs::path& p) { scratch::spit(p, "x"); }
-    static void keys(std::initializer_list<int> codes) {
-        for (int c : codes) pc::headless_key(c);
-    }
-    static void type(const char* text) {
-        for (; *text; ++text) pc::headless_key(static_cast<unsigned char>(*text));
-    }
+    static void keys(std::initializer_list<int> codes) { testutil::keys(codes); }
+    static void type(const char* text) { testutil::type(text); }
     // Runs the box on `pattern` with an empty name; the strings it leaves are kept.
     unsigned run(const std::string& pattern, const std::string& name = "") {
         std::strcpy(directory, pattern.c_str());

@@ -17,17 +17,14 @@
 #include <string>
 #include <vector>
 
+#include "../common/files.h"
+#include "../common/tempdir.h"
+
 namespace scratch {
 namespace fs = std::filesystem;
 
-inline std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-inline void spit(const fs::path& p, const std::string& bytes) {
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
+inline std::string slurp(const fs::path& p) { return testutil::read_file(p); }
+inline void spit(const fs::path& p, const std::string& bytes) { testutil::write_file(p, bytes); }
 inline std::vector<std::string> names(const fs::path& dir) {
     std::vector<std::string> v;
     for (auto& e : fs::directory_iterator(dir)) v.push_back(e.path().filename().string());
@@ -67,23 +64,9 @@ inline std::map<std::string, std::string> snapshot(const fs::path& root) {
 }
 
 // A new empty directory, current while the object lives.
-class Dir {
+class Dir : public testutil::TempDir {
 public:
-    Dir() {
-        std::string t = (fs::temp_directory_path() / "korval-files-XXXXXX").string();
-        path_ = mkdtemp(t.data());
-        old_ = fs::current_path();
-        fs::current_path(path_);
-    }
-    ~Dir() {
-        std::error_code ec;
-        fs::current_path(old_, ec);
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_, old_;
+    Dir() : TempDir("korval-files", true) {}
 };
 
 // A tmpfs of `bytes` bytes mounted on a new directory; ok() is false when mounting is not

@@ -9,6 +9,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "../common/files.h"
+#include "../common/test_dir.h"
 #include "platform/clock.h"
 #include "platform/headless.h"
 #include "platform/host.h"
@@ -21,18 +23,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string read_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using testutil::read_file;
 
-fs::path temp_dir(const char* tag) {
-    fs::path d = fs::temp_directory_path() / (std::string("korval_") + tag + "_" + std::to_string(getpid()));
-    fs::create_directories(d);
-    return d;
-}
+// A new directory, removed when the test ends.
+fs::path temp_dir(const char* tag) { return testutil::test_dir(std::string("korval_") + tag); }
 
 TEST(ScriptKeys, NamesGiveTheirCodes) {
     struct Case { const char* name; int code; } cases[] = {

@@ -6,23 +6,18 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
+
+#include "../common/files.h"
+#include "../common/test_dir.h"
+#include "../common/tools.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string read_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-bool have(const char* tool) {
-    return std::system((std::string("command -v ") + tool + " > /dev/null 2>&1").c_str()) == 0;
-}
+using testutil::have;
+using testutil::read_file;
 
 // Where xvfb-run starts looking for a free display. Tests run in parallel, and two runs that
 // start looking at the same number can both pick it; starting from the process id spreads them.
@@ -57,12 +52,8 @@ bool run_live(const fs::path& dir, const std::string& body) {
     return std::system(cmd.c_str()) == 0 && fs::exists(dir / "rc.txt");
 }
 
-fs::path fresh_dir(const std::string& tag) {
-    fs::path d = fs::temp_directory_path() / ("korval_live_" + tag + "_" + std::to_string(getpid()));
-    fs::remove_all(d);
-    fs::create_directories(d);
-    return d;
-}
+// A new directory, removed when the test ends.
+fs::path fresh_dir(const std::string& tag) { return testutil::test_dir("korval_live_" + tag); }
 
 #define SKIP_WITHOUT_X()                                                      \
     if (!have("xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed";      \

@@ -38,18 +38,19 @@ void expectsame(const simsnapshot& a, const simsnapshot& b) {
         const korval::loopderived& p = x.derived;
         const korval::loopderived& q = y.derived;
         EXPECT_EQ(p.valid, q.valid) << n;
-        const double pd[] = {p.lagdivisor, p.timescale, p.noisepeak, p.sinesteps, p.sinegain,
-                             p.drvgn,      p.intgn,     p.pinverse,  p.hilimit,   p.lolimit,
+        const double pd[] = {p.lagdivisor, p.lagfactor, p.timescale, p.noisepeak, p.sinesteps, p.sinegain,
+                             p.drvgn,      p.intgn,     p.pinverse,  p.gain,      p.hilimit,   p.lolimit,
                              p.from.tloop, p.from.proctc, p.from.procdb, p.from.pvhi,
                              p.from.pvlo, p.from.wnoise, p.from.period, p.from.p, p.from.i,
                              p.from.d};
-        const double qd[] = {q.lagdivisor, q.timescale, q.noisepeak, q.sinesteps, q.sinegain,
-                             q.drvgn,      q.intgn,     q.pinverse,  q.hilimit,   q.lolimit,
+        const double qd[] = {q.lagdivisor, q.lagfactor, q.timescale, q.noisepeak, q.sinesteps, q.sinegain,
+                             q.drvgn,      q.intgn,     q.pinverse,  q.gain,      q.hilimit,   q.lolimit,
                              q.from.tloop, q.from.proctc, q.from.procdb, q.from.pvhi,
                              q.from.pvlo, q.from.wnoise, q.from.period, q.from.p, q.from.i,
                              q.from.d};
         EXPECT_TRUE(samebytes(pd, qd)) << n;
         EXPECT_EQ(p.delay, q.delay) << n;
+        EXPECT_EQ(p.hasgain, q.hasgain) << n;
         EXPECT_EQ(p.from.mode, q.from.mode) << n;
         EXPECT_EQ(p.from.hialm, q.from.hialm) << n;
         EXPECT_EQ(p.from.loalm, q.from.loalm) << n;

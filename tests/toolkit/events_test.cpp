@@ -134,6 +134,7 @@ TEST_F(EventsTest, RegionConsumesItsEventAndOthersPassThrough) {
 }
 
 TEST_F(EventsTest, BusyRegionIsNotReentered) {
+    g_calls = 0;  // the tests of one process share the counter
     Window w = w_open(10, 5, 20, 6);
     ASSERT_EQ(s_activate(w, 0, 0, 0x7FFF, 0x7FFF, nested_region, 0xF011), 0);
     pc::headless_mouse(cx(12), cy(6), 1);

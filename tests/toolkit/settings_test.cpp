@@ -6,6 +6,7 @@
 #include "platform/headless.h"
 #include "platform/video.h"
 #include "toolkit/screen.h"
+#include "toolkit/reset.h"
 #include "toolkit/settings.h"
 
 namespace {
@@ -13,10 +14,8 @@ namespace {
 class SettingsTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        tk_reset();
         pc::headless_start();
-        ex_defaults = Defaults{};
-        ex_schemecount = 17;
-        ex_werrno = ex_werrfunc = 0;
     }
 };
 

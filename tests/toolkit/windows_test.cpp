@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "../common/tempdir.h"
 #include "platform/graphics.h"
 #include "windows_test_util.h"
 
@@ -432,7 +433,8 @@ TEST_F(WindowsTest, DialogOverTheMainWindowInMode6) {
     w_umessage(dlg, "[ LOOP ]");
     w_putsat(dlg, 2, 1, "Setpoint");
     d_put(saved);
-    ASSERT_TRUE(pc::host_write_png("/tmp/tkwin_dialog.png"));
+    const testutil::TempDir shots("korval_tkwin");
+    ASSERT_TRUE(pc::host_write_png(shots.str() + "/tkwin_dialog.png"));
 
     EXPECT_EQ(row_text(0, 32, 15), "[ KORVAL v2.2 ]");  // (78 - 15) / 2 = 31 cells into the side
     EXPECT_EQ(cell(32, 0).attr, 0x79);

@@ -5,11 +5,13 @@
 #include <cstdint>
 #include <string>
 
+#include "../common/screen.h"
 #include "platform/headless.h"
 #include "platform/host.h"
 #include "platform/video.h"
 #include "toolkit/internal/display.h"
 #include "toolkit/internal/window.h"
+#include "toolkit/reset.h"
 #include "toolkit/screen.h"
 #include "toolkit/settings.h"
 #include "toolkit/windows.h"
@@ -29,29 +31,18 @@ inline std::string row_text(int row, int from, int count) {
     for (int i = 0; i < count; ++i) s += char(cell(from + i, row).ch);
     return s;
 }
-inline int pixel(int x, int y) { return pc::video_framebuffer()[size_t(y) * pc::video_width() + x]; }
+using testutil::pixel;
 
 // Fresh host and toolkit settings; TearDown closes whatever a test left open.
 class ToolkitTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        w_closeall();
+        tk_reset();
         pc::headless_start();
-        reset_toolkit();
     }
-    // Toolkit globals back to their start values (tests may share a process).
-    static void reset_toolkit() {
-        ex_defaults = Defaults{};
-        ex_werrno = 0;
-        delete ex_font;
-        ex_font = nullptr;
-        ex_txtmodechg = nullptr;
-        ex_crt_columns = ex_crt_rows = 0;
-        ex_blinkbit = 1;
-        ex_display_on = 1;
-        ex_adapter = 0;
-    }
-    void TearDown() override { w_closeall(); }
+    // The whole toolkit back to its start values (tests may share a process).
+    static void reset_toolkit() { tk_reset(); }
+    void TearDown() override { tk_reset(); }
     // The program's own start-up order: VGA, mode 6 with the 8x14 font, fast hide.
     void korval_setup() {
         ASSERT_EQ(d_vidtype(), 5);

@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "../common/loops.h"
 #include "sim/globals.h"
 #include "sim/plant.h"
 
@@ -29,13 +30,8 @@ class FirstOrder : public ::testing::Test {
 protected:
     void SetUp() override {
         initsim(1);
-        curloop = 1;
+        testutil::firstorder();
         loopdef& l = plant.loop[1];
-        l.proctc = 10.0;
-        l.procdb = 2.0;
-        l.cv[25] = 30.0;
-        l.cv[75] = 70.0;
-        l.mode = 1;
         l.p = 0.32;
         l.i = 6.0;
         l.d = 0.0;

@@ -16,6 +16,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <string>
 
 #include "app/app.h"
 #include "display/gwin.h"
@@ -97,6 +99,16 @@ void paced(const char* what, int view, bool running, double seconds) {
 }
 }  // namespace
 
+namespace {
+// The program's directory, removed however the run ends (the quit hook exits).
+std::string workdir;
+void removeworkdir() {
+    std::error_code ec;
+    std::filesystem::current_path("/", ec);
+    std::filesystem::remove_all(workdir, ec);
+}
+}  // namespace
+
 int main(int argc, char* argv[]) {
     const bool pace = argc > 1 && std::strcmp(argv[1], "pace") == 0;
     if (argc > 1 && !pace && std::strcmp(argv[1], "fast") != 0) {
@@ -104,8 +116,10 @@ int main(int argc, char* argv[]) {
         return 2;
     }
     const double amount = argc > 2 ? std::atof(argv[2]) : pace ? 30.0 : 100000.0;
-    char tmpl[] = "/tmp/korval_mainloop_XXXXXX";
-    if (!mkdtemp(tmpl) || chdir(tmpl) != 0) return 1;  // no default.dat: the defaults
+    std::string tmpl = (std::filesystem::temp_directory_path() / "korval_mainloop_XXXXXX").string();
+    if (!mkdtemp(tmpl.data()) || chdir(tmpl.c_str()) != 0) return 1;  // no default.dat: the defaults
+    workdir = tmpl;
+    std::atexit(removeworkdir);
     // A headless run ends with its script; this one keeps it going for the whole measurement.
     // Paced, it also wakes the stopped program once a second so the measurement can end.
     if (std::FILE* f = std::fopen("keepalive.script", "w")) {
@@ -147,6 +161,6 @@ int main(int argc, char* argv[]) {
     }
     finishrun();
     unlink("keepalive.script");
-    rmdir(tmpl);
+    rmdir(tmpl.c_str());
     return 0;
 }
