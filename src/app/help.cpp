@@ -193,7 +193,7 @@ const ToolPage kToolPages[] = {
       }}},
 };
 
-// The page of a help number: 1..7 the classic pages, then the tools' own; null for others.
+// The page of a help number: 1..7 the main program's pages, then the tools' own; null for others.
 const HelpPage* pageof(int helpid) {
     if (helpid >= 1 && helpid <= 7) return &kPages[helpid - 1];
     for (const ToolPage& t : kToolPages)

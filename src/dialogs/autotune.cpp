@@ -74,9 +74,7 @@ void tuneother() {
     form = dlg.win();
     Field lam = fieldwithcall(dlg, "Lambda: ", "____.__", "9999.99", suglambda, recalcother);
     dlg.addfield(lam, 2, 0);
-    dlg.addbutton("  OK  ", 10, 13, KEY_ENTER);
-    dlg.addbutton("CANCEL", 26, 13, KEY_ESC);
-    dlg.addbutton(" HELP ", 42, 13, KEY_F1);
+    dlg.addokrow(10, 13);
     dlg.addbutton(" ReCalculate ", 2, 1, KEY_F2, 128);
     addmodelbutton(dlg);
     writeblock(otherblock());
@@ -106,9 +104,7 @@ void tunelevel() {
     dlg.addfield(lam, 2, 0);
     dlg.addfield(var, 2, 1);
     dlg.addfield(load, 2, 2);
-    dlg.addbutton("  OK  ", 10, 13, KEY_ENTER);
-    dlg.addbutton("CANCEL", 26, 13, KEY_ESC);
-    dlg.addbutton(" HELP ", 42, 13, KEY_F1);
+    dlg.addokrow(10, 13);
     dlg.addbutton(" ReCalculate ", 32, 1, KEY_F2, 128);
     addmodelbutton(dlg);
     writeblock(levelblock());
@@ -145,18 +141,14 @@ int16_t recalclevel1(Field field) {
     return 0;
 }
 
-int16_t recalclevel2(Field field) {
-    alv = f_getfloat(field);
+// A variation changed: the suggested lambda follows it, then the gains.
+static int16_t recalclevel(double* variation, Field field) {
+    *variation = f_getfloat(field);
     levelsuggest();
     levelpid();
     writeblock(levelblock());
     return 1;
 }
 
-int16_t recalclevel3(Field field) {
-    umax = f_getfloat(field);
-    levelsuggest();
-    levelpid();
-    writeblock(levelblock());
-    return 1;
-}
+int16_t recalclevel2(Field field) { return recalclevel(&alv, field); }
+int16_t recalclevel3(Field field) { return recalclevel(&umax, field); }

@@ -157,9 +157,7 @@ void altcompare() {
         s.radios.push_back(dlg.addradio("", kRadioCol, static_cast<int16_t>(kFirstRow + k), 1));
         if (chosen < 0 && s.rows[k].valid) chosen = static_cast<int16_t>(k);
     }
-    dlg.addbutton("  OK  ", 20, 17, KEY_ENTER);
-    dlg.addbutton("CANCEL", 36, 17, KEY_ESC);
-    dlg.addbutton(" HELP ", 52, 17, KEY_F1);
+    dlg.addokrow(20, 17);
     dlg.addbutton(" ReCalculate ", 15, 1, KEY_F2, 128);
     for (std::size_t k = 0; k < s.radios.size(); ++k)
         if (!s.rows[k].valid) c_change(s.radios[k], CI_DISABLED, 1, 1);

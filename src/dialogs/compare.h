@@ -1,4 +1,4 @@
-// The COMPARE TUNINGS dialog: the settings of several published rules for the model AutoTune
+// The COMPARE TUNINGS dialog: the settings of several tuning rules for the model AutoTune
 // would use, each previewed on a copy of the plant; OK writes the chosen row into the loop.
 #pragma once
 #include <string>

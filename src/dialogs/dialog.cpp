@@ -163,6 +163,12 @@ Control Dialog::addbutton(const char* label, int16_t col, int16_t row, Uword cod
     return add(c_add_button(win_, label, col, row, code, flags));
 }
 
+void Dialog::addokrow(int16_t col, int16_t row, int16_t spacing) {
+    addbutton("  OK  ", col, row, KEY_ENTER);
+    addbutton("CANCEL", int16_t(col + spacing), row, KEY_ESC);
+    addbutton(" HELP ", int16_t(col + 2 * spacing), row, KEY_F1);
+}
+
 bool Dialog::marked(Control c) const { return c_read(c, CI_MARKED) > 0; }
 void Dialog::mark(Control c, bool on) { c_change(c, CI_MARKED, on ? 1 : 0, 1); }
 

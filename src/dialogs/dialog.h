@@ -46,6 +46,9 @@ public:
     Control addradio(const char* label, int16_t col, int16_t row, int16_t group);
     Control addcheckbox(const char* label, int16_t col, int16_t row);
     Control addbutton(const char* label, int16_t col, int16_t row, Uword code, Uword flags = 0);
+    // The closing row: OK (Enter), CANCEL (Esc) and HELP (F1) buttons `spacing` columns apart,
+    // the first at `col`.
+    void addokrow(int16_t col, int16_t row, int16_t spacing = 16);
 
     // Runs the loop until 13 or 27 and returns that code. Focus wraps above `highest`;
     // `helppage` 0 means F1 and HELP do nothing.

@@ -145,9 +145,7 @@ void altidentify() {
     dlg.addfield(s.to, 22, 0);
     dlg.addbutton(" ReFit ", 42, 0, KEY_F2, 128);
     dlg.addbutton(" Last Step ", 54, 0, KEY_ALT_L, 128);
-    dlg.addbutton("  OK  ", 10, 15, KEY_ENTER);
-    dlg.addbutton("CANCEL", 26, 15, KEY_ESC);
-    dlg.addbutton(" HELP ", 42, 15, KEY_F1);
+    dlg.addokrow(10, 15);
     fit(s);
     current = &s;
     show(s, &dlg);

@@ -20,9 +20,7 @@ void altprocess(loopdef* loop) {
     dlg.addfield(po, 2, 3);
     Control autob = dlg.addradio(" AUTO ", 10, 5, 1);
     Control manl = dlg.addradio(" MANL ", 10, 6, 1);
-    dlg.addbutton("  OK  ", 3, 8, KEY_ENTER);
-    dlg.addbutton("CANCEL", 11, 8, KEY_ESC);
-    dlg.addbutton(" HELP ", 19, 8, KEY_F1);
+    dlg.addokrow(3, 8, 8);
     if (l.status != 0) dlg.mark(autob, true); else dlg.mark(manl, true);
 
     // HELP (index 7) stays out of keyboard reach: F1 or a click shows the page.
@@ -80,9 +78,7 @@ void altlimits(loopdef* loop) {
     // A framed, shadowed button starts two columns left of its column and is eight columns
     // wide before its shadow; three of them in the window's 25 columns stand eight apart from
     // column 2, each frame over its left neighbour's shadow and none over another frame.
-    dlg.addbutton("  OK  ", 2, 9, KEY_ENTER);
-    dlg.addbutton("CANCEL", 10, 9, KEY_ESC);
-    dlg.addbutton(" HELP ", 18, 9, KEY_F1);
+    dlg.addokrow(2, 9, 8);
 
     if (dlg.run(10, 4) != KEY_ENTER) return;
 

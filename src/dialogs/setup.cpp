@@ -75,9 +75,7 @@ int altsimulation(plantdef* p) {
     Control sine = dlg.addcheckbox("Add SineWave to PV", 2, 9);
     dlg.addfield(amp, 2, 10);
     dlg.addfield(per, 2, 11);
-    dlg.addbutton("  OK  ", 16, 13, KEY_ENTER);
-    dlg.addbutton("CANCEL", 26, 13, KEY_ESC);
-    dlg.addbutton(" HELP ", 36, 13, KEY_F1);
+    dlg.addokrow(16, 13, 10);
     dlg.addfield(tank, 32, 10);
     if (l.valve >= 0 && l.valve <= 4) dlg.mark(valve[l.valve], true);
     dlg.mark(l.mode == 0 ? pband : eng, true);

@@ -37,9 +37,7 @@ void alttuning(loopdef* loop) {
     dlg.addfield(i, 2, 2);
     dlg.addfield(d, 2, 3);
     dlg.addfield(db, 2, 4);
-    dlg.addbutton("  OK  ", 5, 6, KEY_ENTER);
-    dlg.addbutton("CANCEL", 13, 6, KEY_ESC);
-    dlg.addbutton(" HELP ", 21, 6, KEY_F1);
+    dlg.addokrow(5, 6, 8);
 
     if (dlg.run(6, 3) != KEY_ENTER) return;
     // Only what was edited: a setting the field cannot show stays as it is.

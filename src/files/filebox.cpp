@@ -1,3 +1,5 @@
+// The file selection box: its two lists and their helpers (fbx_*), then the box itself, in
+// three parts: its layout, the focus loop over its six elements, and the routing of clicks.
 #include "files/filebox.h"
 
 #include <algorithm>
@@ -125,7 +127,7 @@ Menu fbx_file_menu(Window box, char* path) {
     } catch (const std::bad_alloc&) {
         // Out of memory while collecting: the names found so far are listed.
     }
-    // Ascending byte order, as the list is specified; a sort gives the same order as inserting
+    // The list is in ascending byte order; a sort gives the same order as inserting
     // one by one, without its cost on a large directory.
     // The search gives them sorted without case, which is byte order already when the names
     // agree in case (the usual directory): then there is nothing to do.
@@ -246,11 +248,37 @@ int fbx_istab(unsigned key) {
     }
 }
 
-unsigned file_box(char* directory, char* filename, int col, int row) {
+namespace {
+// What has the focus in the box, in Tab order.
+enum class Focus { FileField, DirField, FileList, DirList, Ok, Cancel };
+constexpr int kFocusCount = 6;
+
+// One open box: its windows, lists, fields and buttons, and the texts they edit.
+struct FileBox {
     char dirname[kFbxLen], filname[kFbxLen], newname[kFbxLen];
-    copy(dirname, directory);
-    copy(filname, filename);
-    const Defaults df = d_get();
+    Defaults saved;              // the caller's defaults, put back on closing
+    std::vector<Uword> oldterm;  // the caller's field terminators, ditto
+    Window box = nullptr, dirwin = nullptr;
+    Menu fm = nullptr, dm = nullptr;
+    Field ff = nullptr, dfield = nullptr;
+    Control ok = nullptr, cancel = nullptr;
+    Mouse_State ms{};
+
+    // Frees everything the box built and puts the caller's settings back.
+    void release() {
+        free_list(&fm);
+        free_list(&dm);
+        if (ff) f_free(ff);
+        if (dfield) f_free(dfield);
+        if (box) w_close(box);  // with the directory window and the buttons
+        f_termkeys(oldterm.data());
+        d_put(saved);
+    }
+};
+
+// The box's look; the caller's defaults are kept in fb->saved.
+void set_box_defaults(FileBox* fb) {
+    fb->saved = d_get();
     Defaults& d = ex_defaults;
     d.mbrdtype = 0;
     d.wbrdtype = 0x800;
@@ -261,55 +289,48 @@ unsigned file_box(char* directory, char* filename, int col, int row) {
     d.mautoclose = 1;
     // File names are shown as they are: a '~' in a name is not a hot-key mark.
     d.hotkeycode = 0;
-    const std::vector<Uword> oldterm = [] {
-        std::vector<Uword> v;
-        for (const Uword* k = f_gettermkeys(); k && *k; ++k) v.push_back(*k);
-        v.push_back(0);
-        return v;
-    }();
+    fb->oldterm.clear();
+    for (const Uword* k = f_gettermkeys(); k && *k; ++k) fb->oldterm.push_back(*k);
+    fb->oldterm.push_back(0);
+}
 
-    fbx_setup_dir(dirname);
-    Window box = w_open(static_cast<int16_t>(col), static_cast<int16_t>(row), 30, 17);
-    if (!box) {
+// Opens the box at (col, row), moved in from the screen's edges when it does not fit there,
+// with its lists, fields, directory window and buttons. False when something could not be
+// built: then nothing is left open and the caller's settings are back.
+bool lay_out(FileBox* fb, int col, int row) {
+    set_box_defaults(fb);
+    Defaults& d = ex_defaults;
+    fbx_setup_dir(fb->dirname);
+    fb->box = w_open(static_cast<int16_t>(col), static_cast<int16_t>(row), 30, 17);
+    if (!fb->box) {
         if (col + 33 >= ex_crt_columns) col = ex_crt_columns - 34;
         if (row + 18 >= ex_crt_rows) row = ex_crt_rows - 19;
-        box = w_open(static_cast<int16_t>(col), static_cast<int16_t>(row), 30, 17);
-        if (!box) {
-            d_put(df);
-            return 0xFFFF;
+        fb->box = w_open(static_cast<int16_t>(col), static_cast<int16_t>(row), 30, 17);
+        if (!fb->box) {
+            d_put(fb->saved);
+            return false;
         }
     }
+    Window box = fb->box;
     s_activate(box, -1, -1, 0x7FFF, -1, s_wmove, EV_LPRESS);
 
-    Menu fm = fbx_file_menu(box, dirname);
-    Menu dm = fm ? fbx_dir_menu(box, dirname) : nullptr;
-    Field ff = nullptr, dfield = nullptr;
-    Window dirwin = nullptr;
-    Control ok = nullptr, cancel = nullptr;
-    auto release = [&] {
-        free_list(&fm);
-        free_list(&dm);
-        if (ff) f_free(ff);
-        if (dfield) f_free(dfield);
-        if (box) w_close(box);  // with the directory window and the buttons
-        f_termkeys(oldterm.data());
-        d_put(df);
-    };
-    if (!fm || !dm) {
-        release();
-        return 0xFFFF;
+    fb->fm = fbx_file_menu(box, fb->dirname);
+    fb->dm = fb->fm ? fbx_dir_menu(box, fb->dirname) : nullptr;
+    if (!fb->fm || !fb->dm) {
+        fb->release();
+        return false;
     }
 
     // Right shadows without frames: a frame would not fit the box's last rows.
-    ok = c_add_button(box, "   OK   ", 3, 15, BTN_FILE_OK, 0x200);
-    cancel = c_add_button(box, " CANCEL ", 16, 15, BTN_FILE_CANCEL, 0x200);
+    fb->ok = c_add_button(box, "   OK   ", 3, 15, BTN_FILE_OK, 0x200);
+    fb->cancel = c_add_button(box, " CANCEL ", 16, 15, BTN_FILE_CANCEL, 0x200);
     f_termkeys(kFieldTerm);
-    ff = f_create("File: ", "______________________");
+    fb->ff = f_create("File: ", "______________________");
     // A name typed into the field replaces the one shown; editing keys edit it in place.
-    if (ff) f_startclear(ff, 1);
-    std::memset(newname, '_', kFbxLen - 1);
-    newname[kFbxLen - 1] = '\0';
-    dfield = f_create("", newname);
+    if (fb->ff) f_startclear(fb->ff, 1);
+    std::memset(fb->newname, '_', kFbxLen - 1);
+    fb->newname[kFbxLen - 1] = '\0';
+    fb->dfield = f_create("", fb->newname);
     const int16_t pen = w_pencolor(box, static_cast<int16_t>(d.fpmptcolor));
     w_putsat(box, 1, 3, " Dir: ");
     w_pencolor(box, pen);
@@ -317,149 +338,172 @@ unsigned file_box(char* directory, char* filename, int col, int row) {
     d.wbrdtype = 0xFFFF;
     d.wshadow = 0;
     const int16_t bcol = w_info(box, WI_COLUMN), brow = w_info(box, WI_ROW);
-    dirwin = w_open(static_cast<int16_t>(bcol + 7), static_cast<int16_t>(brow + 3), 22, 1);
-    if (!dirwin || !ff || !dfield || !ok || !cancel) {
-        if (dirwin) w_close(dirwin);
-        release();
-        return 0xFFFF;
+    fb->dirwin = w_open(static_cast<int16_t>(bcol + 7), static_cast<int16_t>(brow + 3), 22, 1);
+    if (!fb->dirwin || !fb->ff || !fb->dfield || !fb->ok || !fb->cancel) {
+        if (fb->dirwin) w_close(fb->dirwin);
+        fb->release();
+        return false;
     }
-    w_add_subwindow(box, dirwin, nullptr);
-    w_size(dirwin, kFbxLen, 1);
+    w_add_subwindow(box, fb->dirwin, nullptr);
+    w_size(fb->dirwin, kFbxLen, 1);
 
-    fbx_set_field(box, ff, filname, 1, 1);
-    fbx_set_field(dirwin, dfield, dirname, 0, 0);
+    fbx_set_field(box, fb->ff, fb->filname, 1, 1);
+    fbx_set_field(fb->dirwin, fb->dfield, fb->dirname, 0, 0);
+    return true;
+}
 
-    const Window oldfocus = s_setfocus(box);
-    int active = 0;
-    unsigned key = 0;
-    Mouse_State ms{};
-    while (key != KEY_ESC && key != BTN_FILE_OK && key != BTN_FILE_CANCEL) {
-        switch (active) {
-            case 0:
-                key = static_cast<Uword>(f_process(box, 1, 1, ff));
-                if (key == 0xFFFF) goto done;  // the field cannot be edited: give up
-                if (key != KEY_ESC) {
-                    f_getstring(ff, filname);
-                    rtrim(filname);
-                    if (key == KEY_ENTER) key = KEY_TAB;
-                }
-                break;
-            case 1:
-                key = static_cast<Uword>(f_process(dirwin, 0, 0, dfield));
-                if (key == 0xFFFF) goto done;
-                if (key != KEY_ESC) {
-                    f_getstring(dfield, newname);
-                    rtrim(newname);
-                    if (std::strcmp(newname, dirname) != 0) {
-                        copy(dirname, newname);
-                        newname[0] = '\0';
-                        if (!fbx_newdir(box, &fm, &dm, dirname, newname)) {
-                            key = 0xFFFF;
-                            goto done;
-                        }
-                        fbx_set_field(dirwin, dfield, dirname, 0, 0);
-                        filname[0] = '\0';
-                        fbx_set_field(box, ff, filname, 1, 1);
-                    }
-                    if (key == KEY_ENTER) key = KEY_TAB;
-                }
-                break;
-            case 2:
-            case 3: {
-                Menu mn = active == 2 ? fm : dm;
-                key = fbx_domenu(mn, active == 2 ? filname : newname);
-                if (key == 0xFFFF) {
-                    // A press elsewhere ended the list: route it like any other press.
-                    Mouse_State peek{};
-                    if (s_keyready() && s_getclick(&peek) && (s_ungetkey(&peek), true) &&
-                        peek.event_code == EV_LPRESS)
-                        key = EV_LPRESS;
-                    else
-                        ++active;
-                } else if (m_lastitem(mn) && !fbx_istab(key)) {
-                    if (active == 2) {
-                        fbx_set_field(box, ff, filname, 1, 1);
-                    } else {
-                        if (!fbx_newdir(box, &fm, &dm, dirname, newname)) {
-                            key = 0xFFFF;
-                            goto done;
-                        }
-                        fbx_set_field(dirwin, dfield, dirname, 0, 0);
-                        filname[0] = '\0';
-                        fbx_set_field(box, ff, filname, 1, 1);
-                    }
-                }
-                break;
+// Lists the directory now in fb->dirname (fb->newname names the entry chosen in it, empty for
+// none) and shows it in the fields, the file name cleared. False when the lists cannot be
+// rebuilt.
+bool change_dir(FileBox* fb) {
+    if (!fbx_newdir(fb->box, &fb->fm, &fb->dm, fb->dirname, fb->newname)) return false;
+    fbx_set_field(fb->dirwin, fb->dfield, fb->dirname, 0, 0);
+    fb->filname[0] = '\0';
+    fbx_set_field(fb->box, fb->ff, fb->filname, 1, 1);
+    return true;
+}
+
+// Lets the focused element take input until it ends; *key is the code that ended it (Enter in
+// a field becomes Tab). False when the box must give up (a field cannot be edited, the lists
+// cannot be rebuilt).
+bool run_focused(FileBox* fb, Focus* focus, unsigned* key) {
+    switch (*focus) {
+        case Focus::FileField:
+            *key = static_cast<Uword>(f_process(fb->box, 1, 1, fb->ff));
+            if (*key == 0xFFFF) return false;
+            if (*key != KEY_ESC) {
+                f_getstring(fb->ff, fb->filname);
+                rtrim(fb->filname);
+                if (*key == KEY_ENTER) *key = KEY_TAB;
             }
-            case 4:
-            case 5:
-                key = s_getkey(&ms);
-                if (key == KEY_SPACE || key == KEY_ENTER)
-                    key = active == 4 ? BTN_FILE_OK : BTN_FILE_CANCEL;
-                break;
+            return true;
+        case Focus::DirField:
+            *key = static_cast<Uword>(f_process(fb->dirwin, 0, 0, fb->dfield));
+            if (*key == 0xFFFF) return false;
+            if (*key != KEY_ESC) {
+                f_getstring(fb->dfield, fb->newname);
+                rtrim(fb->newname);
+                if (std::strcmp(fb->newname, fb->dirname) != 0) {
+                    copy(fb->dirname, fb->newname);
+                    fb->newname[0] = '\0';
+                    if (!change_dir(fb)) return false;
+                }
+                if (*key == KEY_ENTER) *key = KEY_TAB;
+            }
+            return true;
+        case Focus::FileList:
+        case Focus::DirList: {
+            const bool files = *focus == Focus::FileList;
+            Menu mn = files ? fb->fm : fb->dm;
+            *key = fbx_domenu(mn, files ? fb->filname : fb->newname);
+            if (*key == 0xFFFF) {
+                // A press elsewhere ended the list: route it like any other press.
+                Mouse_State peek{};
+                if (s_keyready() && s_getclick(&peek) && (s_ungetkey(&peek), true) &&
+                    peek.event_code == EV_LPRESS)
+                    *key = EV_LPRESS;
+                else
+                    *focus = files ? Focus::DirList : Focus::Ok;
+            } else if (m_lastitem(mn) && !fbx_istab(*key)) {
+                if (files) fbx_set_field(fb->box, fb->ff, fb->filname, 1, 1);
+                else if (!change_dir(fb)) return false;
+            }
+            return true;
         }
+        case Focus::Ok:
+        case Focus::Cancel:
+            *key = s_getkey(&fb->ms);
+            if (*key == KEY_SPACE || *key == KEY_ENTER)
+                *key = *focus == Focus::Ok ? BTN_FILE_OK : BTN_FILE_CANCEL;
+            return true;
+    }
+    return true;
+}
 
-        if (key == EV_LPRESS && s_keyready()) {
-            Mouse_State ev{};
-            const Uword next = past_release(s_getclick(&ev), &ev);
-            if (next != EV_LPRESS) {
-                key = next;
+bool within(Window w, Window ancestor) {
+    for (; w; w = w_get_parent(w))
+        if (w == ancestor) return true;
+    return false;
+}
+
+// A left press (*key EV_LPRESS) with more events waiting: the focus goes to the element under it,
+// a button's code (past the press's own release) becomes the key, and a press outside the box
+// closes it as Esc. Any other mouse event that repeats is dropped.
+void route_click(FileBox* fb, Focus* focus, unsigned* key) {
+    if (*key == EV_LPRESS && s_keyready()) {
+        Mouse_State ev{};
+        const Uword next = past_release(s_getclick(&ev), &ev);
+        if (next != EV_LPRESS) {
+            *key = next;
+            return;
+        }
+        s_ungetkey(&ev);
+        // Scroll bars are sub-windows of the lists: a press on one goes to its list.
+        if (within(ev.window, m_getwindow(fb->fm))) {
+            *focus = Focus::FileList;
+        } else if (within(ev.window, m_getwindow(fb->dm))) {
+            *focus = Focus::DirList;
+        } else if (ev.window == fb->dirwin) {
+            *focus = Focus::DirField;
+        } else if (within(ev.window, fb->box)) {
+            if (ev.row == 1 && ev.col >= 1 && ev.col <= 28) {
+                *focus = Focus::FileField;
             } else {
-                s_ungetkey(&ev);
-                Window fw = m_getwindow(fm), dw = m_getwindow(dm);
-                auto within = [](Window w, Window anc) {
-                    for (; w; w = w_get_parent(w))
-                        if (w == anc) return true;
-                    return false;
-                };
-                // Scroll bars are sub-windows of the lists: a press on one goes to its list.
-                if (within(ev.window, fw)) {
-                    active = 2;
-                } else if (within(ev.window, dw)) {
-                    active = 3;
-                } else if (ev.window == dirwin) {
-                    active = 1;
-                } else if (within(ev.window, box)) {
-                    if (ev.row == 1 && ev.col >= 1 && ev.col <= 28) {
-                        active = 0;
-                    } else {
-                        if (ev.row == 3 && ev.col >= 1 && ev.col <= 28) active = 1;
-                        key = past_release(s_getkey(&ms), &ms);
-                    }
-                } else {
-                    key = 27;
-                }
+                if (ev.row == 3 && ev.col >= 1 && ev.col <= 28) *focus = Focus::DirField;
+                *key = past_release(s_getkey(&fb->ms), &fb->ms);
             }
-        } else if ((key & EV_FIRST) == EV_FIRST && key != 0xFFFF && s_keyready()) {
-            // A repeat of the same mouse event is dropped.
-            Mouse_State ev{};
-            if (s_getclick(&ev) != key) s_ungetkey(&ev);
+        } else {
+            *key = KEY_ESC;
         }
+    } else if ((*key & EV_FIRST) == EV_FIRST && *key != 0xFFFF && s_keyready()) {
+        // A repeat of the same mouse event is dropped.
+        Mouse_State ev{};
+        if (s_getclick(&ev) != *key) s_ungetkey(&ev);
+    }
+}
 
-        if (const int stepby = fbx_istab(key)) {
-            if (active == 4) c_change(ok, CI_FOCUS, 0, 1);
-            if (active == 5) c_change(cancel, CI_FOCUS, 0, 1);
-            active += stepby;
-            if (active > 5) active = 0;
-            if (active < 0) active = 5;
-            if (active == 4) c_change(ok, CI_FOCUS, 1, 1);
-            if (active == 5) c_change(cancel, CI_FOCUS, 1, 1);
+// Tab and its kin move the focus round the box; the buttons show when they have it.
+void step_focus(FileBox* fb, Focus* focus, int by) {
+    if (*focus == Focus::Ok) c_change(fb->ok, CI_FOCUS, 0, 1);
+    if (*focus == Focus::Cancel) c_change(fb->cancel, CI_FOCUS, 0, 1);
+    *focus = static_cast<Focus>((static_cast<int>(*focus) + by + kFocusCount) % kFocusCount);
+    if (*focus == Focus::Ok) c_change(fb->ok, CI_FOCUS, 1, 1);
+    if (*focus == Focus::Cancel) c_change(fb->cancel, CI_FOCUS, 1, 1);
+}
+}  // namespace
+
+unsigned file_box(char* directory, char* filename, int col, int row) {
+    FileBox fb;
+    copy(fb.dirname, directory);
+    copy(fb.filname, filename);
+    if (!lay_out(&fb, col, row)) return 0xFFFF;
+
+    const Window oldfocus = s_setfocus(fb.box);
+    Focus focus = Focus::FileField;
+    unsigned key = 0;
+    while (key != KEY_ESC && key != BTN_FILE_OK && key != BTN_FILE_CANCEL) {
+        if (!run_focused(&fb, &focus, &key)) {
+            key = 0xFFFF;  // given up: nothing is handed back
+            break;
+        }
+        route_click(&fb, &focus, &key);
+        if (const int by = fbx_istab(key)) {
+            step_focus(&fb, &focus, by);
             key = 0;
         }
     }
 
     if (key == BTN_FILE_OK) {
-        std::strcpy(directory, dirname);
-        char* p = fbx_filepart(dirname);
+        std::strcpy(directory, fb.dirname);
+        char* p = fbx_filepart(fb.dirname);
         if (*p == kSep) p[1] = '\0';
-        else dirname[0] = '\0';
+        else fb.dirname[0] = '\0';
         // A path too long to hand back whole is handed back as no name at all: cut short, it
         // could name another file.
-        const std::string path = std::string(dirname) + filname;
+        const std::string path = std::string(fb.dirname) + fb.filname;
         copy(filename, path.size() < size_t(kFbxLen) ? path : std::string());
     }
-done:
     s_setfocus(oldfocus);
-    release();
+    fb.release();
     return key;
 }

@@ -7,16 +7,15 @@
 #include "toolkit/menus.h"
 #include "toolkit/windows.h"
 
-// Room for a pattern or a path in the box, terminator included. Host paths outgrow the 80
-// characters a DOS path needed, so the box keeps 256.
+// Room for a pattern or a path in the box, terminator included: 256, as host paths run long.
 constexpr int kFbxLen = 256;
 // Longest name a list offers: the file field holds 22 characters, so a longer name could not
 // be handed back whole.
 constexpr int kFbxNameMax = 22;
 
-// `directory` and `filename` hold kFbxLen characters each. Returns 0xE002 (OK; the two are
-// updated), 0xE003 (CANCEL), 27 (Esc or a click outside), or 0xFFFF when the box cannot be
-// built.
+// `directory` and `filename` hold kFbxLen characters each. Returns BTN_FILE_OK (the two are
+// updated), BTN_FILE_CANCEL, KEY_ESC (Esc or a click outside), or 0xFFFF when the box cannot
+// be built.
 unsigned file_box(char* directory, char* filename, int col, int row);
 
 void fbx_setup_dir(char* directory);

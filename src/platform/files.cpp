@@ -112,7 +112,7 @@ int search(const char* pathname, ffblk* blk, int attrib, bool directories_only) 
     bool root = dir == "/";
     while (dirent* e = readdir(d)) {
         const char* name = e->d_name;
-        // The root has no "." or "..", as on DOS.
+        // The root lists no "." or "..": there is nothing above it to go to.
         if (root && (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)) continue;
         if (directories_only && surely_not_directory(e->d_type)) continue;
         if (!wildcard_match(pattern.c_str(), name)) continue;
@@ -147,7 +147,7 @@ int search(const char* pathname, ffblk* blk, int attrib, bool directories_only) 
 }  // namespace
 
 // Besides '*' and '?': "*.*" matches every name; "NAME.*" also matches NAME without an
-// extension, and a pattern ending in '.' matches only names without one, as on DOS.
+// extension, and a pattern ending in '.' matches only names without one.
 bool wildcard_match(const char* pattern, const char* name) {
     if (!pattern || !name) return false;
     if (std::strcmp(pattern, "*.*") == 0) return true;

@@ -1,4 +1,4 @@
-// The graphics library: the classic PC drawing operations on the adapter's framebuffer.
+// The graphics library: lines, shapes, fills, text and images on the adapter's framebuffer.
 // Coordinates are relative to the viewport and clipped to it when clipping is on; end points
 // and corners are inclusive; text's top-left corner is at the given point, 8x8 per character.
 #pragma once

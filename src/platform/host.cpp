@@ -357,23 +357,4 @@ bool headless_load_script(const std::string& text, std::string* error) {
 bool headless_script_done() { return script_done(); }
 int headless_script_lines_taken() { return int(H.next); }
 
-// ---- the headless backend ----
-
-namespace detail {
-namespace {
-class HeadlessBackend final : public Backend {
-public:
-    bool has_display() const override { return true; }
-    bool headless() const override { return true; }
-    void pump() override {}
-    void sleep_until(int64_t deadline) override {
-        int64_t now = int64_t(usec_now64());
-        if (deadline > now) clock_advance(uint64_t(deadline - now));
-    }
-    void present(bool) override {}
-};
-}  // namespace
-std::unique_ptr<Backend> make_headless_backend() { return std::make_unique<HeadlessBackend>(); }
-}  // namespace detail
-
 }  // namespace pc

@@ -1,4 +1,11 @@
 // The desktop window: the adapter's screen at 4:3, keys and mouse from SDL.
+//   full screen   Alt-Enter toggles it (placed by hand when no window manager does it)
+//   screenshots   PrtSc writes korval001.png, korval002.png, ... into the current directory
+//   frame cap     presents only a changed screen, at most 60 times a second
+//   surface       the window surface by default; a renderer with KORVAL_RENDER=gpu or when
+//                 the window has no 32-bit surface
+//   X error guard x11_guard.cpp: the program stays in charge when its window or X connection
+//                 vanishes (Xlib's own handlers would end the process)
 #include <SDL.h>
 #include <fcntl.h>
 #include <sys/prctl.h>

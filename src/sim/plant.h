@@ -3,62 +3,65 @@
 
 #include <cstdint>
 
+// One control loop. Settings are edited in the dialogs; state is kept by the simulation;
+// every field is carried by a configuration file.
 struct loopdef {
-    double sp;
-    double pv;
-    double po;
-    double sphi;
-    double splo;
-    double pvhi;
-    double pvlo;
-    double pohi;
-    double polo;
-    double p;
-    double i;
-    double d;
-    double dband;
-    double dout;
-    double pdlast;
-    double pvlast;
-    double procgain;
-    double proctc;
-    double procdb;
-    double lastpo;
-    double lastsp;
-    double actgain;
-    double backlash;
-    double stiction;
-    double wnoise;
-    double amplitude;
-    double period;
-    int16_t swave;
-    int16_t podir;
-    int16_t status;
-    int16_t mode;
-    int16_t valve;
-    int16_t id;
-    int16_t loalm;
-    int16_t hialm;
-    int16_t loophi;
-    int16_t looplo;
-    int16_t opnormal;
-    double cv[102];
-    double spscale;
-    double pvscale;
-    double poscale;
-    int16_t plotx;
-    int16_t gbuffndx;
+    double sp;        // setpoint, engineering units
+    double pv;        // process value, held to pvlo..pvhi
+    double po;        // output (valve signal), percent, held to polo..pohi
+    double sphi;      // setpoint range, high end
+    double splo;      // setpoint range, low end
+    double pvhi;      // process value range, high end
+    double pvlo;      // process value range, low end
+    double pohi;      // output high limit
+    double polo;      // output low limit
+    double p;         // proportional band % (mode 0) or gain (mode 1)
+    double i;         // reset, min per repeat (mode 0) or integral time, s (mode 1)
+    double d;         // rate, min (mode 0) or derivative time, s (mode 1)
+    double dband;     // deadband about the setpoint, engineering units
+    double dout;      // output change the controller computed this step
+    double pdlast;    // proportional-plus-derivative term of the last step
+    double pvlast;    // process value at the last controller step
+    double procgain;  // process gain: carried in files, read by nothing
+    double proctc;    // process time constant, seconds
+    double procdb;    // process dead time, seconds
+    double lastpo;    // output before its latest change
+    double lastsp;    // setpoint before its latest change
+    double actgain;   // carried in files, read by nothing
+    double backlash;  // valve backlash, percent of output
+    double stiction;  // valve stiction, percent of output
+    double wnoise;    // white noise, percent of the process value range
+    double amplitude; // amplitude of the added sine wave
+    double period;    // period of the added sine wave, seconds
+    int16_t swave;    // 1: a sine wave is added to the process value
+    int16_t podir;    // direction of the latest output move: 1 up, 0 down
+    int16_t status;   // 1 AUTO (the controller drives po), 0 MANL (the user sets it)
+    int16_t mode;     // units of p, i, d: 0 band and minutes, 1 gain and seconds
+    int16_t valve;    // valve characteristic, index into vlv (0 quick-open .. 4 user)
+    int16_t id;       // loop number 0, 1, 2; picks the process model
+    int16_t loalm;    // low alarm limit, percent of the process value range
+    int16_t hialm;    // high alarm limit, percent of the process value range
+    int16_t loophi;   // 1 while the high alarm is active
+    int16_t looplo;   // 1 while the low alarm is active
+    int16_t opnormal; // 1 direct acting (more output opens the valve), 0 reverse
+    double cv[102];   // valve table: % of range passed at output k (0..100); 101 repeats 100
+    double spscale;   // setpoint span of the trend plot, sphi - splo
+    double pvscale;   // process value span of the trend plot, pvhi - pvlo
+    double poscale;   // output span of the trend plot, pohi - polo
+    int16_t plotx;    // x pixel of the loop's next trend sample
+    int16_t gbuffndx; // next free index of the loop's trend buffer (even)
 };
 
+// The whole plant: timing, the tank and its pumps, the three loops.
 struct plantdef {
-    double tloop;
-    double timefac;
-    int16_t zoom;
-    int16_t pump1;
-    int16_t pump2;
-    double tankmaxvol;
-    double tanknowvol;
-    loopdef loop[3];
+    double tloop;      // simulated seconds per step; also the controllers' sample time
+    double timefac;    // least real seconds between two steps
+    int16_t zoom;      // a trend sample every zoom steps (1..9)
+    int16_t pump1;     // tank inlet pump: 1 running, 0 stopped
+    int16_t pump2;     // tank outlet pump: 1 running, 0 stopped
+    double tankmaxvol; // tank capacity, gallons
+    double tanknowvol; // liquid in the tank, gallons
+    loopdef loop[3];   // the three loops, indexed by loop number (0 level, 1 pressure, 2 flow)
 };
 
 // Percent of range passed at 5, 10, 20, ..., 90 percent open.

@@ -13,8 +13,8 @@ inline void srand(std::uint32_t seed) {
     randstate = seed;
 }
 
-// Next value in 0..32767: the classic portable linear congruential generator,
-// 15 good bits per call.
+// Next value in 0..32767: a linear congruential generator that gives the same sequence on
+// every host, 15 good bits per call.
 inline int rand() {
     randstate = randstate * 1103515245u + 12345u;
     return static_cast<int>((randstate / 65536u) % 32768u);

@@ -25,6 +25,7 @@ typedef void (*C_Draw)(Control control);
 // a check box or radio button), then with -1 when activation is over.
 typedef int16_t (*C_User)(Control control, int code);
 
+// Adding a control to a window at a buffer cell.
 Control c_add_button(Window window, const char* label, int16_t column, int16_t row, Uword code,
                      Uword flags);
 Control c_add_checkbox(Window window, const char* label, int16_t column, int16_t row,
@@ -47,6 +48,7 @@ enum : int16_t {
 int c_change(Control control, int16_t item, int value, int16_t redraw);
 int c_read(Control control, int16_t item);
 
+// Deleting, drawing, moving, finding, and the functions a control calls.
 int16_t c_delete(Control control);  // null is accepted and does nothing
 int16_t c_draw(Control control);
 int16_t c_move(Control control, int16_t column, int16_t row);

@@ -1,5 +1,6 @@
-// Keyboard and mouse events: key ring, idle hook, hot keys, the mouse, the event queue and
-// mouse regions.
+// Keyboard and mouse events: the key ring, the idle hook, mouse polling, the event queue and
+// the focus. Hot keys and mouse regions have files of their own (events_hotkeys.cpp,
+// events_regions.cpp).
 #include "toolkit/events.h"
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include "toolkit/internal/display.h"
 #include "toolkit/internal/field.h"
 #include "toolkit/internal/region.h"
+#include "toolkit/internal/ring.h"
 #include "toolkit/internal/reset.h"
 #include "toolkit/screen.h"
 
@@ -24,6 +26,8 @@ Mouse_Info ex_mouse = {0, -1, -1, -1, 0};
 
 namespace {
 
+bool idle_running = false;
+
 enum : int16_t {
     OP_K_UNGETKEY = 97, OP_K_ADDKEY = 151, OP_S_ACTIVATE = 170,
     OP_K_READY = 300, OP_K_GETKEY, OP_K_FLUSH, OP_K_IDLE, OP_K_ACTIVATE, OP_K_DEACTIVATE,
@@ -32,100 +36,10 @@ enum : int16_t {
     OP_S_GETWINDOW, OP_S_DBLCLICK, OP_S_GETSTATE, OP_S_SETPOS,
 };
 
-// ---------------------------------------------------------------- key ring
+// ---------------------------------------------------------------- key ring and event queue
 
-constexpr int kRing = 64;
-struct KeyRing {
-    Uword codes[kRing];
-    int read = 0, write = 0;
-    bool full = false;
-    bool empty() const { return read == write && !full; }
-} ring;
-
-bool ring_push_back(Uword code) {
-    if (ring.full) return false;
-    ring.codes[ring.write] = code;
-    ring.write = (ring.write + 1) % kRing;
-    ring.full = ring.write == ring.read;
-    return true;
-}
-bool ring_push_front(Uword code) {
-    if (ring.full) return false;
-    ring.read = (ring.read + kRing - 1) % kRing;
-    ring.codes[ring.read] = code;
-    ring.full = ring.write == ring.read;
-    return true;
-}
-Uword ring_pop() {
-    Uword c = ring.codes[ring.read];
-    ring.read = (ring.read + 1) % kRing;
-    ring.full = false;
-    return c;
-}
-
-// ---------------------------------------------------------------- event queue
-
-constexpr int kQueue = 16;
-struct EventQueue {
-    Mouse_State ev[kQueue];
-    int read = 0, write = 0;
-    bool full = false;
-    bool empty() const { return read == write && !full; }
-} queue;
-
-bool queue_push_back(const Mouse_State& s) {
-    if (queue.full) return false;
-    queue.ev[queue.write] = s;
-    queue.write = (queue.write + 1) % kQueue;
-    queue.full = queue.write == queue.read;
-    return true;
-}
-bool queue_push_front(const Mouse_State& s) {
-    if (queue.full) return false;
-    queue.read = (queue.read + kQueue - 1) % kQueue;
-    queue.ev[queue.read] = s;
-    queue.full = queue.write == queue.read;
-    return true;
-}
-Mouse_State queue_pop() {
-    Mouse_State s = queue.ev[queue.read];
-    queue.read = (queue.read + 1) % kQueue;
-    queue.full = false;
-    return s;
-}
-
-// ---------------------------------------------------------------- hot keys
-
-struct HotKey {
-    Uword key;
-    int16_t busy;
-    K_Handler handler;
-    WindowRec* window;
-};
-std::vector<HotKey> hotkeys;  // sorted by key
-bool hotkeys_on = false;
-bool idle_running = false;
-
-// True when a hot key took the key (its handler ran).
-bool hotkey_take(Uword key) {
-    if (!hotkeys_on) return false;
-    auto it = std::lower_bound(hotkeys.begin(), hotkeys.end(), key,
-                               [](const HotKey& h, Uword k) { return h.key < k; });
-    for (; it != hotkeys.end() && it->key == key; ++it) {
-        if (it->busy) continue;
-        // A window-bound hot key works while its window or one of its ancestors has the focus.
-        if (it->window && !(ex_focus && tk_within(it->window, ex_focus))) continue;
-        const size_t index = size_t(it - hotkeys.begin());
-        K_Handler handler = it->handler;
-        ++it->busy;
-        handler(key);
-        // The handler may have added or removed hot keys; find this one again by its place.
-        if (index < hotkeys.size() && hotkeys[index].key == key && hotkeys[index].handler == handler)
-            --hotkeys[index].busy;
-        return true;
-    }
-    return false;
-}
+Ring<Uword, 64> ring;
+Ring<Mouse_State, 16> queue;
 
 // One key from the console, or -1.
 int read_system_key() {
@@ -140,56 +54,10 @@ int read_system_key() {
     return (scan & 0xFF) << 8;
 }
 
-// ---------------------------------------------------------------- regions
-
-uint32_t region_serial = 0;
-
-int16_t store_coord(int16_t v, int16_t edge) {
-    if (v >= 0x7000) return v;
-    return v >= edge ? int16_t(0x7FFF) : v;
-}
-int16_t resolve(int16_t v, bool horizontal, const ViewRec* vr) {
-    if (v < 0x7000) return v;
-    if (v == 0x7FFF) return horizontal ? vr->bwidth : vr->bheight;
-    const int back = 0x7FFE - v;  // 0: the view's last column (row)
-    const int last = horizontal ? vr->hscroll + vr->vwidth - 1 : vr->vscroll + vr->vheight - 1;
-    return int16_t(last - back);
-}
-
-// Screen cell of a border glyph position 1..7 of a window.
-bool border_cell(const WindowRec* w, int16_t pos, int* col, int* row) {
-    const ViewRec* v = w->view;
-    const int c = v->column, r = v->row, vw = v->vwidth, vh = v->vheight;
-    switch (pos) {
-        case 1: *col = c - 1; *row = r - 1; return true;
-        case 2: *col = c + vw; *row = r - 1; return true;
-        case 3: *col = c + vw; *row = r + vh; return true;
-        case 4: *col = c - 1; *row = r + vh; return true;
-        case 5: *col = c; *row = r - 1; return true;
-        case 6: *col = c + vw - 2; *row = r - 1; return true;
-        case 7: *col = c + vw - 1; *row = r - 1; return true;
-        default: return false;
-    }
-}
-
-bool region_contains(const WindowRec* w, const RegionRec* g, const Mouse_State* s) {
-    if (g->borderpos) {
-        int bc = 0, br = 0;
-        if (!border_cell(w, g->borderpos, &bc, &br)) return false;
-        return s->x >= 0 && s->x / tk_cellw() == bc && s->y / tk_cellh() == br;
-    }
-    const ViewRec* v = w->view;
-    int l = resolve(g->left, true, v), r = resolve(g->right, true, v);
-    int t = resolve(g->top, false, v), b = resolve(g->bottom, false, v);
-    if (l > r) std::swap(l, r);
-    if (t > b) std::swap(t, b);
-    return s->col >= l && s->col <= r && s->row >= t && s->row <= b;
-}
-
 // ---------------------------------------------------------------- the mouse
 
 void queue_event(Uword code, int x, int y, int count, int buttons) {
-    if (queue.full) return;  // a full queue silently drops new mouse events
+    if (queue.full()) return;  // a full queue silently drops new mouse events
     Mouse_State s{};
     s.event_code = code;
     s.x = int16_t(x);
@@ -198,7 +66,7 @@ void queue_event(Uword code, int x, int y, int count, int buttons) {
     s.buttons = int16_t(buttons);
     s.time = pc::ms_since_midnight();
     tk_locate(x, y, &s.window, &s.col, &s.row);
-    queue_push_back(s);
+    queue.push_back(s);
     ex_mouse.lastcol = int16_t(x / tk_cellw());
     ex_mouse.lastrow = int16_t(y / tk_cellh());
     ++ex_eventcount;
@@ -234,7 +102,7 @@ void poll_mouse() {
 // Takes queued events until one is not consumed by a region; false when the queue ran dry.
 bool next_event(Mouse_State* out, bool regions) {
     while (s_keyready()) {
-        Mouse_State s = queue_pop();
+        Mouse_State s = queue.pop();
         if (regions && tk_region_offer(&s)) continue;
         if (out) *out = s;
         return true;
@@ -265,44 +133,30 @@ Uword read_stream(Mouse_State* state, bool regions) {
     }
 }
 
+}  // namespace
+
 // Frees what a closing window owns besides its records.
-void free_window_items(WindowRec* w) {
+void tk_free_window_items(WindowRec* w) {
     tk_controls_close(w);
     tk_scrollbars_forget(w);
-    while (RegionRec* g = w->regions) {
-        w->regions = g->next;
-        delete g;
-    }
+    tk_regions_free(w);
     while (FieldRec* f = w->fields) {
         w->fields = f->next;
         tk_field_destroy(f);
     }
-    hotkeys.erase(std::remove_if(hotkeys.begin(), hotkeys.end(),
-                                 [w](const HotKey& h) { return h.window == w && h.busy == 0; }),
-                  hotkeys.end());
-    for (HotKey& h : hotkeys)
-        if (h.window == w) h.window = nullptr;  // running now: unbind, it goes with its handler
+    tk_hotkeys_forget(w);
     if (ex_focus == w) ex_focus = nullptr;
 }
 
-struct Installer {
-    Installer() { tk_free_window_items = free_window_items; }
-} installer;
-
-}  // namespace
-
-// The values the definitions in this file give. Hot keys bound to a window went with it.
+// The values the definitions in this file give (hot keys and regions reset in their own files).
 void tk_reset_events() {
     ex_keycount = ex_eventcount = 0;
     ex_idle = nullptr;
     ex_focus = nullptr;
     ex_mouse = {0, -1, -1, -1, 0};
-    ring = KeyRing{};
-    queue = EventQueue{};
-    std::vector<HotKey>().swap(hotkeys);
-    hotkeys_on = false;
+    ring = decltype(ring){};
+    queue = decltype(queue){};
     idle_running = false;
-    region_serial = 0;
 }
 
 // ---------------------------------------------------------------- shared helpers
@@ -349,72 +203,14 @@ void tk_locate(int x, int y, Window* window, int16_t* col, int16_t* row) {
     *row = int16_t(r);
 }
 
-int16_t tk_region_add(WindowRec* w, int16_t left, int16_t top, int16_t right, int16_t bottom,
-                      Uword code, S_Handler handler, S_IntHandler ihandler, void* item) {
-    RegionRec* g = new (std::nothrow) RegionRec{};
-    if (!g) return tk_fail(E_NO_MEMORY);
-    const ViewRec* v = w->view;
-    g->left = store_coord(left, v->bwidth);
-    g->right = store_coord(right, v->bwidth);
-    g->top = store_coord(top, v->bheight);
-    g->bottom = store_coord(bottom, v->bheight);
-    if (g->left > g->right) std::swap(g->left, g->right);
-    if (g->top > g->bottom) std::swap(g->top, g->bottom);
-    g->code = code;
-    g->handler = handler;
-    g->ihandler = ihandler;
-    g->item = item;
-    g->serial = ++region_serial;
-    g->next = w->regions;
-    w->regions = g;
-    return 0;
-}
-
-void tk_region_remove_item(WindowRec* w, const void* item) {
-    for (RegionRec** p = &w->regions; *p;) {
-        RegionRec* g = *p;
-        if (g->item == item && g->busy == 0) {
-            *p = g->next;
-            delete g;
-        } else {
-            if (g->item == item) g->item = nullptr;  // its handler is running; let it be
-            p = &g->next;
-        }
-    }
-}
-
-bool tk_region_offer(Mouse_State* s) {
-    WindowRec* w = s->window;
-    if (!w || !tk_valid(w)) return false;
-    for (RegionRec* g = w->regions; g; g = g->next) {
-        if (g->code != s->event_code || g->busy != 0 || !region_contains(w, g, s)) continue;
-        s->control = g->item;
-        if (!g->handler && !g->ihandler) return false;
-        if (ex_focus && !tk_within(w, ex_focus)) return false;
-        const uint32_t serial = g->serial;
-        ++g->busy;
-        if (g->handler) g->handler(s);
-        else g->ihandler(s);
-        // The handler may have closed the window or removed the region.
-        if (tk_valid(w))
-            for (RegionRec* h = w->regions; h; h = h->next)
-                if (h == g && h->serial == serial) {
-                    --h->busy;
-                    break;
-                }
-        return true;
-    }
-    return false;
-}
-
 // ---------------------------------------------------------------- keyboard
 
 int16_t k_ready() {
     TkOp op(OP_K_READY);
     while (!ring.empty()) {
-        const Uword code = ring_pop();
-        if (!hotkey_take(code)) {
-            ring_push_front(code);
+        const Uword code = ring.pop();
+        if (!tk_hotkey_take(code)) {
+            ring.push_front(code);
             return 1;
         }
     }
@@ -428,8 +224,8 @@ int16_t k_ready() {
         return 0;
     }
     ++ex_keycount;
-    if (hotkey_take(Uword(key))) return 0;
-    ring_push_back(Uword(key));
+    if (tk_hotkey_take(Uword(key))) return 0;
+    ring.push_back(Uword(key));
     return 1;
 }
 
@@ -441,25 +237,24 @@ Uword k_getkey() {
             pc::host_wait();
         }
         ex_libfunc = OP_K_GETKEY;
-        const Uword code = ring_pop();
-        if (!hotkey_take(code)) return code;
+        const Uword code = ring.pop();
+        if (!tk_hotkey_take(code)) return code;
     }
 }
 
 int16_t k_ungetkey(Uword code) {
     TkOp op(OP_K_UNGETKEY);
-    return ring_push_front(code) ? 0 : tk_fail(E_KEYRING_FULL);
+    return ring.push_front(code) ? 0 : tk_fail(E_KEYRING_FULL);
 }
 
 int16_t k_addkey(Uword code) {
     TkOp op(OP_K_ADDKEY);
-    return ring_push_back(code) ? 0 : tk_fail(E_KEYRING_FULL);
+    return ring.push_back(code) ? 0 : tk_fail(E_KEYRING_FULL);
 }
 
 int16_t k_flush() {
     TkOp op(OP_K_FLUSH);
-    ring.read = ring.write = 0;
-    ring.full = false;
+    ring.clear();
     while (pc::kb_getch() >= 0) {
     }
     return 0;
@@ -470,41 +265,6 @@ K_Idle k_idle(K_Idle function) {
     K_Idle old = ex_idle;
     ex_idle = function;
     return old;
-}
-
-int16_t k_activate(int key, K_Handler handler, Window window) {
-    TkOp op(OP_K_ACTIVATE);
-    if (key == -1) {
-        hotkeys_on = true;
-        return 0;
-    }
-    if (!handler) return tk_fail(E_NO_FUNCTION);
-    if (window && !tk_valid(window)) return tk_fail(E_NOT_WINDOW);
-    const HotKey h{Uword(key), 0, handler, window};
-    auto it = std::upper_bound(hotkeys.begin(), hotkeys.end(), h.key,
-                               [](Uword k, const HotKey& x) { return k < x.key; });
-    try {
-        hotkeys.insert(it, h);
-    } catch (...) {
-        return tk_fail(E_NO_MEMORY);
-    }
-    return 0;
-}
-
-int16_t k_deactivate(int key, Window window) {
-    TkOp op(OP_K_DEACTIVATE);
-    if (key == -1) {
-        hotkeys_on = false;
-        return 0;
-    }
-    const size_t before = hotkeys.size();
-    hotkeys.erase(std::remove_if(hotkeys.begin(), hotkeys.end(),
-                                 [&](const HotKey& h) {
-                                     return h.key == Uword(key) && h.busy == 0 &&
-                                            (!window || h.window == window);
-                                 }),
-                  hotkeys.end());
-    return hotkeys.size() < before ? 0 : -1;
 }
 
 // ---------------------------------------------------------------- mouse
@@ -590,7 +350,7 @@ Uword s_getclick(Mouse_State* state) {
 int s_ungetkey(Mouse_State* state) {
     TkOp op(OP_S_UNGETKEY);
     Mouse_State s = state ? *state : Mouse_State{};
-    return queue_push_front(s) ? int(s.event_code) : -1;
+    return queue.push_front(s) ? int(s.event_code) : -1;
 }
 
 int s_send_message(Uword code, Mouse_State* state) {
@@ -598,7 +358,7 @@ int s_send_message(Uword code, Mouse_State* state) {
     Mouse_State s = state ? *state : Mouse_State{};
     s.event_code = code;
     if (s.time == 0) s.time = pc::ms_since_midnight();
-    return queue_push_back(s) ? int(code) : -1;
+    return queue.push_back(s) ? int(code) : -1;
 }
 
 int16_t s_wlimit(Window window) {
@@ -616,51 +376,6 @@ int16_t s_wlimit(Window window) {
     pc::mouse_set_xrange(v->column * cw, (v->column + v->vwidth - 1) * cw);
     pc::mouse_set_yrange(v->row * ch, (v->row + v->vheight - 1) * ch);
     return 0;
-}
-
-static int16_t activate(Window window, int16_t left, int16_t top, int16_t right, int16_t bottom,
-                        S_Handler handler, S_IntHandler ihandler, Uword code) {
-    TkOp op(OP_S_ACTIVATE);
-    if (!tk_valid(window)) return tk_fail(E_NOT_WINDOW);
-    if (!handler && !ihandler) return tk_fail(E_NO_FUNCTION);
-    return tk_region_add(window, left, top, right, bottom, code, handler, ihandler, nullptr);
-}
-
-int16_t s_activate(Window window, int16_t left, int16_t top, int16_t right, int16_t bottom,
-                   S_Handler handler, Uword event_code) {
-    return activate(window, left, top, right, bottom, handler, nullptr, event_code);
-}
-int16_t s_activate(Window window, int16_t left, int16_t top, int16_t right, int16_t bottom,
-                   S_IntHandler handler, Uword event_code) {
-    return activate(window, left, top, right, bottom, nullptr, handler, event_code);
-}
-int16_t s_activate(Window window, int16_t left, int16_t top, int16_t right, int16_t bottom,
-                   decltype(nullptr), Uword event_code) {
-    return activate(window, left, top, right, bottom, nullptr, nullptr, event_code);
-}
-
-int16_t s_deactivate(Window window, int16_t left, int16_t top, int16_t right, int16_t bottom,
-                     Uword event_code) {
-    TkOp op(OP_S_DEACTIVATE);
-    if (!tk_valid(window)) return tk_fail(E_NOT_WINDOW);
-    const ViewRec* v = window->view;
-    int16_t l = store_coord(left, v->bwidth), r = store_coord(right, v->bwidth);
-    int16_t t = store_coord(top, v->bheight), b = store_coord(bottom, v->bheight);
-    if (l > r) std::swap(l, r);
-    if (t > b) std::swap(t, b);
-    int removed = 0;
-    for (RegionRec** p = &window->regions; *p;) {
-        RegionRec* g = *p;
-        if (!g->borderpos && g->busy == 0 && g->left == l && g->right == r && g->top == t &&
-            g->bottom == b && (event_code == 0 || g->code == event_code)) {
-            *p = g->next;
-            delete g;
-            ++removed;
-        } else {
-            p = &g->next;
-        }
-    }
-    return removed ? 0 : -1;
 }
 
 Window s_setfocus(Window window) {
@@ -710,10 +425,10 @@ int16_t s_dblclick(Mouse_State* press, uint32_t limit_ms) {
     const uint64_t deadline = pc::usec_now64() + uint64_t(limit_ms) * 1000;
     for (;;) {
         while (s_keyready()) {
-            Mouse_State s = queue_pop();
+            Mouse_State s = queue.pop();
             const Uword kind = s.event_code & 0xF0;
             if (s.event_code < EV_FIRST || (s.event_code & 7) != bit) {
-                queue_push_front(s);
+                queue.push_front(s);
                 return 0;
             }
             if (kind == 0x10) {
@@ -721,11 +436,11 @@ int16_t s_dblclick(Mouse_State* press, uint32_t limit_ms) {
                 const uint32_t day = 86400000u;
                 const uint32_t dt = (s.time + day - press->time) % day;
                 if (dt <= limit_ms) return 1;
-                queue_push_front(s);
+                queue.push_front(s);
                 return 0;
             }
             if (kind == 0x80) {
-                queue_push_front(s);
+                queue.push_front(s);
                 return 0;
             }
             // A release of the button is dropped.

@@ -204,7 +204,7 @@ int16_t bar_subhandler(Window child, Window, int16_t event, int16_t phase, int16
 }  // namespace
 
 // Called by the window code whenever a window's view scrolls or its cursor moves.
-static void cursor_moved(WindowRec* w) {
+void tk_cursor_moved(WindowRec* w) {
     for (ScrollBar& b : bars)
         if (b.owner == w) draw_bar(b);
 }
@@ -217,12 +217,6 @@ void tk_scrollbars_forget(WindowRec* w) {
 }
 
 void tk_reset_scrollbars() { std::vector<ScrollBar>().swap(bars); }
-
-namespace {
-struct Installer {
-    Installer() { tk_cursor_moved = cursor_moved; }
-} installer;
-}  // namespace
 
 int16_t s_thumbcell(int16_t position, int16_t n, int16_t r) {
     if (n <= 0) return 1;
@@ -239,7 +233,7 @@ int16_t s_thumbpos(int16_t cell, int16_t n, int16_t r) {
 }
 
 void s_scrollbar_update(Window window) {
-    if (tk_valid(window)) cursor_moved(window);
+    if (tk_valid(window)) tk_cursor_moved(window);
 }
 
 Window s_scrollbar(Window window, int16_t vertical, S_Handler handler) {

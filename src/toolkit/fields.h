@@ -25,6 +25,7 @@ enum : Uword { FJ_NORMAL = 0, FJ_RIGHT = 0x1000, FJ_BEFORE_CHAR = 0x2000, FJ_OFF
 // f_editkeys names edit-key slot n as F_EDITKEY_SLOT + n.
 enum : Uword { F_EDITKEY_SLOT = 0xF000 };
 
+// Making a field and choosing what it accepts, shows and calls.
 Field f_create(const char* prompt, const char* mask);  // null: E_NO_MEMORY, or no '_' in the mask
 int16_t f_free(Field field);
 int16_t f_picture(Field field, const char* picture);    // as long as the mask (E_PICTURE)
@@ -41,11 +42,13 @@ int16_t f_calls(Field field, F_Call begin, F_Call end);
 int16_t f_validate(Field field, F_Validate function, int16_t mode);
 int16_t f_helpref(Field field, void* helpref);          // the reference handed to the help
 F_Help f_helpfunc(F_Help function);                     // installs the help function
+// Keys for every field: the editing keys and the keys that end an edit.
 int16_t f_editkeys(Uword selector, Uword key);          // F_EDITKEY_SLOT + slot (E_EDIT_SELECTOR)
 int16_t f_termkeys(const Uword* list);                  // zero-terminated, at most 101 keys
 // The installed termination list (zero-terminated), so a caller can put it back.
 const Uword* f_gettermkeys();
 
+// The field's content: as text, as a number, cleared.
 int16_t f_setbuffer(Field field, const char* text);     // count copied
 int16_t f_getbuffer(Field field, char* destination);    // raw buffer; its length
 int16_t f_getmasked(Field field, char* destination);    // mask with the buffer; mask length + 1

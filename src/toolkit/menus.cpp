@@ -19,7 +19,7 @@ enum : int16_t {
     OP_M_CREATE = 77, OP_M_FREE = 78, OP_M_ADDITEM = 79, OP_M_DISPLAY = 91, OP_M_SELECTKEYS = 92,
     OP_M_TERMKEYS = 94, OP_M_ERASE = 111, OP_M_PROCESS = 112, OP_M_LIMITS = 127,
     OP_M_START = 145, OP_M_ITEM_GETNAME = 146,
-    // Menu operations without a published number take numbers from 300 up.
+    // The other menu operations are numbered from 300 up, clear of the ones above.
     OP_M_OPEN = 300, OP_M_LASTITEM, OP_M_GETWINDOW, OP_M_ITEMCODE, OP_M_ITEMKEY, OP_M_ITEMNAME,
     OP_M_ITEMCOLOR, OP_M_ITEMHELP, OP_M_ITEMHELPID, OP_M_ITEMPROTECT, OP_M_ITEMSUB,
     OP_M_ITEMCLOSE, OP_M_ITEMCALL, OP_M_BORDER, OP_M_COLORS, OP_M_HELPCOLOR, OP_M_HELPPOS,

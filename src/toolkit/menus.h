@@ -18,6 +18,7 @@ typedef int16_t (*Menu_ItemCall)(Menu_Item item);
 // Called with the highlighted item's help number when the help key is pressed.
 typedef int16_t (*Menu_HelpCall)(int16_t helpid);
 
+// Building a menu, showing it, letting the user choose, and freeing it.
 Menu m_create(const char* title, int16_t col, int16_t row, int16_t width, int16_t height);
 Menu_Item m_additem(Menu menu, const char* text);
 int16_t m_limits(Menu menu, int16_t maxcols, int16_t maxrows);

@@ -14,6 +14,8 @@ void tk_reset() {
     tk_reset_field_editor();
     tk_reset_scrollbars();
     tk_reset_events();
+    tk_reset_hotkeys();
+    tk_reset_regions();
     tk_reset_compose();
     tk_reset_screen();
     tk_reset_settings();

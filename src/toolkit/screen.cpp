@@ -187,8 +187,9 @@ int16_t textmode_hook(int16_t columns, int16_t rows) {
     return 0;
 }
 
-// Driver directory search: the current directory, then BGI, PATH, PATH again (upper-cased,
-// with a /BIN/ turned into /BGI/). Lists are split on ';' and on the host's ':'.
+// Where the graphics driver files (*.bgi) are looked for: the current directory, then the
+// directories of the BGI variable, of PATH, and of PATH again upper-cased with a /BIN/ turned
+// into /BGI/. Lists are split on ';' and on the host's ':'.
 bool dir_has_driver(const std::string& dir) {
     pc::ffblk blk;
     return pc::findfirst((dir + "*.bgi").c_str(), &blk, 0) == 0;

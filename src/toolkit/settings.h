@@ -126,6 +126,7 @@ extern Defaults ex_defaults;
 int16_t d_change(int16_t index, Uword value);
 // Field `index`; outside 0..84: E_DEFAULTS_INDEX, -1.
 int16_t d_read(int16_t index);
+// The whole record: a copy of the live settings, and putting a copy back.
 Defaults d_get();
 int16_t d_put(Defaults settings);
 

@@ -17,8 +17,6 @@
 WindowRec* ex_listhead = nullptr;
 WindowRec* ex_listtail = nullptr;
 WindowRec* ex_cursor_owner = nullptr;
-void (*tk_free_window_items)(WindowRec*) = nullptr;
-void (*tk_cursor_moved)(WindowRec*) = nullptr;
 
 using namespace tkwin;
 
@@ -245,7 +243,7 @@ int16_t do_close(WindowRec* w, bool asking) {
         sub_unlink(w);
         if (w->view->shown && !(w == ex_listhead && w == ex_listtail)) hide_window(w);
         if (ex_cursor_owner == w) ex_cursor_owner = nullptr;
-        if (tk_free_window_items) tk_free_window_items(w);
+        tk_free_window_items(w);
         list_unlink(w);
         free_records(w);
         if (!ex_listhead) flush_pending = false;
@@ -297,7 +295,7 @@ int16_t set_cursor(WindowRec* w, int col, int row) {
         else if (row >= s + v->vheight) s = int16_t(row - v->vheight + 1);
         if (scroll_to(w, h, s) > 0) echo_view(w);
     }
-    if (tk_cursor_moved) tk_cursor_moved(w);
+    tk_cursor_moved(w);
     tk_cursor_update();
     return 0;
 }
@@ -470,7 +468,7 @@ int16_t w_closeall() {
     s_hidepointer();
     while (ex_listtail) {
         WindowRec* w = ex_listtail;
-        if (tk_free_window_items) tk_free_window_items(w);
+        tk_free_window_items(w);
         list_unlink(w);
         free_records(w);
     }
@@ -558,7 +556,7 @@ int16_t w_size(Window w, int16_t width, int16_t height) {
     const int16_t oc = v->curcol, orow = v->currow;
     v->curcol = std::min<int16_t>(v->curcol, int16_t(width - 1));
     v->currow = std::min<int16_t>(v->currow, int16_t(height - 1));
-    if ((oc != v->curcol || orow != v->currow) && tk_cursor_moved) tk_cursor_moved(w);
+    if (oc != v->curcol || orow != v->currow) tk_cursor_moved(w);
     int16_t dx = int16_t(nh - v->hscroll), dy = int16_t(nv - v->vscroll);
     v->hscroll = nh;
     v->vscroll = nv;

@@ -31,9 +31,12 @@ enum : int16_t {
 // Scroll directions of w_scrollarea.
 enum : int16_t { W_UP = 16, W_DOWN = 17, W_SCROLL_LEFT = 18, W_SCROLL_RIGHT = 19 };
 
+// Opening and closing (w_closeall: every window).
 Window  w_open(int16_t column, int16_t row, int16_t width, int16_t height);
 int16_t w_close(Window w);
 int16_t w_closeall();
+
+// Showing, hiding, stacking order, place, view size and buffer size.
 int16_t w_on(Window w);
 int16_t w_off(Window w);
 int16_t w_front(Window w);
@@ -41,17 +44,26 @@ int16_t w_back(Window w);
 int16_t w_moveto(Window w, int16_t column, int16_t row);
 int16_t w_viewsize(Window w, int16_t width, int16_t height);
 int16_t w_size(Window w, int16_t width, int16_t height);
+
+// Text into the buffer at a cell, clearing, and the pen colour of what is written next.
 int16_t w_putsat(Window w, int16_t column, int16_t row, const char* text);
 int16_t w_putcat(Window w, int16_t column, int16_t row, int16_t character);
 int16_t w_puts_centered(Window w, int16_t row, const char* text);
 int16_t w_clear(Window w);
 int16_t w_pencolor(Window w, int16_t color);
+
+// Border texts: upper and lower edge, left and right side, placed by the justification
+// defaults (a bordered window only).
 int16_t w_umessage(Window w, const char* text);
 int16_t w_lmessage(Window w, const char* text);
 int16_t w_ltmessage(Window w, const char* text);
 int16_t w_rtmessage(Window w, const char* text);
+
+// What a window is (by kind), and whether changes reach the screen at once.
 int16_t w_info(Window w, int16_t kind);
 int16_t w_display_enable(int16_t flag);
+
+// Sub-windows, which move, scroll and close with their parent; the family and the list.
 int16_t w_add_subwindow(Window parent, Window child, Subwin_Handler handler);
 int16_t w_del_subwindow(Window child);
 Window  w_get_parent(Window w);
@@ -59,6 +71,8 @@ Window  w_get_child(Window w);
 Window  w_get_sibling(Window w);
 Window  w_at(int16_t column, int16_t row);
 Window  w_next(Window w);
+
+// Border, shadow, boxes, lines and filled areas in the buffer.
 int16_t w_borderchange(Window w, Uword type, int16_t color);
 int16_t w_shadowchange(Window w, int16_t type, int16_t color, int16_t mask, int16_t side_char,
                        int16_t bottom_char, int16_t corner_char);
@@ -71,15 +85,20 @@ int16_t w_fillcolor(Window w, int16_t left, int16_t top, int16_t right, int16_t 
                     int16_t color);
 int16_t w_fillarea(Window w, int16_t left, int16_t top, int16_t right, int16_t bottom,
                    int16_t character, int16_t color);
+
+// The window's cursor, in buffer cells.
 int16_t w_cursup(Window w, int16_t count);
 int16_t w_cursdown(Window w, int16_t count);
 int16_t w_cursleft(Window w, int16_t count);
 int16_t w_cursright(Window w, int16_t count);
 int16_t w_poscurs(Window w, int16_t column, int16_t row);
+
+// Scrolling a part of the buffer, and the view over the buffer.
 int16_t w_scrollarea(Window w, int16_t left, int16_t top, int16_t right, int16_t bottom,
                      int16_t direction, int16_t count);
 int16_t w_viewscroll(Window w, int16_t column, int16_t row);
 
+// Graphics saves: the pixels under a window, kept, put back and freed.
 Graph_Save g_save_all(Window w);
 int16_t g_restore(Graph_Save save);
 int16_t g_free(Graph_Save save);

@@ -19,7 +19,7 @@ std::string at(const HelpVisit& v, int col, int row, std::size_t n) {
 
 using testutil::firstorder;
 
-// Level loop of the worked example.
+// A level loop: 1 s dead time, a 1000 tank 40 % full, fed by a 0..200 flow loop, 0.25 s steps.
 void level() {
     curloop = 0;
     loopdef& l = plant.loop[0];

@@ -1,4 +1,4 @@
-// Each rule's settings for worked models, worked out by hand from the published formulas.
+// Each rule's settings for a few models, worked out by hand from the rule's formulas.
 #include "tune/rules.h"
 
 #include <gtest/gtest.h>

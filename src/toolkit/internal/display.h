@@ -44,7 +44,7 @@ enum : int16_t {
     OP_W_PUTSAT = 38, OP_W_SIZE = 43, OP_W_UMESSAGE = 44, OP_W_CLOSE = 7, OP_W_CLOSEALL = 8,
     OP_W_PENCOLOR = 102, OP_D_CHANGE = 103, OP_W_ADD_SUBWINDOW = 116, OP_D_READ = 144,
     OP_G_INIT = 165, OP_G_INFO = 165, OP_G_SAVE_ALL = 167, OP_G_FREE = 168, OP_G_RESTORE = 169,
-    // Operations without a published number get numbers from 200 up.
+    // The other operations are numbered from 200 up, clear of the ones above.
     OP_D_GET = 200, OP_D_PUT, OP_D_COLORATTR, OP_D_MONOATTR, OP_D_COLORSET, OP_D_COLORSCHEME,
     OP_D_SETBLINK, OP_D_VIDTYPE, OP_D_TEXTMODE, OP_D_BIOSFONT, OP_W_OFF, OP_W_FRONT, OP_W_BACK,
     OP_W_MOVETO, OP_W_VIEWSIZE, OP_W_PUTS_CENTERED, OP_W_CLEAR, OP_W_LTMESSAGE, OP_W_RTMESSAGE,

@@ -42,3 +42,9 @@ void tk_wait(int64_t usec);
 bool tk_within(const WindowRec* w, const WindowRec* ancestor);
 // Forgets the scroll-bar records of a window that is closing (as bar or as owner).
 void tk_scrollbars_forget(WindowRec* w);
+// Hands a key to its hot key: true when one took it (its handler ran).
+bool tk_hotkey_take(Uword key);
+// A closing window's hot keys go (a running one is unbound and goes with its handler).
+void tk_hotkeys_forget(WindowRec* w);
+// Deletes every region of a closing window.
+void tk_regions_free(WindowRec* w);

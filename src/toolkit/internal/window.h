@@ -66,11 +66,12 @@ extern WindowRec* ex_listtail;
 // The window whose cursor is shown (null: none). Set it through tk_set_cursor_owner.
 extern WindowRec* ex_cursor_owner;
 
-// Installed by the events/fields code: frees the fields, regions and controls of a window
-// being closed (called before its records go). Null: nothing to free.
-extern void (*tk_free_window_items)(WindowRec* w);
-// Installed by the events code: told when a window's cursor moved (scroll bars follow it).
-extern void (*tk_cursor_moved)(WindowRec* w);
+// Frees the fields, regions, controls and hot keys of a window being closed (called before its
+// records go; events.cpp).
+void tk_free_window_items(WindowRec* w);
+// Told when a window's view scrolled or its cursor moved: its scroll bars follow
+// (events_drag.cpp).
+void tk_cursor_moved(WindowRec* w);
 
 // True when w is an open window (in the list).
 bool tk_valid(Window w);
