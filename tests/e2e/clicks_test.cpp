@@ -9,12 +9,6 @@
 #include "harness.h"
 
 namespace {
-bool shows(const std::vector<std::string>& rows, const std::string& text) {
-    for (const std::string& r : rows)
-        if (r.find(text) != std::string::npos) return true;
-    return false;
-}
-
 std::string downs(int n) {
     std::string s;
     for (int k = 0; k < n; ++k) s += "key Down\n";

@@ -18,9 +18,6 @@
 namespace {
 
 // Pixel at the centre of a main-window button given by its interior column and row.
-std::string clickbutton(int col, int row) {
-    return "click " + std::to_string((col + 1) * 8 + 12) + " " + std::to_string((row + 1) * 14 + 7) + "\n";
-}
 // Each script line reaches the program once it waits again, so keys after a click that opens
 // a window go to that window.
 const std::string kLoop = clickbutton(2, 18);
@@ -40,14 +37,6 @@ std::string downs(int n) {
 }
 // Edits the focused field: start, empty it, type, end the edit. Digits fill a real field's
 // places from the left, so a whole number is typed with its point ("70.").
-std::string edit(const std::string& text) {
-    return "key Space\nkey Ctrl-Home\ntype " + text + "\nkey Enter\n";
-}
-// The Save command writes the plant's image to NAME.dat.
-std::string save(const std::string& name) {
-    return clickbutton(14, 22) + "type " + name + "\nkey Enter\nkey Enter\n";
-}
-
 struct Config {
     bool ok = false;
     plantdef p{};
@@ -111,12 +100,6 @@ std::string differing(const std::string& x, const std::string& y) {
         if (x.compare(f.offset, len, y, f.offset, len) != 0) names += name + " ";
     }
     return names;
-}
-
-bool shows(const std::vector<std::string>& rows, const std::string& text) {
-    for (const std::string& r : rows)
-        if (r.find(text) != std::string::npos) return true;
-    return false;
 }
 
 std::string fmt(const char* format, double v) {

@@ -12,30 +12,13 @@
 
 namespace {
 
-std::string clickbutton(int col, int row) {
-    return "click " + std::to_string((col + 1) * 8 + 12) + " " + std::to_string((row + 1) * 14 + 7) +
-           "\n";
-}
 const std::string kSetup = clickbutton(14, 18);
-std::string edit(const std::string& text) {
-    return "key Space\nkey Ctrl-Home\ntype " + text + "\nkey Enter\n";
-}
-std::string save(const std::string& name) {
-    return clickbutton(14, 22) + "type " + name + "\nkey Enter\nkey Enter\n";
-}
-
 bool loadimage(const KorvalRun& run, const std::string& name, plantdef* p) {
     const std::string bytes = run.file(name + ".dat");
     if (bytes.size() != imagesize) return false;
     vlvdef user{};
     decodeimage(*p, user, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
     return true;
-}
-
-bool shows(const std::vector<std::string>& rows, const std::string& text) {
-    for (const std::string& r : rows)
-        if (r.find(text) != std::string::npos) return true;
-    return false;
 }
 
 // Each attempt opens SIMULATION, moves to a field, edits it and confirms. Under /X the Enter

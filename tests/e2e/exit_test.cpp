@@ -10,10 +10,6 @@
 #include "harness.h"
 
 namespace {
-std::string clickbutton(int col, int row) {
-    return "click " + std::to_string((col + 1) * 8 + 12) + " " + std::to_string((row + 1) * 14 + 7) + "\n";
-}
-
 // A log of 400 points under the offered name korval.log, started in the SIMULATION dialog:
 // focus down to the log box (index 15), tick it, on to the points field and type 0400.
 const std::string kStartLog = clickbutton(14, 18) +
@@ -43,11 +39,6 @@ Log readlog(const std::string& text) {
     return log;
 }
 
-bool shows(const std::vector<std::string>& rows, const std::string& text) {
-    for (const std::string& r : rows)
-        if (r.find(text) != std::string::npos) return true;
-    return false;
-}
 }  // namespace
 
 TEST(Exit, AltXWhileRunningAndLoggingEndsTheRunWithTheLogComplete) {

@@ -31,10 +31,6 @@
 namespace {
 namespace fs = std::filesystem;
 
-std::string clickbutton(int col, int row) {
-    return "click " + std::to_string((col + 1) * 8 + 12) + " " + std::to_string((row + 1) * 14 + 7) + "\n";
-}
-
 // A log of 400 points under the offered name korval.log, started in the SIMULATION dialog.
 std::string startlog() {
     std::string s = clickbutton(14, 18) + "wait 0.1\n";
@@ -130,12 +126,6 @@ KorvalRun runin(const std::string& work, const Side& side, std::string script,
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     run.out = run.file("out.txt");
     return run;
-}
-
-bool shows(const std::vector<std::string>& rows, const std::string& text) {
-    for (const std::string& r : rows)
-        if (r.find(text) != std::string::npos) return true;
-    return false;
 }
 
 // The rows of a log after "[Data]"; false when a line does not end in CR LF or a row is not

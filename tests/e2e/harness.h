@@ -40,3 +40,24 @@ Shot readshot(const std::string& path);
 
 // The cells of row r from column c, n cells, of a text dump row (UTF-8 aware).
 using testutil::cells;
+
+// Script lines that drive the program as a user would.
+// A click in the middle of the button whose frame starts at window cell (col, row).
+inline std::string clickbutton(int col, int row) {
+    return "click " + std::to_string((col + 1) * 8 + 12) + " " + std::to_string((row + 1) * 14 + 7) +
+           "\n";
+}
+// Starts editing the focused field, types `text` from its first position and ends the edit.
+inline std::string edit(const std::string& text) {
+    return "key Space\nkey Ctrl-Home\ntype " + text + "\nkey Enter\n";
+}
+// The Save command: writes the plant's image to NAME.dat.
+inline std::string save(const std::string& name) {
+    return clickbutton(14, 22) + "type " + name + "\nkey Enter\nkey Enter\n";
+}
+// Whether any row of a text dump holds `text`.
+inline bool shows(const std::vector<std::string>& rows, const std::string& text) {
+    for (const std::string& r : rows)
+        if (r.find(text) != std::string::npos) return true;
+    return false;
+}

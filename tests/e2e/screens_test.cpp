@@ -21,10 +21,6 @@ std::string fmt(const char* format, double v) {
 }
 
 // Pixel at the centre of a main-window button given by its interior column and row.
-std::string clickbutton(int col, int row) {
-    return "click " + std::to_string((col + 1) * 8 + 12) + " " + std::to_string((row + 1) * 14 + 7) + "\n";
-}
-
 // The row of a trend value on the plot (0 at the bottom, the span at the top).
 int trendrow(double v, double span) {
     const double bottom = obottom - 30, height = bottom - (otop + 15);

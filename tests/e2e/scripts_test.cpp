@@ -7,13 +7,6 @@
 
 #include "harness.h"
 
-namespace {
-bool shows(const std::vector<std::string>& rows, const std::string& text) {
-    for (const std::string& r : rows)
-        if (r.find(text) != std::string::npos) return true;
-    return false;
-}
-}  // namespace
 
 TEST(Scripts, EachLineSeesTheResultOfTheOneBefore) {
     // The Loop button, F1, and the Save button followed at once by the name and two Enters.

@@ -12,13 +12,7 @@
 
 namespace {
 
-std::string clickbutton(int col, int row) {
-    return "click " + std::to_string((col + 1) * 8 + 12) + " " + std::to_string((row + 1) * 14 + 7) + "\n";
-}
 const std::string kLoop = clickbutton(2, 18);
-std::string edit(const std::string& text) {
-    return "key Space\nkey Ctrl-Home\ntype " + text + "\nkey Enter\n";
-}
 // FIC3000 settles in AUTO for 150 s, goes to MANL with its output at 70 % and runs 150 s more.
 const std::string kBump = "key F4\nkey Space\nwait 15\nkey Space\n" + kLoop + "key Down\nkey Down\n" +
                           edit("70.") + "key Down\nkey Down\nkey Space\nkey Enter\n" +
@@ -30,12 +24,6 @@ double after(const std::vector<std::string>& rows, const std::string& label) {
         if (auto p = r.find(label); p != std::string::npos) return std::atof(r.c_str() + p + label.size());
     return NAN;
 }
-bool shows(const std::vector<std::string>& rows, const std::string& text) {
-    for (const auto& r : rows)
-        if (r.find(text) != std::string::npos) return true;
-    return false;
-}
-
 TEST(Tools, BumpIdentifyAutoTuneCompareAndSave) {
     const std::string script = kBump + "key Alt-T\ntext menu.txt\nkey Enter\ntext id.txt\nshot id.png\n" +
                                "key Enter\nkey Alt-A\ntext at.txt\nkey Esc\n" +
