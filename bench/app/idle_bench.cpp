@@ -15,7 +15,9 @@
 namespace {
 uclock_t fake_now = 0;
 // Moves one microsecond per reading: every idle call sees the clock move, as on a real host.
-uclock_t ticking() { return ++fake_now; }
+uclock_t ticking() {
+    return ++fake_now;
+}
 
 // The program's directory, removed when the benchmark ends.
 std::string workdir;
@@ -28,7 +30,8 @@ void removeworkdir() {
 void started(int view) {
     static bool once = false;
     if (!once) {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "korval_bench_XXXXXX").string();
+        std::string tmpl =
+            (std::filesystem::temp_directory_path() / "korval_bench_XXXXXX").string();
         if (mkdtemp(tmpl.data()) == nullptr || chdir(tmpl.c_str()) != 0) std::abort();
         workdir = tmpl;
         std::atexit(removeworkdir);
@@ -51,14 +54,19 @@ void started(int view) {
 void steps(benchmark::State& state, int view) {
     started(view);
     const uint32_t before = clkcnt;
-    for (auto _ : state) idlefunc(0, 0);
+    for (auto _ : state)
+        idlefunc(0, 0);
     state.counters["steps/s"] =
         benchmark::Counter(double(clkcnt - before), benchmark::Counter::kIsRate);
 }
 
-void BM_StepTrendView(benchmark::State& state) { steps(state, 0); }
-void BM_StepOverview(benchmark::State& state) { steps(state, 1); }
-}  // namespace
+void BM_StepTrendView(benchmark::State& state) {
+    steps(state, 0);
+}
+void BM_StepOverview(benchmark::State& state) {
+    steps(state, 1);
+}
+} // namespace
 
 BENCHMARK(BM_StepTrendView)->MinTime(2.0);
 BENCHMARK(BM_StepOverview)->MinTime(2.0);

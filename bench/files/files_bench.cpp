@@ -13,8 +13,8 @@
 #include "platform/headless.h"
 #include "sim/globals.h"
 #include "sim/plant.h"
-#include "toolkit/reset.h"
 #include "toolkit/events.h"
+#include "toolkit/reset.h"
 #include "toolkit/screen.h"
 #include "toolkit/settings.h"
 #include "toolkit/windows.h"
@@ -23,7 +23,8 @@ namespace {
 namespace fs = std::filesystem;
 
 fs::path scratch_dir(const char* tag) {
-    std::string t = (fs::temp_directory_path() / (std::string("korval-bench-") + tag + "-XXXXXX")).string();
+    std::string t =
+        (fs::temp_directory_path() / (std::string("korval-bench-") + tag + "-XXXXXX")).string();
     return mkdtemp(t.data());
 }
 
@@ -77,9 +78,13 @@ void file_box_open(benchmark::State& state, int count) {
     fs::remove_all(dir);
 }
 
-void BM_FileBoxOpen10000(benchmark::State& state) { file_box_open(state, 10000); }
+void BM_FileBoxOpen10000(benchmark::State& state) {
+    file_box_open(state, 10000);
+}
 BENCHMARK(BM_FileBoxOpen10000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
-void BM_FileBoxOpen100000(benchmark::State& state) { file_box_open(state, 100000); }
+void BM_FileBoxOpen100000(benchmark::State& state) {
+    file_box_open(state, 100000);
+}
 BENCHMARK(BM_FileBoxOpen100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_SaveConfig(benchmark::State& state) {
@@ -87,7 +92,8 @@ void BM_SaveConfig(benchmark::State& state) {
     const fs::path old = fs::current_path();
     fs::current_path(dir);
     initsim(1);
-    for (auto _ : state) benchmark::DoNotOptimize(saveconfig("BENCH.dat"));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(saveconfig("BENCH.dat"));
     fs::current_path(old);
     fs::remove_all(dir);
 }
@@ -99,9 +105,10 @@ void BM_ReadConfig(benchmark::State& state) {
     fs::current_path(dir);
     initsim(1);
     saveconfig("BENCH.dat");
-    for (auto _ : state) benchmark::DoNotOptimize(readconfig("BENCH.dat"));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(readconfig("BENCH.dat"));
     fs::current_path(old);
     fs::remove_all(dir);
 }
 BENCHMARK(BM_ReadConfig)->Unit(benchmark::kMicrosecond);
-}  // namespace
+} // namespace

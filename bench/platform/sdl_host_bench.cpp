@@ -33,7 +33,8 @@ bool start_sdl() {
 double cpu_seconds() {
     rusage ru;
     getrusage(RUSAGE_SELF, &ru);
-    return double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+    return double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
+           (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
 }
 
 // First argument, what changes between frames: 0 one pixel, 1 one trend sample (a short
@@ -49,7 +50,8 @@ void BM_SdlFrame(benchmark::State& state) {
     std::vector<uint8_t> pictures[2];
     pictures[0].assign(fb, fb + 640 * 350);
     pictures[1] = pictures[0];
-    for (uint8_t& p : pictures[1]) p ^= 15;
+    for (uint8_t& p : pictures[1])
+        p ^= 15;
     const int64_t change = state.range(0);
     int n = 0;
     for (auto _ : state) {
@@ -58,9 +60,11 @@ void BM_SdlFrame(benchmark::State& state) {
         } else if (change == 1) {
             int x = 40 + n % 560;
             for (int c = 0; c < 3; ++c)
-                for (int y = 0; y < 6; ++y) fb[(60 + c * 90 + (n + y) % 80) * 640 + x] ^= 15;
+                for (int y = 0; y < 6; ++y)
+                    fb[(60 + c * 90 + (n + y) % 80) * 640 + x] ^= 15;
             for (int y = 0; y < 14; ++y)
-                for (int i = 0; i < 64; ++i) fb[(y + 1) * 640 + 544 + i] ^= (n & 1) ? 15 : 0;
+                for (int i = 0; i < 64; ++i)
+                    fb[(y + 1) * 640 + 544 + i] ^= (n & 1) ? 15 : 0;
         } else {
             std::memcpy(fb, pictures[n & 1].data(), pictures[0].size());
         }
@@ -89,7 +93,9 @@ void BM_SdlIdleCpu(benchmark::State& state) {
         auto end = t0 + std::chrono::seconds(10);
         while (std::chrono::steady_clock::now() < end) {
             pc::host_poll();
-            auto left = std::chrono::duration_cast<std::chrono::microseconds>(end - std::chrono::steady_clock::now()).count();
+            auto left = std::chrono::duration_cast<std::chrono::microseconds>(
+                            end - std::chrono::steady_clock::now())
+                            .count();
             pc::host_wake_after(step > 0 ? std::min<int64_t>(step, left) : left);
             pc::host_wait();
         }
@@ -99,4 +105,4 @@ void BM_SdlIdleCpu(benchmark::State& state) {
 }
 BENCHMARK(BM_SdlIdleCpu)->Arg(0)->Arg(25000)->Iterations(1)->Unit(benchmark::kSecond);
 
-}  // namespace
+} // namespace

@@ -124,15 +124,16 @@ void BM_BlockedInGetkeyCpu(benchmark::State& state) {
         const pid_t pid = fork();
         if (pid == 0) {
             setenv("KORVAL_VIDEO", "sdl", 1);
-            pc::host_stop();  // the parent's headless host came along with the fork
+            pc::host_stop(); // the parent's headless host came along with the fork
             if (!pc::host_start()) _exit(2);
             korval_screen();
             s_open();
             w_open(1, 1, 78, 23);
             Mouse_State m{};
-            for (;;) s_getkey(&m);
+            for (;;)
+                s_getkey(&m);
         }
-        sleep(1);  // start-up
+        sleep(1); // start-up
         const double before = cpu_seconds(pid);
         const auto t0 = Clock::now();
         sleep(5);
@@ -150,4 +151,4 @@ void BM_BlockedInGetkeyCpu(benchmark::State& state) {
 }
 BENCHMARK(BM_BlockedInGetkeyCpu)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+} // namespace

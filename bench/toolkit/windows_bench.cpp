@@ -30,14 +30,15 @@ void eight_windows() {
     for (int i = 0; i < 7; ++i) {
         Window w = w_open(int16_t(3 + 6 * i), int16_t(2 + 2 * i), 30, 8);
         w_umessage(w, "[ WINDOW ]");
-        for (int r = 0; r < 8; ++r) w_putsat(w, 0, int16_t(r), "0123456789abcdefghijklmnopqrst");
+        for (int r = 0; r < 8; ++r)
+            w_putsat(w, 0, int16_t(r), "0123456789abcdefghijklmnopqrst");
     }
 }
 
 void BM_FullRepaintAllCellsWritten(benchmark::State& state) {
     eight_windows();
     for (auto _ : state) {
-        tk_invalidate_shadow();  // every cell composed and drawn into the framebuffer
+        tk_invalidate_shadow(); // every cell composed and drawn into the framebuffer
         tk_repaint_all();
     }
     w_closeall();
@@ -46,7 +47,8 @@ BENCHMARK(BM_FullRepaintAllCellsWritten)->Unit(benchmark::kMicrosecond);
 
 void BM_FullRepaintNothingChanged(benchmark::State& state) {
     eight_windows();
-    for (auto _ : state) tk_repaint_all();
+    for (auto _ : state)
+        tk_repaint_all();
     w_closeall();
 }
 BENCHMARK(BM_FullRepaintNothingChanged)->Unit(benchmark::kMicrosecond);
@@ -67,4 +69,4 @@ void BM_Put70CharLineUncovered(benchmark::State& state) {
 }
 BENCHMARK(BM_Put70CharLineUncovered)->Unit(benchmark::kMicrosecond);
 
-}  // namespace
+} // namespace

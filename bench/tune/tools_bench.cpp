@@ -16,7 +16,8 @@ namespace {
 korval::fitdata bumpdata(int n, double deadtime) {
     initsim(1);
     plant.loop[n].procdb = deadtime;
-    for (int k = 0; k < 2400; ++k) plantsim();
+    for (int k = 0; k < 2400; ++k)
+        plantsim();
     korval::loophistory h;
     loopdef& l = plant.loop[n];
     l.status = 0;
@@ -63,7 +64,8 @@ void BM_PreviewTableFlow(benchmark::State& state) {
         l.backlash = 0.5;
         l.stiction = 0.2;
     }
-    for (int k = 0; k < 2400; ++k) plantsim();
+    for (int k = 0; k < 2400; ++k)
+        plantsim();
     const korval::processmodel m{korval::modelkind::firstorder, 5.0, 8.0, 1.0};
     const auto rows = korval::tuningrules(m, 24.0);
     for (auto _ : state) {
@@ -76,7 +78,8 @@ BENCHMARK(BM_PreviewTableFlow)->Unit(benchmark::kMillisecond);
 void BM_PreviewTableLevel(benchmark::State& state) {
     initsim(1);
     plant.loop[0].procdb = 1.0;
-    for (int k = 0; k < 2400; ++k) plantsim();
+    for (int k = 0; k < 2400; ++k)
+        plantsim();
     const korval::processmodel m{korval::modelkind::integrating, 0.016667, 0.0, 1.0};
     const auto rows = korval::tuningrules(m, 60.0);
     for (auto _ : state) {
@@ -86,15 +89,17 @@ void BM_PreviewTableLevel(benchmark::State& state) {
 }
 BENCHMARK(BM_PreviewTableLevel)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+} // namespace
 
 namespace {
 // The worst case: a model ten times too weak, so every row drives the loop into a limit
 // cycle, and a lambda so long that each part of each run may go on to the step limit.
 void BM_PreviewTableWorstCase(benchmark::State& state) {
     initsim(1);
-    for (loopdef& l : plant.loop) l.procdb = 1.0;
-    for (int k = 0; k < 2400; ++k) plantsim();
+    for (loopdef& l : plant.loop)
+        l.procdb = 1.0;
+    for (int k = 0; k < 2400; ++k)
+        plantsim();
     const korval::processmodel m{korval::modelkind::firstorder, 0.5, 8.0, 1.0};
     const auto rows = korval::tuningrules(m, 2000.0);
     for (auto _ : state) {
@@ -103,4 +108,4 @@ void BM_PreviewTableWorstCase(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PreviewTableWorstCase)->Unit(benchmark::kMillisecond);
-}  // namespace
+} // namespace

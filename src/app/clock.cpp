@@ -21,7 +21,7 @@
 
 namespace {
 uclock_t start_time = 0;
-int bufcnt = 50;  // so the first step of the run takes a trend sample
+int bufcnt = 50; // so the first step of the run takes a trend sample
 uclock_t now_time = 0;
 
 // What each time field last showed, so an unchanged time is not written again: the whole
@@ -75,7 +75,7 @@ void schedule_wake() {
     const double due = us + 1.0 - static_cast<double>(since);
     pc::host_wake_after(due <= 0.0 ? 0 : static_cast<int64_t>(std::ceil(due)));
 }
-}  // namespace
+} // namespace
 
 void showtimes(bool force) {
     showtime(1, elapsed, shown_elapsed, force);
@@ -84,10 +84,16 @@ void showtimes(bool force) {
 
 uclock_t (*clocksource)() = pc::usec_now;
 
-uclock_t usec_clock() { return clocksource(); }
+uclock_t usec_clock() {
+    return clocksource();
+}
 
-uclock_t idle_start_time() { return start_time; }
-int idle_bufcnt() { return bufcnt; }
+uclock_t idle_start_time() {
+    return start_time;
+}
+int idle_bufcnt() {
+    return bufcnt;
+}
 
 std::string timetext(double t) {
     long long n = (std::isfinite(t) && t > 0.0) ? static_cast<long long>(std::min(t, 9.0e15)) : 0;
@@ -117,8 +123,10 @@ void idlefunc(long, long) {
             updgbuff(&plant);
             // SCORE or the TOOLS menu covers the view: the samples are drawn when it closes.
             if (!viewcovered()) {
-                if (curview == 0) updplot();
-                else updoview(&plant);
+                if (curview == 0)
+                    updplot();
+                else
+                    updoview(&plant);
             }
             bufcnt = 0;
         }
@@ -128,7 +136,7 @@ void idlefunc(long, long) {
         korval::responses.afterstep(plant, static_cast<double>(clkcnt) * plant.tloop);
         korval::recordhistory(clkcnt * plant.tloop);
         if (sample) refreshscore();
-        logstep();  // one log row and the countdown, or the footer when all rows are written
+        logstep(); // one log row and the countdown, or the footer when all rows are written
         start_time = usec_clock();
     }
     showtimes(false);

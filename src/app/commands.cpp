@@ -2,14 +2,14 @@
 #include <cstdint>
 
 #include "app/app.h"
-#include "display/curve.h"
-#include "display/gwin.h"
 #include "dialogs/autotune.h"
 #include "dialogs/loop.h"
 #include "dialogs/score.h"
 #include "dialogs/setup.h"
 #include "dialogs/tools.h"
 #include "dialogs/tuning.h"
+#include "display/curve.h"
+#include "display/gwin.h"
 #include "display/trend.h"
 #include "files/config.h"
 #include "sim/globals.h"
@@ -18,26 +18,42 @@
 
 namespace {
 enum Button {
-    B_LOOP, B_TUNING, B_LIMITS, B_SETUP, B_READ, B_SAVE, B_LIC, B_PIC, B_FIC,
-    B_OVERVIEW, B_GRAPH, B_STRSTP, B_RESET, B_ABOUT, B_HELP, B_EXIT, B_AUTOTUNE, B_COUNT
+    B_LOOP,
+    B_TUNING,
+    B_LIMITS,
+    B_SETUP,
+    B_READ,
+    B_SAVE,
+    B_LIC,
+    B_PIC,
+    B_FIC,
+    B_OVERVIEW,
+    B_GRAPH,
+    B_STRSTP,
+    B_RESET,
+    B_ABOUT,
+    B_HELP,
+    B_EXIT,
+    B_AUTOTUNE,
+    B_COUNT
 };
 
 struct ButtonDef {
     const char* label;
     int16_t col, row;
     uint16_t code;
-    bool lockable;  // left out with /L
+    bool lockable; // left out with /L
 };
 
 const ButtonDef kButtons[B_COUNT] = {
-    {" Loop  ", 2, 18, BTN_LOOP, false}, {"Tuning ", 2, 20, BTN_TUNING, false},
-    {"Limits ", 2, 22, BTN_LIMITS, false}, {" Setup ", 14, 18, BTN_SETUP, true},
-    {" Read  ", 14, 20, BTN_READ, false}, {" Save  ", 14, 22, BTN_SAVE, false},
-    {"LIC1000", 26, 18, KEY_F2, false}, {"PIC2000", 26, 20, KEY_F3, false},
-    {"FIC3000", 26, 22, KEY_F4, false}, {"OVERVIEW", 38, 18, BTN_OVERVIEW, false},
+    {" Loop  ", 2, 18, BTN_LOOP, false},    {"Tuning ", 2, 20, BTN_TUNING, false},
+    {"Limits ", 2, 22, BTN_LIMITS, false},  {" Setup ", 14, 18, BTN_SETUP, true},
+    {" Read  ", 14, 20, BTN_READ, false},   {" Save  ", 14, 22, BTN_SAVE, false},
+    {"LIC1000", 26, 18, KEY_F2, false},     {"PIC2000", 26, 20, KEY_F3, false},
+    {"FIC3000", 26, 22, KEY_F4, false},     {"OVERVIEW", 38, 18, BTN_OVERVIEW, false},
     {" GRAPH  ", 38, 20, KEY_ALT_G, false}, {"Str/Stp", 51, 18, KEY_SPACE, false},
-    {" Reset ", 51, 20, BTN_RESET, false}, {" About ", 51, 22, BTN_ABOUT, false},
-    {" Help  ", 63, 18, KEY_F1, false}, {" Exit  ", 63, 20, KEY_ALT_X, false},
+    {" Reset ", 51, 20, BTN_RESET, false},  {" About ", 51, 22, BTN_ABOUT, false},
+    {" Help  ", 63, 18, KEY_F1, false},     {" Exit  ", 63, 20, KEY_ALT_X, false},
     {"AutoTune", 38, 22, KEY_ALT_A, true},
 };
 
@@ -45,7 +61,9 @@ Control ctl[B_COUNT] = {};
 // Gray state last given to each button (-1: not yet), so an unchanged button is not redrawn.
 int grayed[B_COUNT] = {};
 
-loopdef* selected() { return &plant.loop[(curloop >= 0 && curloop <= 2) ? curloop : 0]; }
+loopdef* selected() {
+    return &plant.loop[(curloop >= 0 && curloop <= 2) ? curloop : 0];
+}
 
 void setgray(Button b, bool gray) {
     if (ctl[b] == nullptr || grayed[b] == (gray ? 1 : 0)) return;
@@ -53,22 +71,53 @@ void setgray(Button b, bool gray) {
     grayed[b] = gray ? 1 : 0;
 }
 
-void cmd_loop() { altprocess(selected()); }
-void cmd_tuning() { alttuning(selected()); }
-void cmd_limits() { altlimits(selected()); }
+void cmd_loop() {
+    altprocess(selected());
+}
+void cmd_tuning() {
+    alttuning(selected());
+}
+void cmd_limits() {
+    altlimits(selected());
+}
 void cmd_setup() {
     if (altsimulation(&plant) != 0 && altvalvecurve(selected()) != 0) loadcv(selected());
 }
-void cmd_reset() { altdefault(&plant); }
-void cmd_autotune() { calctuning(); }
-void cmd_read() { altreadfile(); }
-void cmd_save() { altwritefile(); }
-void cmd_overview() { curview = 1; clrgwin(); }
-void cmd_graph() { curview = 0; clrgwin(); }
-void cmd_lic() { curloop = 0; clrplot(); }
-void cmd_pic() { curloop = 1; clrplot(); }
-void cmd_fic() { curloop = 2; clrplot(); }
-void cmd_help() { showhelp(1); }
+void cmd_reset() {
+    altdefault(&plant);
+}
+void cmd_autotune() {
+    calctuning();
+}
+void cmd_read() {
+    altreadfile();
+}
+void cmd_save() {
+    altwritefile();
+}
+void cmd_overview() {
+    curview = 1;
+    clrgwin();
+}
+void cmd_graph() {
+    curview = 0;
+    clrgwin();
+}
+void cmd_lic() {
+    curloop = 0;
+    clrplot();
+}
+void cmd_pic() {
+    curloop = 1;
+    clrplot();
+}
+void cmd_fic() {
+    curloop = 2;
+    clrplot();
+}
+void cmd_help() {
+    showhelp(1);
+}
 void cmd_score() {
     showscore();
     // Samples taken behind the dialog were not drawn (nor the old traces rubbed out when the
@@ -77,7 +126,7 @@ void cmd_score() {
 }
 void cmd_tools() {
     alttools();
-    if (curview == 0) clrplot();  // as after SCORE: the samples taken behind the menu
+    if (curview == 0) clrplot(); // as after SCORE: the samples taken behind the menu
 }
 void cmd_none() {}
 
@@ -86,20 +135,29 @@ struct Command {
     void (*action)();
     bool refused_running;
     bool refused_lockout;
-    bool redraw;  // showgraph afterwards
-    bool refused_exercise = false;  // with /X: the valve curve would show the plant's secrets
+    bool redraw;                   // showgraph afterwards
+    bool refused_exercise = false; // with /X: the valve curve would show the plant's secrets
 };
 
 const Command kCommands[] = {
-    {BTN_LOOP, cmd_loop, true, false, true}, {BTN_TUNING, cmd_tuning, true, false, true},
-    {BTN_LIMITS, cmd_limits, true, false, true}, {BTN_SETUP, cmd_setup, true, true, true},
-    {BTN_READ, cmd_read, true, false, true}, {BTN_SAVE, cmd_save, true, false, true},
-    {BTN_OVERVIEW, cmd_overview, false, false, true}, {KEY_ALT_G, cmd_graph, false, false, true},
-    {KEY_F2, cmd_lic, false, false, true}, {KEY_F3, cmd_pic, false, false, true},
-    {KEY_F4, cmd_fic, false, false, true}, {KEY_SPACE, togglesim, false, false, false},
-    {BTN_RESET, cmd_reset, true, false, true}, {BTN_ABOUT, showabout, true, false, true},
-    {KEY_F1, cmd_help, true, false, true}, {KEY_ALT_V, showcurve, true, false, true, true},
-    {KEY_ALT_A, cmd_autotune, true, true, true}, {KEY_ALT_X, cmd_none, false, false, false},
+    {BTN_LOOP, cmd_loop, true, false, true},
+    {BTN_TUNING, cmd_tuning, true, false, true},
+    {BTN_LIMITS, cmd_limits, true, false, true},
+    {BTN_SETUP, cmd_setup, true, true, true},
+    {BTN_READ, cmd_read, true, false, true},
+    {BTN_SAVE, cmd_save, true, false, true},
+    {BTN_OVERVIEW, cmd_overview, false, false, true},
+    {KEY_ALT_G, cmd_graph, false, false, true},
+    {KEY_F2, cmd_lic, false, false, true},
+    {KEY_F3, cmd_pic, false, false, true},
+    {KEY_F4, cmd_fic, false, false, true},
+    {KEY_SPACE, togglesim, false, false, false},
+    {BTN_RESET, cmd_reset, true, false, true},
+    {BTN_ABOUT, showabout, true, false, true},
+    {KEY_F1, cmd_help, true, false, true},
+    {KEY_ALT_V, showcurve, true, false, true, true},
+    {KEY_ALT_A, cmd_autotune, true, true, true},
+    {KEY_ALT_X, cmd_none, false, false, false},
     // Alt-S: SCORE changes nothing, so it opens while the simulation runs too.
     {KEY_ALT_S, cmd_score, false, false, true},
     // Alt-T: the TOOLS menu. Its items that tune are locked under /L by the menu itself;
@@ -107,7 +165,7 @@ const Command kCommands[] = {
     // plant would extend under it, so while the simulation runs the menu offers Score alone.
     {KEY_ALT_T, cmd_tools, false, false, true},
 };
-}  // namespace
+} // namespace
 
 void createbuttons() {
     for (int b = 0; b < B_COUNT; ++b) {
@@ -139,9 +197,11 @@ void highlight() {
     setgray(B_PIC, curloop == 1);
     setgray(B_FIC, curloop == 2);
     const bool running = simulate == 1;
-    for (Button b : {B_LOOP, B_TUNING, B_LIMITS, B_SETUP, B_READ, B_SAVE, B_RESET, B_ABOUT,
-                     B_HELP, B_EXIT, B_AUTOTUNE})
+    for (Button b : {B_LOOP, B_TUNING, B_LIMITS, B_SETUP, B_READ, B_SAVE, B_RESET, B_ABOUT, B_HELP,
+                     B_EXIT, B_AUTOTUNE})
         setgray(b, running);
 }
 
-void grayoverview() { setgray(B_OVERVIEW, true); }
+void grayoverview() {
+    setgray(B_OVERVIEW, true);
+}

@@ -10,7 +10,7 @@
 namespace {
 struct HelpRow {
     const char* text;
-    int width;  // each row is padded with blanks to this width so it overwrites the window row
+    int width; // each row is padded with blanks to this width so it overwrites the window row
 };
 struct HelpPage {
     const char* title;
@@ -217,7 +217,7 @@ void waitok() {
         if (key == KEY_ENTER || key == KEY_ESC) return;
     }
 }
-}  // namespace
+} // namespace
 
 const char* helptitle(int helpid) {
     const HelpPage* p = pageof(helpid);
@@ -235,11 +235,16 @@ std::string helpline(int helpid, int row) {
 
 std::string aboutline(int row) {
     switch (row) {
-    case 1: return centred("KORVAL", 38);
-    case 2: return "                 by                   ";
-    case 3: return centred("the KORVAL developers", 38);
-    case 5: return centred("of the KORVAL project", 38);
-    default: return std::string(38, ' ');
+    case 1:
+        return centred("KORVAL", 38);
+    case 2:
+        return "                 by                   ";
+    case 3:
+        return centred("the KORVAL developers", 38);
+    case 5:
+        return centred("of the KORVAL project", 38);
+    default:
+        return std::string(38, ' ');
     }
 }
 
@@ -263,7 +268,7 @@ void closepage(Window w, Graph_Save under) {
         g_free(under);
     }
 }
-}  // namespace
+} // namespace
 
 void showhelp(int helpid) {
     k_flush();
@@ -274,7 +279,8 @@ void showhelp(int helpid) {
     Control ok = c_add_button(w, "  OK  ", 34, 18, KEY_ENTER, 0);
     if (const char* title = helptitle(helpid)) {
         w_umessage(w, title);
-        for (int row = 1; row <= 15; ++row) w_putsat(w, 1, row, helpline(helpid, row).c_str());
+        for (int row = 1; row <= 15; ++row)
+            w_putsat(w, 1, row, helpline(helpid, row).c_str());
     }
     c_change(ok, CI_FOCUS, 1, 1);
     waitok();
@@ -290,7 +296,8 @@ void showabout() {
     s_wlimit(w);
     Control ok = c_add_button(w, "  OK  ", 17, 8, KEY_ENTER, 0);
     w_umessage(w, "[ ABOUT ]");
-    for (int row = 1; row <= 5; ++row) w_putsat(w, 1, row, aboutline(row).c_str());
+    for (int row = 1; row <= 5; ++row)
+        w_putsat(w, 1, row, aboutline(row).c_str());
     c_change(ok, CI_FOCUS, 1, 1);
     waitok();
     closepage(w, under);

@@ -80,7 +80,8 @@ bool askedforhelp(int argc, char* argv[]) {
 }
 
 void printhelp() {
-    for (const char* line : kHelpText) std::fputs(line, stdout);
+    for (const char* line : kHelpText)
+        std::fputs(line, stdout);
     std::fflush(stdout);
 }
 
@@ -88,12 +89,15 @@ void printhelp() {
 void commandline(int argc, char* argv[]) {
     for (int a = 1; a < argc; ++a) {
         const int letter = switchletter(argv[a]);
-        if (letter == 'L') lockout = 1;
-        else if (letter == 'X') exercise = 1;
-        else if (letter == 0) loadcmdfile(argv[a]);
+        if (letter == 'L')
+            lockout = 1;
+        else if (letter == 'X')
+            exercise = 1;
+        else if (letter == 0)
+            loadcmdfile(argv[a]);
     }
 }
-}  // namespace
+} // namespace
 
 void installshell() {
     shell.waitmessage = waitmessage;
@@ -183,7 +187,8 @@ uint16_t mainpass(uint16_t key) {
 
 void mainloop() {
     uint16_t key = 0;
-    while (key != KEY_ALT_X) key = mainpass(key);
+    while (key != KEY_ALT_X)
+        key = mainpass(key);
 }
 
 void finishrun() {

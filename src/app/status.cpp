@@ -12,7 +12,7 @@
 #include "toolkit/windows.h"
 
 namespace {
-constexpr size_t kNameRoom = 43;  // columns 7 .. 49 of the first status row
+constexpr size_t kNameRoom = 43; // columns 7 .. 49 of the first status row
 }
 
 void showmain() {

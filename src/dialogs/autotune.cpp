@@ -24,7 +24,9 @@ void writeblock(const std::vector<tuneline>& block) {
 }
 
 // A field cannot show a value without digits; such a value is offered as 0.
-double shown(double v) { return std::isfinite(v) ? v : 0.0; }
+double shown(double v) {
+    return std::isfinite(v) ? v : 0.0;
+}
 
 // Alt-M, or the Model button: AutoTune switches between the identified and the configured
 // model of the loop (only when a bump test identified one).
@@ -35,7 +37,9 @@ void writemodel() {
     w_putsat(form, 2, 8, t.c_str());
 }
 
-bool identifiedmodel() { return korval::identified[curloop >= 0 && curloop <= 2 ? curloop : 0].valid; }
+bool identifiedmodel() {
+    return korval::identified[curloop >= 0 && curloop <= 2 ? curloop : 0].valid;
+}
 
 // Grayed while the loop has no identified model to switch to, and in an exercise, whose
 // configured model stays hidden.
@@ -56,7 +60,7 @@ Field fieldwithcall(Dialog& dlg, const char* label, const char* mask, const char
     dlg.setfloat(f, shown(value));
     return f;
 }
-}  // namespace
+} // namespace
 
 void calctuning() {
     // An exercise hides the configured model: the learner identifies one first.
@@ -64,7 +68,10 @@ void calctuning() {
         shell.waitmessage("Exercise: AutoTune needs an identified model (TOOLS, Identify)");
         return;
     }
-    if (plant.loop[curloop].id == 0) tunelevel(); else tuneother();
+    if (plant.loop[curloop].id == 0)
+        tunelevel();
+    else
+        tuneother();
 }
 
 void tuneother() {
@@ -150,5 +157,9 @@ static int16_t recalclevel(double* variation, Field field) {
     return 1;
 }
 
-int16_t recalclevel2(Field field) { return recalclevel(&alv, field); }
-int16_t recalclevel3(Field field) { return recalclevel(&umax, field); }
+int16_t recalclevel2(Field field) {
+    return recalclevel(&alv, field);
+}
+int16_t recalclevel3(Field field) {
+    return recalclevel(&umax, field);
+}

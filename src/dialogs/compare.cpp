@@ -8,8 +8,8 @@
 #include "dialogs/dialog.h"
 #include "dialogs/modeltext.h"
 #include "display/shell.h"
-#include "sim/model.h"
 #include "sim/globals.h"
+#include "sim/model.h"
 #include "sim/plant.h"
 #include "tune/basis.h"
 #include "tune/lambda.h"
@@ -52,7 +52,8 @@ std::string col(double v, int width, int prec) {
 // Time scale of the responses: how long the preview waits at rest.
 double scale(const tuningbasis& b) {
     const double lam = std::isfinite(b.lambda) && b.lambda > 0 ? b.lambda : 0.0;
-    const double t = b.model.kind == modelkind::firstorder && std::isfinite(b.model.tau) ? b.model.tau : 0.0;
+    const double t =
+        b.model.kind == modelkind::firstorder && std::isfinite(b.model.tau) ? b.model.tau : 0.0;
     const double s = t + b.model.theta + lam;
     return s > 0 ? s : 10.0;
 }
@@ -61,7 +62,8 @@ std::string modelsummary(const session& s) {
     const processmodel& m = s.basis.model;
     const char* unit = pvunit(s.n);
     if (m.kind == modelkind::integrating)
-        return "Rate " + fmt("%.5f", m.gain) + " " + unit + "/s/%  Dead Time " + fmt("%.2f", m.theta) + " s";
+        return "Rate " + fmt("%.5f", m.gain) + " " + unit + "/s/%  Dead Time " +
+               fmt("%.2f", m.theta) + " s";
     return "Gain " + fmt("%.4f", m.gain) + " " + unit + "/%  Tau " + fmt("%.2f", m.tau) +
            " s  Dead Time " + fmt("%.2f", m.theta) + " s";
 }
@@ -103,7 +105,7 @@ int16_t lambdaedited(Field f) {
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 pidsettings inunits(const pidsettings& s, int16_t mode) {
     if (mode != 0) return s;
@@ -112,11 +114,12 @@ pidsettings inunits(const pidsettings& s, int16_t mode) {
 
 // Column widths of a row: rule and PI/PID, Kc, Ti, Td, | overshoot, settling, IAE | peak, IAE.
 std::string compareheading(int line, int16_t mode) {
-    if (line == 0) return "                                  | Setpoint step 10 %  | Load step 10 %";
+    if (line == 0)
+        return "                                  | Setpoint step 10 %  | Load step 10 %";
     char text[96];
     std::snprintf(text, sizeof text, "%-14s%7s%7s%6s|%7s%7s%7s|%6s%7s", "Rule",
-                  mode == 0 ? "PB %" : "Kc", mode == 0 ? "Reset" : "Ti s", mode == 0 ? "Rate" : "Td s",
-                  "Over", "Settle", "IAE", "Peak", "IAE");
+                  mode == 0 ? "PB %" : "Kc", mode == 0 ? "Reset" : "Ti s",
+                  mode == 0 ? "Rate" : "Td s", "Over", "Settle", "IAE", "Peak", "IAE");
     return text;
 }
 
@@ -128,8 +131,9 @@ std::string comparerow(const rulerow& r, const previewfigures& f, int16_t mode) 
     const pidsettings u = inunits(r.s, mode);
     out += col(u.kc, 7, 3) + col(u.ti, 7, 2) + col(u.td, 6, 2) + "|";
     if (!f.valid) return out;
-    out += col(f.overshoot, 6, 1) + "%" + (f.settled ? col(f.settle, 7, 1) : std::string("   ----")) +
-           col(f.iae, 7, 1) + "|" + col(f.peak, 6, 2) + col(f.loadiae, 7, 1);
+    out += col(f.overshoot, 6, 1) + "%" +
+           (f.settled ? col(f.settle, 7, 1) : std::string("   ----")) + col(f.iae, 7, 1) + "|" +
+           col(f.peak, 6, 2) + col(f.loadiae, 7, 1);
     return out;
 }
 

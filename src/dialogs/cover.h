@@ -6,7 +6,7 @@ bool viewcovered();
 
 // Covers the view for its lifetime.
 class viewcover {
-public:
+  public:
     viewcover();
     ~viewcover();
     viewcover(const viewcover&) = delete;

@@ -13,7 +13,7 @@ struct FieldState {
     enum Kind { Text, Real, Integer } kind = Text;
     const char* mask = "";
     int16_t pad = 1;
-    std::string before;  // the text as the edit began
+    std::string before; // the text as the edit began
     bool edited = false;
     F_Call after = nullptr;
 };
@@ -25,7 +25,8 @@ std::map<Field, FieldState>& states() {
 std::string buffer(Field f) {
     char buf[512] = {};
     const int16_t n = f_getbuffer(f, buf);
-    return std::string(buf, n > 0 && n < static_cast<int16_t>(sizeof buf) ? static_cast<std::size_t>(n) : 0);
+    return std::string(
+        buf, n > 0 && n < static_cast<int16_t>(sizeof buf) ? static_cast<std::size_t>(n) : 0);
 }
 
 // The field control ends an edit with Home and End; in these dialogs they move within the
@@ -45,8 +46,10 @@ double largestin(const char* mask, double value) {
     int ip = 0, dp = 0;
     bool point = false;
     for (const char* m = mask; *m != '\0'; ++m) {
-        if (*m == '.') point = true;
-        else if (*m == '_') ++(point ? dp : ip);
+        if (*m == '.')
+            point = true;
+        else if (*m == '_')
+            ++(point ? dp : ip);
     }
     const double largest = std::pow(10.0, ip) - std::pow(10.0, -dp);
     if (std::isfinite(value) && std::fabs(value) > largest) value = std::copysign(largest, value);
@@ -70,7 +73,7 @@ int16_t endedit(Field f) {
     if (F_Call after = st.after; after && after(f) == 1) repaint = 1;
     return repaint;
 }
-}  // namespace
+} // namespace
 
 Dialog::Dialog(int16_t col, int16_t row, int16_t width, int16_t height, const char* title,
                bool confine)
@@ -81,7 +84,8 @@ Dialog::Dialog(int16_t col, int16_t row, int16_t width, int16_t height, const ch
 }
 
 Dialog::~Dialog() {
-    for (Control c : ctl_) c_delete(c);
+    for (Control c : ctl_)
+        c_delete(c);
     // A field control frees its field with it; freeing again is refused harmlessly.
     for (Field f : fd_) {
         states().erase(f);
@@ -136,9 +140,13 @@ bool Dialog::edited(Field f) const {
     return it != states().end() && it->second.edited;
 }
 
-double Dialog::real(Field f, double stored) const { return edited(f) ? f_getfloat(f) : stored; }
+double Dialog::real(Field f, double stored) const {
+    return edited(f) ? f_getfloat(f) : stored;
+}
 
-int16_t Dialog::integer(Field f, int16_t stored) const { return edited(f) ? f_getint(f) : stored; }
+int16_t Dialog::integer(Field f, int16_t stored) const {
+    return edited(f) ? f_getint(f) : stored;
+}
 
 Control Dialog::add(Control c) {
     ctl_.push_back(c);
@@ -169,13 +177,18 @@ void Dialog::addokrow(int16_t col, int16_t row, int16_t spacing) {
     addbutton(" HELP ", int16_t(col + 2 * spacing), row, KEY_F1);
 }
 
-bool Dialog::marked(Control c) const { return c_read(c, CI_MARKED) > 0; }
-void Dialog::mark(Control c, bool on) { c_change(c, CI_MARKED, on ? 1 : 0, 1); }
+bool Dialog::marked(Control c) const {
+    return c_read(c, CI_MARKED) > 0;
+}
+void Dialog::mark(Control c, bool on) {
+    c_change(c, CI_MARKED, on ? 1 : 0, 1);
+}
 
 Uword Dialog::run(int16_t highest, int16_t helppage) {
     if (ctl_.empty()) return KEY_ESC;
     // The focus index never leaves the controls that exist.
-    if (highest >= static_cast<int16_t>(ctl_.size())) highest = static_cast<int16_t>(ctl_.size() - 1);
+    if (highest >= static_cast<int16_t>(ctl_.size()))
+        highest = static_cast<int16_t>(ctl_.size() - 1);
     focus_ = 0;
     c_change(ctl_[focus_], CI_FOCUS, 1, 1);
     for (;;) {
@@ -194,7 +207,10 @@ Uword Dialog::run(int16_t highest, int16_t helppage) {
         if (key == KEY_SPACE) c_change(ctl_[focus_], CI_PRESSED, 1, 1);
         if (key == KEY_UP || key == KEY_DOWN || key == KEY_TAB || key == KEY_SHIFT_TAB) {
             c_change(ctl_[focus_], CI_FOCUS, 0, 1);
-            if (key == KEY_UP || key == KEY_SHIFT_TAB) --focus_; else ++focus_;
+            if (key == KEY_UP || key == KEY_SHIFT_TAB)
+                --focus_;
+            else
+                ++focus_;
             if (focus_ > highest) focus_ = 0;
             if (focus_ < 0) focus_ = highest;
             c_change(ctl_[focus_], CI_FOCUS, 1, 1);
@@ -206,8 +222,10 @@ void fieldtext(Field f, char* dst, std::size_t size) {
     if (size == 0) return;
     char buf[512] = {};
     const int16_t n = f_getbuffer(f, buf);
-    std::string s(buf, n > 0 && n < static_cast<int16_t>(sizeof buf) ? static_cast<std::size_t>(n) : 0);
-    while (!s.empty() && s.back() == ' ') s.pop_back();
+    std::string s(buf,
+                  n > 0 && n < static_cast<int16_t>(sizeof buf) ? static_cast<std::size_t>(n) : 0);
+    while (!s.empty() && s.back() == ' ')
+        s.pop_back();
     std::strncpy(dst, s.c_str(), size - 1);
     dst[size - 1] = '\0';
 }

@@ -15,7 +15,7 @@
 
 // One dialog call: owns its window, fields and controls and frees them all when it ends.
 class Dialog {
-public:
+  public:
     // Opens the window with its title; `confine` keeps the mouse inside it while it is open.
     Dialog(int16_t col, int16_t row, int16_t width, int16_t height, const char* title,
            bool confine = true);
@@ -72,13 +72,13 @@ public:
     Control ctl(std::size_t i) const { return i < ctl_.size() ? ctl_[i] : nullptr; }
     int16_t focus() const { return focus_; }
 
-private:
+  private:
     Control add(Control c);
     Window win_ = nullptr;
     bool confine_;
     std::vector<Field> fd_;
     std::vector<Control> ctl_;
-    std::vector<std::pair<Field, Control>> placed_;  // field controls by their field
+    std::vector<std::pair<Field, Control>> placed_; // field controls by their field
     int16_t focus_ = 0;
     Mouse_State mstate_{};
     std::function<void(Uword)> onkey_;

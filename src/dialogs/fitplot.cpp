@@ -29,7 +29,8 @@ void dots(const box& b, const std::vector<double>& t, const std::vector<double>&
     std::size_t j = 0;
     for (int x = b.left; x <= b.right; x += 3) {
         const double tx = t[0] + (t[n - 1] - t[0]) * (x - b.left) / (b.right - b.left);
-        while (j + 1 < n && t[j + 1] < tx) ++j;
+        while (j + 1 < n && t[j + 1] < tx)
+            ++j;
         if (!std::isfinite(y[j])) continue;
         const double fy = std::clamp((y[j] - lo) / (hi - lo), 0.0, 1.0);
         putpixel(x, b.bottom - static_cast<int>(std::lround(fy * (b.bottom - b.top))), color);
@@ -55,7 +56,7 @@ void trace(const box& b, const std::vector<double>& t, const std::vector<double>
     drawpoly(static_cast<int>(pts.size() / 2), pts.data());
 }
 
-}  // namespace
+} // namespace
 
 void drawfitplot(Window w, int16_t col, int16_t row, int16_t cols, int16_t rows,
                  const fitplotdata& d) {
@@ -73,15 +74,33 @@ void drawfitplot(Window w, int16_t col, int16_t row, int16_t cols, int16_t rows,
     // The PV scale spans the recorded and model values with a margin, so a small bump fills
     // the plot; the output keeps its own range.
     double lo = INFINITY, hi = -INFINITY;
-    for (double v : d.pv) if (std::isfinite(v)) { lo = std::min(lo, v); hi = std::max(hi, v); }
-    for (double v : d.model) if (std::isfinite(v)) { lo = std::min(lo, v); hi = std::max(hi, v); }
-    if (!(hi > lo)) { lo = d.pvlo; hi = d.pvhi; }
+    for (double v : d.pv)
+        if (std::isfinite(v)) {
+            lo = std::min(lo, v);
+            hi = std::max(hi, v);
+        }
+    for (double v : d.model)
+        if (std::isfinite(v)) {
+            lo = std::min(lo, v);
+            hi = std::max(hi, v);
+        }
+    if (!(hi > lo)) {
+        lo = d.pvlo;
+        hi = d.pvhi;
+    }
     const double margin = 0.08 * (hi - lo);
     lo -= margin;
     hi += margin;
     double plo = INFINITY, phi = -INFINITY;
-    for (double v : d.po) if (std::isfinite(v)) { plo = std::min(plo, v); phi = std::max(phi, v); }
-    if (!(phi > plo)) { plo = d.polo; phi = d.pohi; }
+    for (double v : d.po)
+        if (std::isfinite(v)) {
+            plo = std::min(plo, v);
+            phi = std::max(phi, v);
+        }
+    if (!(phi > plo)) {
+        plo = d.polo;
+        phi = d.pohi;
+    }
     const double pm = 0.25 * (phi - plo);
 
     trace(plot, d.t, d.po, plo - pm, phi + pm, 9);

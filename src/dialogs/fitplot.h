@@ -7,8 +7,8 @@
 #include "toolkit/windows.h"
 
 struct fitplotdata {
-    std::vector<double> t, pv, model, po;  // model may be empty (no fit)
-    double pvlo = 0.0, pvhi = 100.0;       // PV scale (the loop's range is the fallback)
+    std::vector<double> t, pv, model, po; // model may be empty (no fit)
+    double pvlo = 0.0, pvhi = 100.0;      // PV scale (the loop's range is the fallback)
     double polo = 0.0, pohi = 100.0;
 };
 

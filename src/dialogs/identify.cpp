@@ -17,7 +17,7 @@ namespace {
 // Layout: the figures on the left (columns 2..35), the plot on the right.
 constexpr int16_t kWidth = 74, kHeight = 17;
 constexpr int16_t kPlotCol = 38, kPlotRow = 2, kPlotCols = 34, kPlotRows = 12;
-constexpr int16_t kTextRoom = kPlotCol - 2 - 1;  // text columns 2..35
+constexpr int16_t kTextRoom = kPlotCol - 2 - 1; // text columns 2..35
 
 struct session {
     int n = 0;
@@ -30,7 +30,9 @@ struct session {
 };
 session* current = nullptr;
 
-int selected() { return curloop >= 0 && curloop <= 2 ? curloop : 0; }
+int selected() {
+    return curloop >= 0 && curloop <= 2 ? curloop : 0;
+}
 
 std::string format(const char* fmt, double v) {
     char text[64];
@@ -91,7 +93,7 @@ int16_t windowedited(Field) {
     return 1;
 }
 
-}  // namespace
+} // namespace
 
 std::vector<std::string> identifylines(int n, const fitresult& r, bool typed) {
     switch (r.status) {
@@ -102,8 +104,8 @@ std::vector<std::string> identifylines(int n, const fitresult& r, bool typed) {
         return {"No output step of 1 % or more", "made in MANL: nothing to fit.", "",
                 "Put the loop in MANL, step its", "output, run, then try again."};
     case fitstatus::toosmall:
-        return {"Response too small to fit:", "the PV hardly moved beyond its", "noise.",
-                "", "Make a larger output step."};
+        return {"Response too small to fit:", "the PV hardly moved beyond its", "noise.", "",
+                "Make a larger output step."};
     case fitstatus::tooshort:
         return {"Response too short to fit:", "run longer after the step so", "the PV can settle."};
     case fitstatus::ok:
@@ -116,8 +118,8 @@ std::vector<std::string> identifylines(int n, const fitresult& r, bool typed) {
         out.push_back("Process Gain  : " + format("%8.5f", r.model.gain) + " " + unit + "/s/%");
         // The same rate in percent of the PV range per second per percent of output.
         const double range = l.pvhi - l.pvlo;
-        out.push_back("Integral Rate : " + format("%8.5f", range != 0 ? r.model.gain / range * 100.0 : 0.0) +
-                      " %/s/%");
+        out.push_back("Integral Rate : " +
+                      format("%8.5f", range != 0 ? r.model.gain / range * 100.0 : 0.0) + " %/s/%");
     } else {
         out.push_back("Process Gain  : " + format("%8.4f", r.model.gain) + " " + unit + "/%");
         out.push_back("Time Constant : " + format("%8.3f", r.model.tau) + " s");

@@ -21,7 +21,10 @@ void altprocess(loopdef* loop) {
     Control autob = dlg.addradio(" AUTO ", 10, 5, 1);
     Control manl = dlg.addradio(" MANL ", 10, 6, 1);
     dlg.addokrow(3, 8, 8);
-    if (l.status != 0) dlg.mark(autob, true); else dlg.mark(manl, true);
+    if (l.status != 0)
+        dlg.mark(autob, true);
+    else
+        dlg.mark(manl, true);
 
     // HELP (index 7) stays out of keyboard reach: F1 or a click shows the page.
     if (dlg.run(6, 2) != KEY_ENTER) return;
@@ -72,7 +75,8 @@ void altlimits(loopdef* loop) {
     dlg.setint(hi, l.hialm, 1);
     Field lo = dlg.field("Loop LO Alarm (%): ", "__", "99", 4);
     dlg.setint(lo, l.loalm, 1);
-    for (int n = 0; n < 6; ++n) dlg.addfield(fr[n], 2, static_cast<int16_t>(n));
+    for (int n = 0; n < 6; ++n)
+        dlg.addfield(fr[n], 2, static_cast<int16_t>(n));
     dlg.addfield(hi, 2, 6);
     dlg.addfield(lo, 2, 7);
     // A framed, shadowed button starts two columns left of its column and is eight columns
@@ -82,7 +86,8 @@ void altlimits(loopdef* loop) {
 
     if (dlg.run(10, 4) != KEY_ENTER) return;
 
-    for (int n = 0; n < 6; ++n) *rows[n].value = dlg.real(fr[n], *rows[n].value);
+    for (int n = 0; n < 6; ++n)
+        *rows[n].value = dlg.real(fr[n], *rows[n].value);
     l.hialm = dlg.integer(hi, l.hialm);
     l.loalm = dlg.integer(lo, l.loalm);
     clrgbuff();

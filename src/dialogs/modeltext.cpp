@@ -8,7 +8,8 @@
 #include "tune/lambda.h"
 
 std::string hms(double t) {
-    const long long n = (std::isfinite(t) && t > 0.0) ? static_cast<long long>(std::min(t, 9.0e15)) : 0;
+    const long long n =
+        (std::isfinite(t) && t > 0.0) ? static_cast<long long>(std::min(t, 9.0e15)) : 0;
     char text[48];
     std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld", n / 3600, (n % 3600) / 60, n % 60);
     return text;
@@ -22,9 +23,13 @@ std::string modelline() {
 
 const char* pvunit(int n) {
     switch (n) {
-    case 0: return "in";
-    case 1: return "PSI";
-    case 2: return "GPM";
-    default: return "";
+    case 0:
+        return "in";
+    case 1:
+        return "PSI";
+    case 2:
+        return "GPM";
+    default:
+        return "";
     }
 }

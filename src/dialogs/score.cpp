@@ -12,7 +12,7 @@ using korval::responsefigures;
 using korval::responsestart;
 
 namespace {
-constexpr int kWidth = 44;  // text columns inside the dialog
+constexpr int kWidth = 44; // text columns inside the dialog
 Window open = nullptr;
 int openloop = 0;
 
@@ -43,7 +43,7 @@ std::string when(double t) {
                   n % 60, t);
     return text;
 }
-}  // namespace
+} // namespace
 
 std::vector<std::string> scorelines(int n, const korval::responsetracker& tracker) {
     const int loop = n >= 0 && n <= 2 ? n : 0;
@@ -55,7 +55,8 @@ std::vector<std::string> scorelines(int n, const korval::responsetracker& tracke
         rows.push_back(padded("A setpoint change in AUTO, an output step in"));
         rows.push_back(padded("MANL or a load change starts a response once"));
         rows.push_back(padded("the simulation runs."));
-        while (rows.size() < 12) rows.push_back(padded(""));
+        while (rows.size() < 12)
+            rows.push_back(padded(""));
         return rows;
     }
     const bool step = f.start != responsestart::load;
@@ -67,11 +68,11 @@ std::vector<std::string> scorelines(int n, const korval::responsetracker& tracke
     rows.push_back(row("ISE:", number(f.ise, (unit + "^2*s").c_str())));
     rows.push_back(row("Overshoot:", step ? number(f.overshoot_pct, "%", 2) : na));
     rows.push_back(row("Rise Time:", !step ? na : f.has_rise ? number(f.rise_s, "s", 2) : notyet));
-    rows.push_back(row("Settling Time:", !step         ? na
+    rows.push_back(row("Settling Time:", !step          ? na
                                          : f.has_settle ? number(f.settle_s, "s", 2)
                                                         : "not settled yet"));
     rows.push_back(row("Peak Deviation:", step ? na : number(f.peak_dev, unit.c_str())));
-    rows.push_back(row("Recovery Time:", step           ? na
+    rows.push_back(row("Recovery Time:", step             ? na
                                          : f.has_recovery ? number(f.recovery_s, "s", 2)
                                                           : "not recovered yet"));
     rows.push_back(row("Valve Travel:", number(f.travel, "%", 2)));
@@ -79,7 +80,9 @@ std::vector<std::string> scorelines(int n, const korval::responsetracker& tracke
     return rows;
 }
 
-bool scoreopen() { return open != nullptr; }
+bool scoreopen() {
+    return open != nullptr;
+}
 
 void scorerefresh() {
     if (open == nullptr) return;

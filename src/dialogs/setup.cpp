@@ -31,7 +31,7 @@ Field dynamicsfield(Dialog& dlg, const char* label, const char* mask, const char
                     double v) {
     return exercise == 1 ? hiddenfield(dlg, label) : realfield(dlg, label, mask, picture, v);
 }
-}  // namespace
+} // namespace
 
 int altsimulation(plantdef* p) {
     plantdef& pl = *p;
@@ -66,7 +66,8 @@ int altsimulation(plantdef* p) {
     dlg.addfield(stic, 32, 2);
     dlg.addfield(noise, 32, 3);
     Control valve[5];
-    for (int16_t n = 0; n < 5; ++n) valve[n] = dlg.addradio(valvenames[n], 2, 4 + n, 2);
+    for (int16_t n = 0; n < 5; ++n)
+        valve[n] = dlg.addradio(valvenames[n], 2, 4 + n, 2);
     Control pband = dlg.addradio("Use %PBAND", 32, 4, 3);
     Control eng = dlg.addradio("Use %/ENG UNITS", 32, 5, 3);
     Control logbox = dlg.addcheckbox("Log Data to Disk", 32, 6);
@@ -121,13 +122,15 @@ int altsimulation(plantdef* p) {
             if (nvalve < 4) loadcv(&l);
         }
         // Shown as "Use %PBAND" only for mode 0; a choice left as shown changes nothing.
-        if (dlg.marked(pband) && l.mode != 0) convertunits(&l, 0);
-        else if (dlg.marked(eng) && l.mode == 0) convertunits(&l, 1);
+        if (dlg.marked(pband) && l.mode != 0)
+            convertunits(&l, 0);
+        else if (dlg.marked(eng) && l.mode == 0)
+            convertunits(&l, 1);
 
         const bool logticked = dlg.marked(logbox);
         if (dlg.marked(sine) != (l.swave != 0)) l.swave = dlg.marked(sine) ? 1 : 0;
         numlogpts = dlg.integer(pts, numlogpts);
-        if (numlogpts < 0) numlogpts = 0;  // an unreadable count logs nothing
+        if (numlogpts < 0) numlogpts = 0; // an unreadable count logs nothing
         // The name field is blank-filled to its twelve places; the blanks are not the name's.
         fieldtext(name, logfname, sizeof logfname);
         if (logticked && logdata == 0) {
@@ -144,7 +147,7 @@ int altsimulation(plantdef* p) {
 int altvalvecurve(loopdef*) {
     Dialog dlg(25, 3, 35, 17, "[ USER-DEFINED VALVE CURVE ]", false);
     vlvdef& u = vlv[4];
-    double* const pts[10] = {&u.p5, &u.p10, &u.p20, &u.p30, &u.p40,
+    double* const pts[10] = {&u.p5,  &u.p10, &u.p20, &u.p30, &u.p40,
                              &u.p50, &u.p60, &u.p70, &u.p80, &u.p90};
     static const char* const labels[10] = {
         "% Range at 5% Open:  ", "% Range at 10% Open: ", "% Range at 20% Open: ",
@@ -152,12 +155,15 @@ int altvalvecurve(loopdef*) {
         "% Range at 60% Open: ", "% Range at 70% Open: ", "% Range at 80% Open: ",
         "% Range at 90% Open: "};
     Field f[10];
-    for (int n = 0; n < 10; ++n) f[n] = realfield(dlg, labels[n], "___.__", "999.99", *pts[n]);
-    for (int16_t n = 0; n < 10; ++n) dlg.addfield(f[n], 2, 1 + n);
+    for (int n = 0; n < 10; ++n)
+        f[n] = realfield(dlg, labels[n], "___.__", "999.99", *pts[n]);
+    for (int16_t n = 0; n < 10; ++n)
+        dlg.addfield(f[n], 2, 1 + n);
     dlg.addbutton("  OK  ", 9, 12, KEY_ENTER);
     dlg.addbutton("CANCEL", 19, 12, KEY_ESC);
     if (dlg.run(11, 0) != KEY_ENTER) return 0;
-    for (int n = 0; n < 10; ++n) *pts[n] = dlg.real(f[n], *pts[n]);
+    for (int n = 0; n < 10; ++n)
+        *pts[n] = dlg.real(f[n], *pts[n]);
     return 1;
 }
 

@@ -14,10 +14,10 @@
 namespace {
 
 struct toolitem {
-    const char* text;  // ~ marks the hot key
+    const char* text; // ~ marks the hot key
     void (*run)();
-    bool tuner;         // writes tuning like AutoTune: not offered under /L
-    bool whilerunning;  // changes nothing, so it is offered while the simulation runs too
+    bool tuner;        // writes tuning like AutoTune: not offered under /L
+    bool whilerunning; // changes nothing, so it is offered while the simulation runs too
 };
 
 // The menu's items in order; a tool that is added later takes a row here.
@@ -29,7 +29,7 @@ const toolitem kTools[] = {
 constexpr int kCount = sizeof kTools / sizeof kTools[0];
 constexpr int16_t kWidth = 17;
 
-}  // namespace
+} // namespace
 
 void alttools() {
     // While the plant runs the menu opens over the view as SCORE does.

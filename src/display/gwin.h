@@ -3,8 +3,8 @@
 #pragma once
 #include <cstdint>
 
-#include "toolkit/windows.h"
 #include "toolkit/settings.h"
+#include "toolkit/windows.h"
 
 extern Window mainwin, gwindow;
 // Settings saved while the borderless graphics area is opened.

@@ -14,17 +14,19 @@ void fixed3text(double v, char* out) {
         return;
     }
     const long long q = std::llrint(static_cast<long double>(v) * 1000.0L);
-    unsigned long long a = q < 0 ? 0ull - static_cast<unsigned long long>(q) : static_cast<unsigned long long>(q);
+    unsigned long long a =
+        q < 0 ? 0ull - static_cast<unsigned long long>(q) : static_cast<unsigned long long>(q);
     char text[32];
     char* end = text + sizeof text;
     char* p = end;
-    for (int i = 0; i < 3; ++i, a /= 10) *--p = static_cast<char>('0' + a % 10);
+    for (int i = 0; i < 3; ++i, a /= 10)
+        *--p = static_cast<char>('0' + a % 10);
     *--p = '.';
     do {
         *--p = static_cast<char>('0' + a % 10);
         a /= 10;
     } while (a);
-    if (std::signbit(v)) *--p = '-';  // "-0.000" for a negative value that rounds to 0, as printf
+    if (std::signbit(v)) *--p = '-'; // "-0.000" for a negative value that rounds to 0, as printf
     const std::size_t n = static_cast<std::size_t>(end - p);
     const std::size_t pad = n < 7 ? 7 - n : 0;
     std::memset(out, ' ', pad);

@@ -15,8 +15,10 @@
 
 namespace {
 void statecolor(int state) {
-    if (state == 0) setcolor(4);
-    else if (state == 1) setcolor(2);
+    if (state == 0)
+        setcolor(4);
+    else if (state == 1)
+        setcolor(2);
 }
 
 // Truncation toward zero of a pixel row, held within 16 bits.
@@ -33,8 +35,10 @@ int pixelrow(double y) {
 // could be worked out instead of identified.
 void capacity(const plantdef* p) {
     char text[48];
-    if (exercise == 1) std::snprintf(text, sizeof text, "***** GAL");
-    else std::snprintf(text, sizeof text, "%5.0f GAL", p->tankmaxvol);
+    if (exercise == 1)
+        std::snprintf(text, sizeof text, "***** GAL");
+    else
+        std::snprintf(text, sizeof text, "%5.0f GAL", p->tankmaxvol);
     setfillstyle(SOLID_FILL, 0);
     bar(oleft + 240, otop + 1, oleft + 240 + textwidth(text) - 1, otop + textheight(text));
     outtextxy(oleft + 240, otop + 1, text);
@@ -51,8 +55,10 @@ bool inside(int x, int y, int left, int right, int top, int bottom) {
     return left < x && x < right && top < y && y < bottom;
 }
 
-int16_t inverted(int16_t state) { return state == 0 ? 1 : 0; }
-}  // namespace
+int16_t inverted(int16_t state) {
+    return state == 0 ? 1 : 0;
+}
+} // namespace
 
 void drawpump(int x, int y, int state) {
     s_hidepointer();
@@ -92,11 +98,13 @@ void drawsymbols(const plantdef* p) {
     drawvalve(oright - 190, otop + 40, p->loop[1].status);
     drawvalve(oright - 100, obottom - 25, p->loop[2].status);
 }
-}  // namespace
+} // namespace
 
 void updnums(plantdef* p) {
     const int saved = getcolor();
-    struct Box { int l, t, r, b; };
+    struct Box {
+        int l, t, r, b;
+    };
     const Box boxes[3] = {
         {oleft + 120, otop + 80, oleft + 180, otop + 140},
         {oright - 160, otop + 20, oright - 80, otop + 80},
@@ -199,8 +207,12 @@ void mcur(int x, int y) {
 
 void mshow(Mouse_State* state) {
     const int x = state->x, y = state->y;
-    if (curview == 0 && !(oleft + 30 < x && x < oright - 60)) mcur(oleft + 30, y);
-    else mcur(x, y);
+    if (curview == 0 && !(oleft + 30 < x && x < oright - 60))
+        mcur(oleft + 30, y);
+    else
+        mcur(x, y);
 }
 
-void mcursor() { s_activate(gwindow, 1, 0, 78, 14, mshow, EV_LPRESS); }
+void mcursor() {
+    s_activate(gwindow, 1, 0, 78, 14, mshow, EV_LPRESS);
+}

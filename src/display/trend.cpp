@@ -20,7 +20,7 @@ int blockof(const loopdef& loop, int index) {
     if (id < 0 || id > 2) id = index;
     return id * kTrendBlock;
 }
-}  // namespace
+} // namespace
 
 int16_t trendrow(double v, double span) {
     const double bottom = obottom - 30;
@@ -57,7 +57,8 @@ void shiftgbuff(int n) {
     // One sample to the left: the row of every point (the odd entries; the columns stay) and
     // both entries of every stored value. Buffer by buffer, so each is one quick pass.
     for (int16_t* trace : {spbuff + b, pvbuff + b, pobuff + b})
-        for (int i = 1; i + 2 < kTrendBlock; i += 2) trace[i] = trace[i + 2];
+        for (int i = 1; i + 2 < kTrendBlock; i += 2)
+            trace[i] = trace[i + 2];
     for (double* values : {spbuffv + b, pvbuffv + b, pobuffv + b})
         std::memmove(values, values + 2, (kTrendBlock - 2) * sizeof(double));
     plant.loop[n].gbuffndx -= 2;

@@ -4,7 +4,7 @@
 
 #include "sim/plant.h"
 
-constexpr int kTrendEntries = 1800;  // three blocks of 600, one per loop
+constexpr int kTrendEntries = 1800; // three blocks of 600, one per loop
 constexpr int kTrendBlock = 600;
 
 // Point blocks: (x, y) pairs ready for drawpoly.

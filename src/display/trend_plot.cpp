@@ -42,12 +42,15 @@ void rightlabel(double v, int y) {
 void polyline(const int16_t* block, int n) {
     if (n <= 0) return;
     int pts[kTrendBlock];
-    for (int i = 0; i < 2 * n; ++i) pts[i] = block[i];
+    for (int i = 0; i < 2 * n; ++i)
+        pts[i] = block[i];
     drawpoly(n, pts);
 }
 
-int selectedloop() { return (curloop >= 0 && curloop <= 2) ? curloop : 0; }
-}  // namespace
+int selectedloop() {
+    return (curloop >= 0 && curloop <= 2) ? curloop : 0;
+}
+} // namespace
 
 void drawframe() {
     const loopdef& loop = plant.loop[selectedloop()];
@@ -58,7 +61,8 @@ void drawframe() {
     line(oright - 60, otop + 15, oright - 60, obottom - 30);
     line(oleft + 30, obottom - 29, oright - 60, obottom - 29);
     line(oleft + 30, otop + 15, oleft + 30, obottom - 30);
-    for (int x = oleft + 32; x <= oright - 60; x += 20) line(x, obottom - 29, x, obottom - 26);
+    for (int x = oleft + 32; x <= oright - 60; x += 20)
+        line(x, obottom - 29, x, obottom - 26);
     setfillstyle(SOLID_FILL, 0);
 
     // The traces map 0 to the bottom row and the span to the top row, so the scales are

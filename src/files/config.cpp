@@ -20,7 +20,7 @@ ConfigResult readconfig(const char* name) {
     if (!name || !*name) return CONFIG_NOT_FOUND;
     // A name that exists but is no regular file (a directory, a FIFO, a device, a link to
     // one) or that its mode does not let this user read is there and cannot be read.
-    struct stat named{};
+    struct stat named {};
     if (::stat(name, &named) == 0) {
         if (!S_ISREG(named.st_mode) || !pc::may_read(name)) return CONFIG_UNREADABLE;
     } else if (pc::search_path(name).empty()) {
@@ -31,7 +31,7 @@ ConfigResult readconfig(const char* name) {
     const int fd = ::open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return CONFIG_UNREADABLE;
     // A directory (or a device) of that name opens, but holds no configuration.
-    struct stat st{};
+    struct stat st {};
     std::FILE* f = nullptr;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !(f = ::fdopen(fd, "rb"))) {
         ::close(fd);
@@ -54,7 +54,9 @@ ConfigResult readconfig(const char* name) {
     return CONFIG_OK;
 }
 
-void loadcmdfile(const char* fnam) { readconfig(fnam); }
+void loadcmdfile(const char* fnam) {
+    readconfig(fnam);
+}
 
 bool writeimage(std::FILE* f) {
     uint8_t image[kConfigBytes];
@@ -76,7 +78,7 @@ mode_t newfilemode() {
     ::umask(mask);
     return 0666 & ~mask;
 }
-}  // namespace
+} // namespace
 
 ConfigResult saveconfig(const char* name) {
     if (!savable(name)) return CONFIG_UNWRITABLE;
@@ -85,12 +87,14 @@ ConfigResult saveconfig(const char* name) {
     const std::string target = pc::link_target(name);
     if (target.empty()) return CONFIG_UNWRITABLE;
     const size_t slash = target.rfind(pc::kPathSep);
-    const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+    const std::string dir = slash == std::string::npos ? "."
+                            : slash == 0               ? "/"
+                                                       : target.substr(0, slash);
     const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
 
     // A file there that is not a plain file (a FIFO, a device, a directory) or that its mode
     // protects is left alone, for root too; so is a folder the user may not write.
-    struct stat old{};
+    struct stat old {};
     const bool exists = ::lstat(target.c_str(), &old) == 0;
     if (exists && (!S_ISREG(old.st_mode) || !pc::may_write(target.c_str())))
         return CONFIG_UNWRITABLE;
@@ -125,6 +129,7 @@ ConfigResult saveconfig(const char* name) {
 
 std::string savename(const char* field) {
     std::string base;
-    for (const char* p = field; *p && *p != '.' && *p != ' '; ++p) base += *p;
+    for (const char* p = field; *p && *p != '.' && *p != ' '; ++p)
+        base += *p;
     return base + ".dat";
 }

@@ -26,12 +26,16 @@ void altreadfile() {
     pattern[kFbxLen - 1] = '\0';
     if (file_box(pattern, name, 20, 5) != BTN_FILE_OK) return;
     switch (readconfig(name)) {
-        case CONFIG_NOT_FOUND: shell.waitmessage("File Not Found!"); break;
-        case CONFIG_UNREADABLE: shell.waitmessage("Error Reading File!"); break;
-        default:
-            korval::clearidentified();
-            shell.resetsimtime();
-            break;
+    case CONFIG_NOT_FOUND:
+        shell.waitmessage("File Not Found!");
+        break;
+    case CONFIG_UNREADABLE:
+        shell.waitmessage("Error Reading File!");
+        break;
+    default:
+        korval::clearidentified();
+        shell.resetsimtime();
+        break;
     }
 }
 
@@ -44,7 +48,7 @@ int16_t beginname(Field) {
     f_termkeys(kNameTerm);
     return 0;
 }
-}  // namespace
+} // namespace
 
 void altwritefile() {
     Window w = w_open(25, 15, 35, 5);
@@ -91,7 +95,8 @@ void altwritefile() {
             w_putsat(mainwin, 7, 0, fname);
         }
     }
-    for (Control c : ctl) c_delete(c);
+    for (Control c : ctl)
+        c_delete(c);
     if (f) f_free(f);
     f_clearall(w);
     w_close(w);

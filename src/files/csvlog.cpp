@@ -12,7 +12,7 @@ void number(std::string& row, double v) {
     const auto r = std::to_chars(text, text + sizeof text, v, std::chars_format::fixed, 3);
     if (r.ec == std::errc()) row.append(text, r.ptr);
 }
-}  // namespace
+} // namespace
 
 bool csvlogname(const char* name) {
     const std::size_t n = std::strlen(name);
@@ -26,7 +26,8 @@ bool csvlogname(const char* name) {
 std::string csvheader() {
     std::string h = "time_s";
     for (const char* tag : looptags)
-        for (const char* what : {"_SP", "_PV", "_PO", "_MODE"}) h.append(",").append(tag).append(what);
+        for (const char* what : {"_SP", "_PV", "_PO", "_MODE"})
+            h.append(",").append(tag).append(what);
     return h + "\n";
 }
 

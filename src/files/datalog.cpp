@@ -33,8 +33,8 @@ const char* const kTags[9] = {"LIC1000SP", "LIC1000PV", "LIC1000PO", "PIC2000SP"
 const char* const kDescs[9] = {"Tank Level SP",    "Tank Level PV",    "Tank Level PO",
                                "Pressure Loop SP", "Pressure Loop PV", "Pressure Loop PO",
                                "Flow Loop SP",     "Flow Loop PV",     "Flow Loop PO"};
-const char* const kUnits[9] = {"Inches", "Inches", "Percent", "PSI",    "PSI",
-                               "Percent", "GPM",   "GPM",     "Percent"};
+const char* const kUnits[9] = {"Inches",  "Inches", "Percent", "PSI",    "PSI",
+                               "Percent", "GPM",    "GPM",     "Percent"};
 
 // Where the last whole write into the open log ended: a failed write is cut back to it.
 off_t logend = 0;
@@ -46,8 +46,7 @@ void line(std::string& s, const char* text) {
 }
 
 // One formatted line; the formats are all ours, and a value of any size gets its room.
-template <typename... Args>
-void linef(std::string& s, const char* format, Args... args) {
+template <typename... Args> void linef(std::string& s, const char* format, Args... args) {
     char small[128];
     const int n = std::snprintf(small, sizeof small, format, args...);
     if (n < 0) return;
@@ -64,7 +63,7 @@ void linef(std::string& s, const char* format, Args... args) {
 // Opens the log for writing without waiting and only as a plain file: a FIFO would wait for a
 // reader (or kill the program when the reader leaves), a device is no log. -1 when refused.
 int openlog(const char* name) {
-    struct stat st{};
+    struct stat st {};
     if (::stat(name, &st) == 0 && (!S_ISREG(st.st_mode) || !pc::may_write(name))) return -1;
     const int fd = ::open(name, O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
     if (fd < 0) return -1;
@@ -84,7 +83,9 @@ void closelog() {
 // The open log is a CSV log (its name ended in ".csv" when it was opened).
 bool csv = false;
 // A CSV log of 0 points logs until it is finished, without a count.
-bool endless() { return csv && numlogpts == 0; }
+bool endless() {
+    return csv && numlogpts == 0;
+}
 
 // A write failed: the log ends here and says so, on the status row and in a message box.
 void stoplog() {
@@ -94,7 +95,7 @@ void stoplog() {
     w_putsat(mainwin, 1, 1, "Logging: stopped");
     shell.waitmessage("Error Writing File!");
 }
-}  // namespace
+} // namespace
 
 std::tm logtime() {
     // The host's calendar: the local time, or in a headless run its own fixed calendar, so two
@@ -121,9 +122,11 @@ std::string logheader(const plantdef& p, const std::tm& tmv, int points) {
     line(s, "Alias=1.0");
     line(s, "XUnits=sec");
     line(s, " ");
-    for (int n = 0; n < 9; ++n) linef(s, "Tag[%d]=%s", n + 1, kTags[n]);
+    for (int n = 0; n < 9; ++n)
+        linef(s, "Tag[%d]=%s", n + 1, kTags[n]);
     line(s, " ");
-    for (int n = 0; n < 9; ++n) linef(s, "Desc[%d]=%s", n + 1, kDescs[n]);
+    for (int n = 0; n < 9; ++n)
+        linef(s, "Desc[%d]=%s", n + 1, kDescs[n]);
     line(s, " ");
     for (int n = 0; n < 9; ++n) {
         const loopdef& l = p.loop[n / 3];
@@ -137,7 +140,8 @@ std::string logheader(const plantdef& p, const std::tm& tmv, int points) {
         linef(s, "PvLo[%d]=%f", n + 1, v[n % 3]);
     }
     line(s, " ");
-    for (int n = 0; n < 9; ++n) linef(s, "PvUnits[%d]=%s", n + 1, kUnits[n]);
+    for (int n = 0; n < 9; ++n)
+        linef(s, "PvUnits[%d]=%s", n + 1, kUnits[n]);
     line(s, " ");
     for (int n = 0; n < 9; ++n)
         linef(s, "Status[%d]=%s", n + 1, p.loop[n / 3].status ? "Auto" : "Manual");
@@ -150,7 +154,7 @@ std::string logrow(const plantdef& p) {
     const loopdef* l = p.loop;
     std::string s;
     linef(s, "%7.3f,%7.3f,%7.3f,%7.3f,%7.3f,%7.3f,%7.3f,%7.3f,%7.3f", l[0].sp, l[0].pv, l[0].po,
-        l[1].sp, l[1].pv, l[1].po, l[2].sp, l[2].pv, l[2].po);
+          l[1].sp, l[1].pv, l[1].po, l[2].sp, l[2].pv, l[2].po);
     return s;
 }
 
@@ -191,16 +195,22 @@ void writedata() {
     // A CSV row carries its step's simulated time: the plant after clkcnt steps.
     const std::string row =
         csv ? csvrow(plant, static_cast<double>(clkcnt) * plant.tloop) : logrow(plant);
-    if (writelog(row)) ++logrowswritten;
-    else stoplog();
+    if (writelog(row))
+        ++logrowswritten;
+    else
+        stoplog();
 }
 
-void writefooter() { closelog(); }
+void writefooter() {
+    closelog();
+}
 
 std::string logcounttext() {
     char text[32];
-    if (endless()) std::snprintf(text, sizeof text, "%4ld", logrowswritten);
-    else std::snprintf(text, sizeof text, "%4d", static_cast<int>(numlogpts - ctrlogpts));
+    if (endless())
+        std::snprintf(text, sizeof text, "%4ld", logrowswritten);
+    else
+        std::snprintf(text, sizeof text, "%4d", static_cast<int>(numlogpts - ctrlogpts));
     return text;
 }
 
@@ -208,7 +218,7 @@ void logstep() {
     if (logdata != 1) return;
     if (endless()) {
         writedata();
-        if (logdata != 1) return;  // the row could not be written and the log stopped
+        if (logdata != 1) return; // the row could not be written and the log stopped
         w_putsat(mainwin, 10, 1, logcounttext().c_str());
     } else if (ctrlogpts < numlogpts) {
         writedata();

@@ -27,10 +27,13 @@ void copy(char* dst, const std::string& src) {
     std::strncpy(dst, src.c_str(), kFbxLen - 1);
     dst[kFbxLen - 1] = '\0';
 }
-bool has_wild(const std::string& s) { return s.find_first_of("*?") != std::string::npos; }
+bool has_wild(const std::string& s) {
+    return s.find_first_of("*?") != std::string::npos;
+}
 void rtrim(char* s) {
     size_t n = std::strlen(s);
-    while (n > 0 && s[n - 1] == ' ') --n;
+    while (n > 0 && s[n - 1] == ' ')
+        --n;
     s[n] = '\0';
 }
 std::string padded(const std::string& name) {
@@ -79,7 +82,7 @@ int drive_of(const char* entry) {
     const int d = std::toupper(static_cast<unsigned char>(entry[1])) - 'A' + 1;
     return fbx_has_drive(d) ? d : 0;
 }
-}  // namespace
+} // namespace
 
 void fbx_setup_dir(char* directory) {
     std::string d = directory;
@@ -102,7 +105,9 @@ char* fbx_filepart(char* path) {
     return p ? p : path;
 }
 
-int fbx_has_drive(int drive) { return drive >= 1 && drive <= 26 && pc::drive_present(drive - 1); }
+int fbx_has_drive(int drive) {
+    return drive >= 1 && drive <= 26 && pc::drive_present(drive - 1);
+}
 
 int fbx_add_disks(Menu menu) {
     for (int d = 1; d <= 26; ++d) {
@@ -226,7 +231,8 @@ void fbx_set_field(Window wd, Field f, const char* value, int col, int row) {
     }
     k_ungetkey(KEY_ESC);
     f_process(wd, static_cast<int16_t>(col), static_cast<int16_t>(row), f);
-    for (auto it = held.rbegin(); it != held.rend(); ++it) s_ungetkey(&*it);
+    for (auto it = held.rbegin(); it != held.rend(); ++it)
+        s_ungetkey(&*it);
 }
 
 namespace {
@@ -238,13 +244,20 @@ Uword past_release(Uword code, Mouse_State* ev) {
         code = s_getclick(ev);
     return code;
 }
-}  // namespace
+} // namespace
 
 int fbx_istab(unsigned key) {
     switch (key) {
-        case KEY_TAB: case KEY_RIGHT: case KEY_DOWN: return 1;
-        case KEY_SHIFT_TAB: case KEY_UP: case KEY_LEFT: return -1;
-        default: return 0;
+    case KEY_TAB:
+    case KEY_RIGHT:
+    case KEY_DOWN:
+        return 1;
+    case KEY_SHIFT_TAB:
+    case KEY_UP:
+    case KEY_LEFT:
+        return -1;
+    default:
+        return 0;
     }
 }
 
@@ -256,8 +269,8 @@ constexpr int kFocusCount = 6;
 // One open box: its windows, lists, fields and buttons, and the texts they edit.
 struct FileBox {
     char dirname[kFbxLen], filname[kFbxLen], newname[kFbxLen];
-    Defaults saved;              // the caller's defaults, put back on closing
-    std::vector<Uword> oldterm;  // the caller's field terminators, ditto
+    Defaults saved;             // the caller's defaults, put back on closing
+    std::vector<Uword> oldterm; // the caller's field terminators, ditto
     Window box = nullptr, dirwin = nullptr;
     Menu fm = nullptr, dm = nullptr;
     Field ff = nullptr, dfield = nullptr;
@@ -270,7 +283,7 @@ struct FileBox {
         free_list(&dm);
         if (ff) f_free(ff);
         if (dfield) f_free(dfield);
-        if (box) w_close(box);  // with the directory window and the buttons
+        if (box) w_close(box); // with the directory window and the buttons
         f_termkeys(oldterm.data());
         d_put(saved);
     }
@@ -290,7 +303,8 @@ void set_box_defaults(FileBox* fb) {
     // File names are shown as they are: a '~' in a name is not a hot-key mark.
     d.hotkeycode = 0;
     fb->oldterm.clear();
-    for (const Uword* k = f_gettermkeys(); k && *k; ++k) fb->oldterm.push_back(*k);
+    for (const Uword* k = f_gettermkeys(); k && *k; ++k)
+        fb->oldterm.push_back(*k);
     fb->oldterm.push_back(0);
 }
 
@@ -368,54 +382,56 @@ bool change_dir(FileBox* fb) {
 // cannot be rebuilt).
 bool run_focused(FileBox* fb, Focus* focus, unsigned* key) {
     switch (*focus) {
-        case Focus::FileField:
-            *key = static_cast<Uword>(f_process(fb->box, 1, 1, fb->ff));
-            if (*key == 0xFFFF) return false;
-            if (*key != KEY_ESC) {
-                f_getstring(fb->ff, fb->filname);
-                rtrim(fb->filname);
-                if (*key == KEY_ENTER) *key = KEY_TAB;
-            }
-            return true;
-        case Focus::DirField:
-            *key = static_cast<Uword>(f_process(fb->dirwin, 0, 0, fb->dfield));
-            if (*key == 0xFFFF) return false;
-            if (*key != KEY_ESC) {
-                f_getstring(fb->dfield, fb->newname);
-                rtrim(fb->newname);
-                if (std::strcmp(fb->newname, fb->dirname) != 0) {
-                    copy(fb->dirname, fb->newname);
-                    fb->newname[0] = '\0';
-                    if (!change_dir(fb)) return false;
-                }
-                if (*key == KEY_ENTER) *key = KEY_TAB;
-            }
-            return true;
-        case Focus::FileList:
-        case Focus::DirList: {
-            const bool files = *focus == Focus::FileList;
-            Menu mn = files ? fb->fm : fb->dm;
-            *key = fbx_domenu(mn, files ? fb->filname : fb->newname);
-            if (*key == 0xFFFF) {
-                // A press elsewhere ended the list: route it like any other press.
-                Mouse_State peek{};
-                if (s_keyready() && s_getclick(&peek) && (s_ungetkey(&peek), true) &&
-                    peek.event_code == EV_LPRESS)
-                    *key = EV_LPRESS;
-                else
-                    *focus = files ? Focus::DirList : Focus::Ok;
-            } else if (m_lastitem(mn) && !fbx_istab(*key)) {
-                if (files) fbx_set_field(fb->box, fb->ff, fb->filname, 1, 1);
-                else if (!change_dir(fb)) return false;
-            }
-            return true;
+    case Focus::FileField:
+        *key = static_cast<Uword>(f_process(fb->box, 1, 1, fb->ff));
+        if (*key == 0xFFFF) return false;
+        if (*key != KEY_ESC) {
+            f_getstring(fb->ff, fb->filname);
+            rtrim(fb->filname);
+            if (*key == KEY_ENTER) *key = KEY_TAB;
         }
-        case Focus::Ok:
-        case Focus::Cancel:
-            *key = s_getkey(&fb->ms);
-            if (*key == KEY_SPACE || *key == KEY_ENTER)
-                *key = *focus == Focus::Ok ? BTN_FILE_OK : BTN_FILE_CANCEL;
-            return true;
+        return true;
+    case Focus::DirField:
+        *key = static_cast<Uword>(f_process(fb->dirwin, 0, 0, fb->dfield));
+        if (*key == 0xFFFF) return false;
+        if (*key != KEY_ESC) {
+            f_getstring(fb->dfield, fb->newname);
+            rtrim(fb->newname);
+            if (std::strcmp(fb->newname, fb->dirname) != 0) {
+                copy(fb->dirname, fb->newname);
+                fb->newname[0] = '\0';
+                if (!change_dir(fb)) return false;
+            }
+            if (*key == KEY_ENTER) *key = KEY_TAB;
+        }
+        return true;
+    case Focus::FileList:
+    case Focus::DirList: {
+        const bool files = *focus == Focus::FileList;
+        Menu mn = files ? fb->fm : fb->dm;
+        *key = fbx_domenu(mn, files ? fb->filname : fb->newname);
+        if (*key == 0xFFFF) {
+            // A press elsewhere ended the list: route it like any other press.
+            Mouse_State peek{};
+            if (s_keyready() && s_getclick(&peek) && (s_ungetkey(&peek), true) &&
+                peek.event_code == EV_LPRESS)
+                *key = EV_LPRESS;
+            else
+                *focus = files ? Focus::DirList : Focus::Ok;
+        } else if (m_lastitem(mn) && !fbx_istab(*key)) {
+            if (files)
+                fbx_set_field(fb->box, fb->ff, fb->filname, 1, 1);
+            else if (!change_dir(fb))
+                return false;
+        }
+        return true;
+    }
+    case Focus::Ok:
+    case Focus::Cancel:
+        *key = s_getkey(&fb->ms);
+        if (*key == KEY_SPACE || *key == KEY_ENTER)
+            *key = *focus == Focus::Ok ? BTN_FILE_OK : BTN_FILE_CANCEL;
+        return true;
     }
     return true;
 }
@@ -470,7 +486,7 @@ void step_focus(FileBox* fb, Focus* focus, int by) {
     if (*focus == Focus::Ok) c_change(fb->ok, CI_FOCUS, 1, 1);
     if (*focus == Focus::Cancel) c_change(fb->cancel, CI_FOCUS, 1, 1);
 }
-}  // namespace
+} // namespace
 
 unsigned file_box(char* directory, char* filename, int col, int row) {
     FileBox fb;
@@ -483,7 +499,7 @@ unsigned file_box(char* directory, char* filename, int col, int row) {
     unsigned key = 0;
     while (key != KEY_ESC && key != BTN_FILE_OK && key != BTN_FILE_CANCEL) {
         if (!run_focused(&fb, &focus, &key)) {
-            key = 0xFFFF;  // given up: nothing is handed back
+            key = 0xFFFF; // given up: nothing is handed back
             break;
         }
         route_click(&fb, &focus, &key);
@@ -496,8 +512,10 @@ unsigned file_box(char* directory, char* filename, int col, int row) {
     if (key == BTN_FILE_OK) {
         std::strcpy(directory, fb.dirname);
         char* p = fbx_filepart(fb.dirname);
-        if (*p == kSep) p[1] = '\0';
-        else fb.dirname[0] = '\0';
+        if (*p == kSep)
+            p[1] = '\0';
+        else
+            fb.dirname[0] = '\0';
         // A path too long to hand back whole is handed back as no name at all: cut short, it
         // could name another file.
         const std::string path = std::string(fb.dirname) + fb.filname;

@@ -36,12 +36,12 @@ bool writeall(int fd, const std::string& data) {
     }
     return true;
 }
-}  // namespace
+} // namespace
 
 std::string scoreline(double now, const char* tag, const responsefigures& f) {
     std::string line;
     field(line, true, now, 3);
-    line.erase(0, 1);  // no separator before the first field
+    line.erase(0, 1); // no separator before the first field
     line += ',';
     line += tag;
     line += ',';
@@ -70,7 +70,8 @@ bool appendscores(const char* path, double now, const korval::responsetracker& t
     }
     std::string text;
     if (st.st_size == 0) text = std::string(scoreheader) + "\n";
-    for (int n = 0; n < 3; ++n) text += scoreline(now, looptags[n], tracker.figures(n)) + "\n";
+    for (int n = 0; n < 3; ++n)
+        text += scoreline(now, looptags[n], tracker.figures(n)) + "\n";
     bool ok = writeall(fd, text);
     if (!ok) {
         // A short write (a full disk) is taken back, so the file keeps whole lines only.

@@ -6,7 +6,7 @@
 namespace pc::detail {
 
 class Backend {
-public:
+  public:
     virtual ~Backend() = default;
     virtual bool has_display() const = 0;
     virtual bool headless() const = 0;
@@ -30,4 +30,4 @@ void host_request_quit();
 // their own through the shared host logic.
 void host_start_with(std::unique_ptr<Backend> backend);
 
-}  // namespace pc::detail
+} // namespace pc::detail

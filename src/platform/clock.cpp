@@ -16,7 +16,7 @@ std::chrono::steady_clock::time_point real_origin;
 
 // Headless runs see this calendar time at virtual time 0, so their files are reproducible.
 constexpr int kHeadlessYear = 2000;
-}  // namespace
+} // namespace
 
 namespace detail {
 void clock_reset(bool virtual_time) {
@@ -24,9 +24,13 @@ void clock_reset(bool virtual_time) {
     virtual_now = 0;
     real_started = false;
 }
-bool clock_is_virtual() { return virtual_clock; }
-void clock_advance(uint64_t usec) { virtual_now += usec; }
-}  // namespace detail
+bool clock_is_virtual() {
+    return virtual_clock;
+}
+void clock_advance(uint64_t usec) {
+    virtual_now += usec;
+}
+} // namespace detail
 
 uint64_t usec_now64() {
     if (virtual_clock) return virtual_now;
@@ -40,7 +44,9 @@ uint64_t usec_now64() {
         std::chrono::duration_cast<std::chrono::microseconds>(now - real_origin).count());
 }
 
-uclock_t usec_now() { return uclock_t(usec_now64()); }
+uclock_t usec_now() {
+    return uclock_t(usec_now64());
+}
 
 std::tm local_time_now() {
     std::tm tm{};
@@ -49,7 +55,7 @@ std::tm local_time_now() {
         base.tm_year = kHeadlessYear - 1900;
         base.tm_mday = 1;
         std::time_t t = timegm(&base) + std::time_t(virtual_now / 1000000);
-        gmtime_r(&t, &tm);  // no time zone: the same on every machine
+        gmtime_r(&t, &tm); // no time zone: the same on every machine
         return tm;
     }
     std::time_t t = std::time(nullptr);
@@ -63,7 +69,9 @@ uint32_t ms_since_midnight() {
     std::time_t t = std::chrono::system_clock::to_time_t(now);
     std::tm tm{};
     localtime_r(&t, &tm);
-    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+    auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() %
+        1000;
     return uint32_t((tm.tm_hour * 3600 + tm.tm_min * 60 + tm.tm_sec) * 1000 + ms);
 }
 
@@ -72,4 +80,4 @@ uint32_t kb_ticks() {
     return uint32_t(uint64_t(ms_since_midnight()) * 1573040ull / 86400000ull);
 }
 
-}  // namespace pc
+} // namespace pc

@@ -13,4 +13,4 @@ uint64_t usec_now64();
 std::tm local_time_now();
 // Milliseconds since local midnight (headless: from the virtual clock), for event times.
 uint32_t ms_since_midnight();
-}  // namespace pc
+} // namespace pc

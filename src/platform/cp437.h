@@ -11,4 +11,4 @@ int unicode_to_cp437(uint32_t cp);
 std::string cp437_to_utf8(uint8_t ch);
 // False when the text is not valid UTF-8 or holds a character code page 437 lacks.
 bool utf8_to_cp437(const std::string& text, std::vector<uint8_t>* out);
-}  // namespace pc
+} // namespace pc

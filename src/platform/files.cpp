@@ -41,11 +41,14 @@ bool glob(const char* p, const char* n) {
             return false;
         }
     }
-    while (*p == '*') ++p;
+    while (*p == '*')
+        ++p;
     return *p == 0;
 }
 
-bool has_dot(const char* s) { return std::strchr(s, '.') != nullptr; }
+bool has_dot(const char* s) {
+    return std::strchr(s, '.') != nullptr;
+}
 
 bool fill(ffblk* blk) {
     if (blk->next_ >= blk->names_.size()) return false;
@@ -69,8 +72,10 @@ bool writable(int dirfd, const char* name, const struct stat& st, bool read_only
 
 uint8_t attributes(int dirfd, const char* name, const struct stat& st, bool read_only_fs) {
     uint8_t a = 0;
-    if (S_ISDIR(st.st_mode)) a |= FA_DIREC;
-    else if (!S_ISREG(st.st_mode)) a |= FA_SYSTEM;  // devices, pipes, sockets
+    if (S_ISDIR(st.st_mode))
+        a |= FA_DIREC;
+    else if (!S_ISREG(st.st_mode))
+        a |= FA_SYSTEM; // devices, pipes, sockets
     // Dot files are what Linux hides.
     if (name[0] == '.' && name[1] != '\0' && std::strcmp(name, "..") != 0) a |= FA_HIDDEN;
     if (!writable(dirfd, name, st, read_only_fs)) a |= FA_RDONLY;
@@ -107,7 +112,11 @@ int search(const char* pathname, ffblk* blk, int attrib, bool directories_only) 
     const int fd = dirfd(d);
     struct statvfs vfs;
     const bool read_only_fs = fstatvfs(fd, &vfs) == 0 && (vfs.f_flag & ST_RDONLY);
-    struct Entry { std::string name; uint8_t attr; uint32_t size; };
+    struct Entry {
+        std::string name;
+        uint8_t attr;
+        uint32_t size;
+    };
     std::vector<Entry> found;
     bool root = dir == "/";
     while (dirent* e = readdir(d)) {
@@ -117,12 +126,15 @@ int search(const char* pathname, ffblk* blk, int attrib, bool directories_only) 
         if (directories_only && surely_not_directory(e->d_type)) continue;
         if (!wildcard_match(pattern.c_str(), name)) continue;
         struct stat st;
-        if (fstatat(fd, name, &st, 0) != 0 && fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (fstatat(fd, name, &st, 0) != 0 && fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
         if (directories_only && !S_ISDIR(st.st_mode)) continue;
         uint8_t a = attributes(fd, name, st, read_only_fs);
         // Normal files always match; hidden, system and directory entries only on request.
         if (a & (FA_HIDDEN | FA_SYSTEM | FA_DIREC) & ~attrib) continue;
-        uint32_t size = S_ISREG(st.st_mode) ? uint32_t(std::min<uint64_t>(uint64_t(st.st_size), UINT32_MAX)) : 0;
+        uint32_t size = S_ISREG(st.st_mode)
+                            ? uint32_t(std::min<uint64_t>(uint64_t(st.st_size), UINT32_MAX))
+                            : 0;
         found.push_back({name, a, size});
     }
     closedir(d);
@@ -144,7 +156,7 @@ int search(const char* pathname, ffblk* blk, int attrib, bool directories_only) 
     return fill(blk) ? 0 : -1;
 }
 
-}  // namespace
+} // namespace
 
 // Besides '*' and '?': "*.*" matches every name; "NAME.*" also matches NAME without an
 // extension, and a pattern ending in '.' matches only names without one.
@@ -172,20 +184,29 @@ int finddirs(const char* pathname, ffblk* blk, int attrib) {
     return search(pathname, blk, attrib | FA_DIREC, true);
 }
 
-int findnext(ffblk* blk) { return blk && fill(blk) ? 0 : -1; }
+int findnext(ffblk* blk) {
+    return blk && fill(blk) ? 0 : -1;
+}
 
 std::string current_dir() {
     char buf[PATH_MAX];
     if (!getcwd(buf, sizeof buf)) return "/";
     std::string s = buf;
-    while (s.size() > 1 && s.back() == kPathSep) s.pop_back();
+    while (s.size() > 1 && s.back() == kPathSep)
+        s.pop_back();
     return s;
 }
 
-bool change_dir(const char* path) { return path && *path && chdir(path) == 0; }
+bool change_dir(const char* path) {
+    return path && *path && chdir(path) == 0;
+}
 
-int current_drive() { return -1; }
-bool drive_present(int) { return false; }
+int current_drive() {
+    return -1;
+}
+bool drive_present(int) {
+    return false;
+}
 
 std::string search_path(const char* name) {
     if (!name || !*name) return "";
@@ -219,10 +240,14 @@ bool may(const char* path, int how, mode_t bits) {
     struct stat st;
     return ::stat(path, &st) == 0 && (st.st_mode & bits) != 0;
 }
-}  // namespace
+} // namespace
 
-bool may_read(const char* path) { return may(path, R_OK, 0444); }
-bool may_write(const char* path) { return may(path, W_OK, 0222); }
+bool may_read(const char* path) {
+    return may(path, R_OK, 0444);
+}
+bool may_write(const char* path) {
+    return may(path, W_OK, 0222);
+}
 
 std::string link_target(const char* name) {
     if (!name) return "";
@@ -245,4 +270,4 @@ std::string link_target(const char* name) {
     return "";
 }
 
-}  // namespace pc
+} // namespace pc

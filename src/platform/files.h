@@ -5,8 +5,15 @@
 #include <vector>
 
 namespace pc {
-enum : uint8_t { FA_NORMAL = 0x00, FA_RDONLY = 0x01, FA_HIDDEN = 0x02, FA_SYSTEM = 0x04,
-                 FA_LABEL = 0x08, FA_DIREC = 0x10, FA_ARCH = 0x20 };
+enum : uint8_t {
+    FA_NORMAL = 0x00,
+    FA_RDONLY = 0x01,
+    FA_HIDDEN = 0x02,
+    FA_SYSTEM = 0x04,
+    FA_LABEL = 0x08,
+    FA_DIREC = 0x10,
+    FA_ARCH = 0x20
+};
 constexpr char kPathSep = '/';
 
 struct ffblk {
@@ -29,10 +36,10 @@ int findnext(ffblk* blk);
 int finddirs(const char* pathname, ffblk* blk, int attrib);
 bool wildcard_match(const char* pattern, const char* name);
 
-std::string current_dir();           // absolute, with a trailing separator only at the root
+std::string current_dir(); // absolute, with a trailing separator only at the root
 bool change_dir(const char* path);
-int  current_drive();                // 0 = A:; Linux has none: returns -1
-bool drive_present(int drive);       // always false on Linux
+int current_drive();           // 0 = A:; Linux has none: returns -1
+bool drive_present(int drive); // always false on Linux
 // Program search: the name itself when it exists, else each directory of PATH; empty if none.
 std::string search_path(const char* name);
 
@@ -44,4 +51,4 @@ bool may_write(const char* path);
 // The path a write to `name` reaches: `name` itself unless it is a symbolic link, else the
 // link's final target (which may not exist yet). Empty for a loop of links.
 std::string link_target(const char* name);
-}  // namespace pc
+} // namespace pc

@@ -8,4 +8,4 @@ extern const uint8_t kFont8x14[256 * 14];
 extern const uint8_t kFont8x16[256 * 16];
 // The table for height 8, 14 or 16; null for any other height.
 const uint8_t* rom_font(int height);
-}  // namespace pc
+} // namespace pc

@@ -19,18 +19,24 @@ namespace {
 struct State {
     bool open = false;
     int result = grOk;
-    int text_mode = 3;  // mode to go back to on closegraph
+    int text_mode = 3; // mode to go back to on closegraph
     viewporttype vp{0, 0, 639, 349, 1};
     int color = 15, bkcolor = 0;
     int fill_pattern = SOLID_FILL, fill_color = 15;
 };
 State G;
 
-int maxx() { return pc::video_width() - 1; }
-int maxy() { return pc::video_height() - 1; }
+int maxx() {
+    return pc::video_width() - 1;
+}
+int maxy() {
+    return pc::video_height() - 1;
+}
 
 // Clip box in screen pixels: the viewport when clipping is on, else the screen.
-struct Box { int64_t l, t, r, b; };
+struct Box {
+    int64_t l, t, r, b;
+};
 Box clip_box() {
     if (G.vp.clip) return {G.vp.left, G.vp.top, G.vp.right, G.vp.bottom};
     return {0, 0, maxx(), maxy()};
@@ -38,11 +44,13 @@ Box clip_box() {
 
 // The framebuffer and clip box, taken once per drawing call rather than per pixel.
 struct Canvas {
-    uint8_t* fb;  // null outside graphics modes: nothing is drawn
+    uint8_t* fb; // null outside graphics modes: nothing is drawn
     int64_t stride;
     Box c;
 };
-Canvas canvas() { return {pc::video_framebuffer(), pc::video_width(), clip_box()}; }
+Canvas canvas() {
+    return {pc::video_framebuffer(), pc::video_width(), clip_box()};
+}
 
 // Plots at screen coordinates inside the clip box; no touch (callers touch once).
 inline void plot(const Canvas& k, int64_t x, int64_t y, int color) {
@@ -116,7 +124,7 @@ void raw_line(const Canvas& k, int64_t x1, int64_t y1, int64_t x2, int64_t y2, i
         int64_t at = from * astep + b * bstep;
         for (int64_t n = to - from; n >= 0; --n) {
             k.fb[size_t(at)] = ink;
-            rem += inc;  // |inc| <= den: one correction at most
+            rem += inc; // |inc| <= den: one correction at most
             const bool up = rem >= den, down = rem < 0;
             rem += down ? den : 0;
             rem -= up ? den : 0;
@@ -186,7 +194,7 @@ inline void inside_line(uint8_t* fb, int stride, int x1, int y1, int x2, int y2,
     int at = y1 * stride + x1, rem = m, n = m + 1;
     if (!first) {
         --n;
-        if (!swapped) {  // leave out the first end point: start one step in
+        if (!swapped) { // leave out the first end point: start one step in
             at += astep;
             rem += inc;
             const bool up = rem >= den, down = rem < 0;
@@ -208,7 +216,7 @@ inline void inside_line(uint8_t* fb, int stride, int x1, int y1, int x2, int y2,
 int64_t y_radius(int64_t r) {
     int64_t w = pc::video_width(), h = pc::video_height();
     if (w <= 0 || h <= 0) return r;
-    return (r * h * 4 * 2 + w * 3) / (w * 3 * 2);  // r * (h/3) / (w/4), rounded
+    return (r * h * 4 * 2 + w * 3) / (w * 3 * 2); // r * (h/3) / (w/4), rounded
 }
 
 // The outline points of an ellipse about the origin in its first quadrant (x, y >= 0),
@@ -230,12 +238,15 @@ void quadrant(int64_t rx, int64_t ry, std::vector<std::pair<int64_t, int64_t>>* 
             }
         }
         *pts = oct;
-        for (auto it = oct.rbegin(); it != oct.rend(); ++it) pts->push_back({it->second, it->first});
+        for (auto it = oct.rbegin(); it != oct.rend(); ++it)
+            pts->push_back({it->second, it->first});
         return;
     }
     if (rx == 0 || ry == 0) {
-        for (int64_t x = rx; x >= 0; --x) pts->push_back({x, 0});
-        for (int64_t y = 1; y <= ry; ++y) pts->push_back({0, y});
+        for (int64_t x = rx; x >= 0; --x)
+            pts->push_back({x, 0});
+        for (int64_t y = 1; y <= ry; ++y)
+            pts->push_back({0, y});
         return;
     }
     // Walk from (rx, 0) to (0, ry), each step to the neighbour nearest the true ellipse.
@@ -249,7 +260,11 @@ void quadrant(int64_t rx, int64_t ry, std::vector<std::pair<int64_t, int64_t>>* 
         auto consider = [&](int64_t cx, int64_t cy) {
             if (cx < 0 || cy > ry) return;
             double e = err(cx, cy);
-            if (e < best) { best = e; nx = cx; ny = cy; }
+            if (e < best) {
+                best = e;
+                nx = cx;
+                ny = cy;
+            }
         };
         consider(x - 1, y + 1);
         consider(x, y + 1);
@@ -292,9 +307,9 @@ const Offsets& outline(int64_t rx, int64_t ry, bool whole, double st, double en,
         double st, en;
         Offsets offsets;
     };
-    static std::vector<Kept> kept;  // the most recent last
+    static std::vector<Kept> kept; // the most recent last
     constexpr size_t kKeep = 8;
-    constexpr int64_t kLargest = 256;  // larger outlines are drawn without being kept
+    constexpr int64_t kLargest = 256; // larger outlines are drawn without being kept
     for (const Kept& o : kept)
         if (o.rx == rx && o.ry == ry && o.whole == whole && (whole || (o.st == st && o.en == en)))
             return o.offsets;
@@ -314,7 +329,8 @@ void ellipse(int64_t cx, int64_t cy, int64_t rx, int64_t ry, bool whole, double 
     const Canvas k = canvas();
     if (!k.fb) return;
     Offsets scratch;
-    for (auto [dx, dy] : outline(rx, ry, whole, st, en, &scratch)) plot(k, cx + dx, cy + dy, G.color);
+    for (auto [dx, dy] : outline(rx, ry, whole, st, en, &scratch))
+        plot(k, cx + dx, cy + dy, G.color);
 }
 
 void fill_rect(int64_t l, int64_t t, int64_t r, int64_t b, int color) {
@@ -322,20 +338,26 @@ void fill_rect(int64_t l, int64_t t, int64_t r, int64_t b, int color) {
     const Box& c = k.c;
     if (l > r) std::swap(l, r);
     if (t > b) std::swap(t, b);
-    l = std::max(l, c.l); t = std::max(t, c.t);
-    r = std::min(r, c.r); b = std::min(b, c.b);
+    l = std::max(l, c.l);
+    t = std::max(t, c.t);
+    r = std::min(r, c.r);
+    b = std::min(b, c.b);
     if (!k.fb || l > r || t > b) return;
     for (int64_t y = t; y <= b; ++y)
         std::memset(k.fb + size_t(y * k.stride + l), color & 15, size_t(r - l + 1));
 }
 
-}  // namespace
+} // namespace
 
 namespace pc::detail {
-void graphics_reset() { G = State{}; }
-}  // namespace pc::detail
+void graphics_reset() {
+    G = State{};
+}
+} // namespace pc::detail
 
-int register_egavga_driver() { return VGA; }
+int register_egavga_driver() {
+    return VGA;
+}
 
 void initgraph(int* driver, int* mode, const char* /*path: the driver is built in*/) {
     int d = driver ? *driver : DETECT;
@@ -350,9 +372,12 @@ void initgraph(int* driver, int* mode, const char* /*path: the driver is built i
         d = VGA;
         m = VGAHI;
     }
-    if (d == EGA) bios = m == EGALO ? 0x0E : m == EGAHI ? 0x10 : -1;
-    else if (d == VGA) bios = m == VGALO ? 0x0E : m == VGAMED ? 0x10 : m == VGAHI ? 0x12 : -1;
-    else if (d == MCGA) bios = m == MCGAHI ? 0x11 : -1;
+    if (d == EGA)
+        bios = m == EGALO ? 0x0E : m == EGAHI ? 0x10 : -1;
+    else if (d == VGA)
+        bios = m == VGALO ? 0x0E : m == VGAMED ? 0x10 : m == VGAHI ? 0x12 : -1;
+    else if (d == MCGA)
+        bios = m == MCGAHI ? 0x11 : -1;
     else {
         // No Hercules or other card behind this adapter.
         G.result = grNotDetected;
@@ -388,12 +413,16 @@ void closegraph() {
     pc::video_set_mode(back);
 }
 
-int getmaxx() { return maxx(); }
-int getmaxy() { return maxy(); }
+int getmaxx() {
+    return maxx();
+}
+int getmaxy() {
+    return maxy();
+}
 
 void setviewport(int left, int top, int right, int bottom, int clip) {
     if (left < 0 || top < 0 || right > maxx() || bottom > maxy() || left > right || top > bottom) {
-        G.result = -11;  // grError: the viewport stays as it was
+        G.result = -11; // grError: the viewport stays as it was
         return;
     }
     G.vp = {left, top, right, bottom, clip};
@@ -417,11 +446,19 @@ void cleardevice() {
     pc::video_touch();
 }
 
-void setcolor(int color) { G.color = color & 15; }
-int getcolor() { return G.color; }
+void setcolor(int color) {
+    G.color = color & 15;
+}
+int getcolor() {
+    return G.color;
+}
 // The background colour is what clearing fills with; pixels already drawn keep theirs.
-void setbkcolor(int color) { G.bkcolor = color & 15; }
-int getbkcolor() { return G.bkcolor; }
+void setbkcolor(int color) {
+    G.bkcolor = color & 15;
+}
+int getbkcolor() {
+    return G.bkcolor;
+}
 // Only empty (background) and solid fills exist here; any other pattern fills solid.
 void setfillstyle(int pattern, int color) {
     G.fill_pattern = pattern;
@@ -546,8 +583,12 @@ void outtextxy(int x, int y, const char* text) {
     pc::video_touch();
 }
 
-int textwidth(const char* text) { return text ? int(std::strlen(text) * 8) : 0; }
-int textheight(const char* /*text*/) { return 8; }
+int textwidth(const char* text) {
+    return text ? int(std::strlen(text) * 8) : 0;
+}
+int textheight(const char* /*text*/) {
+    return 8;
+}
 
 unsigned imagesize(int left, int top, int right, int bottom) {
     unsigned w = unsigned(std::abs(right - left)) + 1, h = unsigned(std::abs(bottom - top)) + 1;
@@ -560,10 +601,13 @@ void getimage(int left, int top, int right, int bottom, void* bitmap) {
     if (top > bottom) std::swap(top, bottom);
     int w = right - left + 1, h = bottom - top + 1;
     auto* out = static_cast<uint8_t*>(bitmap);
-    out[0] = uint8_t((w - 1) & 0xFF); out[1] = uint8_t((w - 1) >> 8);
-    out[2] = uint8_t((h - 1) & 0xFF); out[3] = uint8_t((h - 1) >> 8);
+    out[0] = uint8_t((w - 1) & 0xFF);
+    out[1] = uint8_t((w - 1) >> 8);
+    out[2] = uint8_t((h - 1) & 0xFF);
+    out[3] = uint8_t((h - 1) >> 8);
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) out[4 + size_t(y) * w + x] = uint8_t(getpixel(left + x, top + y));
+        for (int x = 0; x < w; ++x)
+            out[4 + size_t(y) * w + x] = uint8_t(getpixel(left + x, top + y));
 }
 
 void putimage(int left, int top, const void* bitmap, int op) {
@@ -580,11 +624,21 @@ void putimage(int left, int top, const void* bitmap, int op) {
             uint8_t& p = fb[size_t(sy) * pc::video_width() + size_t(sx)];
             uint8_t s = in[4 + size_t(y) * w + x] & 15;
             switch (op) {
-                case XOR_PUT: p ^= s; break;
-                case OR_PUT: p |= s; break;
-                case AND_PUT: p &= s; break;
-                case NOT_PUT: p = ~s & 15; break;
-                default: p = s; break;
+            case XOR_PUT:
+                p ^= s;
+                break;
+            case OR_PUT:
+                p |= s;
+                break;
+            case AND_PUT:
+                p &= s;
+                break;
+            case NOT_PUT:
+                p = ~s & 15;
+                break;
+            default:
+                p = s;
+                break;
             }
         }
     pc::video_touch();

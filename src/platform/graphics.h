@@ -17,15 +17,15 @@ struct viewporttype {
 };
 
 // Registers the built-in EGA/VGA driver; returns its driver number (>= 0).
-int  register_egavga_driver();
+int register_egavga_driver();
 // Starts the library: sets the adapter's graphics mode for driver/mode, viewport = screen,
 // colour 15, solid fill in colour 15. `path` is the driver directory (unused: the driver is
 // built in). Result in graphresult().
 void initgraph(int* driver, int* mode, const char* path);
-int  graphresult();  // last result, reset to grOk when read
+int graphresult(); // last result, reset to grOk when read
 void closegraph();
-int  getmaxx();
-int  getmaxy();
+int getmaxx();
+int getmaxy();
 
 void setviewport(int left, int top, int right, int bottom, int clip);
 void getviewsettings(viewporttype* vp);
@@ -33,24 +33,24 @@ void clearviewport();
 void cleardevice();
 
 void setcolor(int color);
-int  getcolor();
+int getcolor();
 void setbkcolor(int color);
-int  getbkcolor();
+int getbkcolor();
 void setfillstyle(int pattern, int color);
 
 void putpixel(int x, int y, int color);
-int  getpixel(int x, int y);
+int getpixel(int x, int y);
 void line(int x1, int y1, int x2, int y2);
 void rectangle(int left, int top, int right, int bottom);
-void bar(int left, int top, int right, int bottom);  // fill only, no outline
+void bar(int left, int top, int right, int bottom); // fill only, no outline
 void circle(int x, int y, int radius);
 // Degrees counter-clockwise from three o'clock.
 void arc(int x, int y, int stangle, int endangle, int radius);
 // numpoints points as x,y pairs: numpoints - 1 segments.
 void drawpoly(int numpoints, const int* polypoints);
 void outtextxy(int x, int y, const char* text);
-int  textwidth(const char* text);   // 8 per character
-int  textheight(const char* text);  // 8
+int textwidth(const char* text);  // 8 per character
+int textheight(const char* text); // 8
 
 // Image save: header (width - 1, height - 1 as 16-bit words) then one byte per pixel.
 unsigned imagesize(int left, int top, int right, int bottom);

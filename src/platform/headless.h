@@ -22,4 +22,4 @@ bool headless_load_script(const std::string& text, std::string* error);
 bool headless_script_done();
 // Lines of the script taken so far.
 int headless_script_lines_taken();
-}  // namespace pc
+} // namespace pc

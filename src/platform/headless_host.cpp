@@ -13,7 +13,7 @@
 namespace pc::detail {
 namespace {
 class HeadlessBackend final : public Backend {
-public:
+  public:
     bool has_display() const override { return true; }
     bool headless() const override { return true; }
     void pump() override {}
@@ -23,6 +23,8 @@ public:
     }
     void present(bool) override {}
 };
-}  // namespace
-std::unique_ptr<Backend> make_headless_backend() { return std::make_unique<HeadlessBackend>(); }
-}  // namespace pc::detail
+} // namespace
+std::unique_ptr<Backend> make_headless_backend() {
+    return std::make_unique<HeadlessBackend>();
+}
+} // namespace pc::detail

@@ -35,8 +35,8 @@ struct Host {
     bool started = false;
     void (*quit_hook)() = nullptr;
     bool (*score_hook)(const std::string&) = nullptr;
-    int64_t wake = -1;  // absolute usec_now64, -1: only on input
-    int64_t pumped_at = -1;  // usec_now64 of the last pump, -1: none yet
+    int64_t wake = -1;      // absolute usec_now64, -1: only on input
+    int64_t pumped_at = -1; // usec_now64 of the last pump, -1: none yet
     uint64_t waited_serial = 0;
     // Script state.
     std::vector<ScriptCommand> script;
@@ -55,7 +55,9 @@ Host H;
     std::exit(2);
 }
 
-bool input_read() { return detail::kb_empty() && !detail::mouse_unread(); }
+bool input_read() {
+    return detail::kb_empty() && !detail::mouse_unread();
+}
 
 // Takes the host's waiting events, unless that was done less than kPumpInterval ago.
 void pump_if_due() {
@@ -66,40 +68,43 @@ void pump_if_due() {
 }
 
 // The program's wake-up time has come: it has a step to take, which goes before presenting.
-bool wake_due() { return H.wake >= 0 && int64_t(usec_now64()) >= H.wake; }
+bool wake_due() {
+    return H.wake >= 0 && int64_t(usec_now64()) >= H.wake;
+}
 
 void run(const ScriptCommand& c) {
     auto where = [&] { return H.script_name + ":" + std::to_string(c.line); };
     switch (c.kind) {
-        case ScriptCommand::Key:
-        case ScriptCommand::Type:
-            for (int k : c.keys) detail::kb_push(k);
-            break;
-        case ScriptCommand::Move:
-            detail::mouse_host_move(c.x, c.y);
-            detail::mouse_set_unread(true);
-            break;
-        case ScriptCommand::Click:
-        case ScriptCommand::Press:
-        case ScriptCommand::Release:
-            detail::mouse_host_move(c.x, c.y);
-            if (c.kind != ScriptCommand::Release) detail::mouse_host_button(c.button, true);
-            if (c.kind != ScriptCommand::Press) detail::mouse_host_button(c.button, false);
-            detail::mouse_set_unread(true);
-            break;
-        case ScriptCommand::Wait:
-            H.wait_until = int64_t(usec_now64() + c.usec);
-            break;
-        case ScriptCommand::Shot:
-            if (!host_write_png(c.path)) fail(where() + ": cannot write " + c.path);
-            break;
-        case ScriptCommand::Text:
-            if (!host_write_text(c.path)) fail(where() + ": cannot write " + c.path);
-            break;
-        case ScriptCommand::Score:
-            if (!H.score_hook) fail(where() + ": this program keeps no scores");
-            if (!H.score_hook(c.path)) fail(where() + ": cannot write " + c.path);
-            break;
+    case ScriptCommand::Key:
+    case ScriptCommand::Type:
+        for (int k : c.keys)
+            detail::kb_push(k);
+        break;
+    case ScriptCommand::Move:
+        detail::mouse_host_move(c.x, c.y);
+        detail::mouse_set_unread(true);
+        break;
+    case ScriptCommand::Click:
+    case ScriptCommand::Press:
+    case ScriptCommand::Release:
+        detail::mouse_host_move(c.x, c.y);
+        if (c.kind != ScriptCommand::Release) detail::mouse_host_button(c.button, true);
+        if (c.kind != ScriptCommand::Press) detail::mouse_host_button(c.button, false);
+        detail::mouse_set_unread(true);
+        break;
+    case ScriptCommand::Wait:
+        H.wait_until = int64_t(usec_now64() + c.usec);
+        break;
+    case ScriptCommand::Shot:
+        if (!host_write_png(c.path)) fail(where() + ": cannot write " + c.path);
+        break;
+    case ScriptCommand::Text:
+        if (!host_write_text(c.path)) fail(where() + ": cannot write " + c.path);
+        break;
+    case ScriptCommand::Score:
+        if (!H.score_hook) fail(where() + ": this program keeps no scores");
+        if (!H.score_hook(c.path)) fail(where() + ": cannot write " + c.path);
+        break;
     }
 }
 
@@ -115,7 +120,9 @@ void step_script() {
     }
 }
 
-bool script_done() { return H.next >= H.script.size() && H.wait_until < 0 && input_read(); }
+bool script_done() {
+    return H.next >= H.script.size() && H.wait_until < 0 && input_read();
+}
 
 void load_script_file(const char* path) {
     std::ifstream in(path, std::ios::binary);
@@ -148,7 +155,7 @@ void fresh_state(bool virtual_time) {
     H.waited_serial = detail::input_serial();
 }
 
-}  // namespace
+} // namespace
 
 namespace detail {
 void host_ensure_started() {
@@ -164,7 +171,7 @@ void host_request_quit() {
     std::fprintf(stderr, "korval: the input ended and no quit hook is installed\n");
     std::exit(3);
 }
-}  // namespace detail
+} // namespace detail
 
 bool host_start() {
     if (H.started) return host_has_display();
@@ -175,11 +182,14 @@ bool host_start() {
     fresh_state(headless);
     H.backend = headless ? detail::make_headless_backend() : detail::make_sdl_backend();
     H.started = true;
-    if (const char* script = std::getenv("KORVAL_SCRIPT"); script && *script) load_script_file(script);
+    if (const char* script = std::getenv("KORVAL_SCRIPT"); script && *script)
+        load_script_file(script);
     return host_has_display();
 }
 
-void host_stop() { stop_backend(); }
+void host_stop() {
+    stop_backend();
+}
 bool host_has_display() {
     detail::host_ensure_started();
     return H.backend && H.backend->has_display();
@@ -250,7 +260,7 @@ void host_wait() {
     H.backend->present(false);
     H.backend->sleep_until(deadline);
     now = int64_t(usec_now64());
-    H.pumped_at = now;  // the sleep took the events that woke it
+    H.pumped_at = now; // the sleep took the events that woke it
     if (H.wake >= 0 && now >= H.wake) H.wake = -1;
     step_script();
     if (deadline < 0 || now < deadline) H.backend->present(false);
@@ -265,8 +275,12 @@ void host_present() {
     if (H.backend) H.backend->present(false);
 }
 
-void host_set_quit_hook(void (*hook)()) { H.quit_hook = hook; }
-void host_set_score_hook(bool (*hook)(const std::string& path)) { H.score_hook = hook; }
+void host_set_quit_hook(void (*hook)()) {
+    H.quit_hook = hook;
+}
+void host_set_score_hook(bool (*hook)(const std::string& path)) {
+    H.score_hook = hook;
+}
 
 bool host_write_png(const std::string& path) {
     std::vector<uint8_t> px;
@@ -281,7 +295,8 @@ bool host_write_text(const std::string& path) {
     detail::screen_cells(&cells, &cols, &rows);
     std::string out;
     for (int r = 0; r < rows; ++r) {
-        for (int c = 0; c < cols; ++c) out += cp437_to_utf8(uint8_t(cells[size_t(r) * cols + c] & 0xFF));
+        for (int c = 0; c < cols; ++c)
+            out += cp437_to_utf8(uint8_t(cells[size_t(r) * cols + c] & 0xFF));
         out += '\n';
     }
     std::ofstream f(path, std::ios::binary);
@@ -319,7 +334,7 @@ void host_start_with(std::unique_ptr<Backend> backend) {
     H.backend = std::move(backend);
     H.started = true;
 }
-}  // namespace detail
+} // namespace detail
 
 void headless_key(int pc_code) {
     detail::host_ensure_started();
@@ -329,7 +344,8 @@ void headless_key(int pc_code) {
 void headless_mouse(int x, int y, int buttons) {
     detail::host_ensure_started();
     detail::mouse_host_move(x, y);
-    for (int b = 0; b < 3; ++b) detail::mouse_host_button(b, (buttons >> b) & 1);
+    for (int b = 0; b < 3; ++b)
+        detail::mouse_host_button(b, (buttons >> b) & 1);
     detail::mouse_set_unread(true);
 }
 
@@ -354,7 +370,11 @@ bool headless_load_script(const std::string& text, std::string* error) {
     return true;
 }
 
-bool headless_script_done() { return script_done(); }
-int headless_script_lines_taken() { return int(H.next); }
+bool headless_script_done() {
+    return script_done();
+}
+int headless_script_lines_taken() {
+    return int(H.next);
+}
 
-}  // namespace pc
+} // namespace pc

@@ -39,4 +39,4 @@ bool host_write_text(const std::string& path);
 
 // Seed for the pseudo-random generator: KORVAL_SEED when set, else the calendar time.
 uint32_t host_random_seed();
-}  // namespace pc
+} // namespace pc

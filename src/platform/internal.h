@@ -42,10 +42,10 @@ void render_screen(std::vector<uint8_t>* pixels, int* width, int* height);
 // graphics modes), for text dumps.
 void screen_cells(std::vector<uint16_t>* cells, int* columns, int* rows);
 
-bool write_png(const std::string& path, const std::vector<uint8_t>& indices, int width,
-               int height, bool two_colour);
+bool write_png(const std::string& path, const std::vector<uint8_t>& indices, int width, int height,
+               bool two_colour);
 
-}  // namespace pc::detail
+} // namespace pc::detail
 
 namespace pc::detail {
 // The sdl host's frame path, for its benchmark: converts and uploads the screen and, with
@@ -53,4 +53,4 @@ namespace pc::detail {
 bool sdl_draw_frame(bool show);
 // How the sdl host shows its picture: "window surface" or "renderer <name>".
 const char* sdl_renderer_name();
-}  // namespace pc::detail
+} // namespace pc::detail

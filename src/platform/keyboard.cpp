@@ -9,11 +9,11 @@
 namespace pc {
 namespace {
 std::deque<int> pending_keys;
-int owed_scan = -1;  // scan code still owed after a 0
+int owed_scan = -1; // scan code still owed after a 0
 uint64_t key_serial = 0;
 // Bounds typed-ahead keys as the BIOS ring does (but roomier: scripts type whole lines).
 constexpr size_t kMaxKeys = 4096;
-}  // namespace
+} // namespace
 
 namespace detail {
 void keyboard_reset() {
@@ -25,10 +25,16 @@ void kb_push(int code) {
     pending_keys.push_back(code);
     note_input();
 }
-bool kb_empty() { return pending_keys.empty() && owed_scan < 0; }
-uint64_t input_serial() { return key_serial; }
-void note_input() { ++key_serial; }
-}  // namespace detail
+bool kb_empty() {
+    return pending_keys.empty() && owed_scan < 0;
+}
+uint64_t input_serial() {
+    return key_serial;
+}
+void note_input() {
+    ++key_serial;
+}
+} // namespace detail
 
 bool kb_hit() {
     host_poll();
@@ -50,4 +56,4 @@ int kb_getch() {
     return 0;
 }
 
-}  // namespace pc
+} // namespace pc

@@ -11,7 +11,10 @@ constexpr int kLetterScan[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23,
                                  0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
 
 // The grey cursor block: plain, Ctrl and Alt scan codes.
-struct Cursor { SDL_Keycode sym, keypad; int plain, ctrl, alt; };
+struct Cursor {
+    SDL_Keycode sym, keypad;
+    int plain, ctrl, alt;
+};
 constexpr Cursor kCursor[] = {
     {SDLK_HOME, SDLK_KP_7, 0x47, 0x77, 0x97},   {SDLK_UP, SDLK_KP_8, 0x48, 0x8D, 0x98},
     {SDLK_PAGEUP, SDLK_KP_9, 0x49, 0x84, 0x99}, {SDLK_LEFT, SDLK_KP_4, 0x4B, 0x73, 0x9B},
@@ -20,7 +23,7 @@ constexpr Cursor kCursor[] = {
     {SDLK_INSERT, SDLK_KP_0, 0x52, 0x92, 0xA2}, {SDLK_DELETE, SDLK_KP_PERIOD, 0x53, 0x93, 0xA3},
 };
 
-}  // namespace
+} // namespace
 
 KeyTranslation translate_sdl_key(int32_t sym, uint16_t mod) {
     const bool shift = mod & KMOD_SHIFT, ctrl = mod & KMOD_CTRL;
@@ -30,15 +33,20 @@ KeyTranslation translate_sdl_key(int32_t sym, uint16_t mod) {
     auto key = [](int code) { return KeyTranslation{code, true}; };
 
     switch (sym) {
-        case SDLK_RETURN:
-        case SDLK_KP_ENTER:
-            if (alt) return {kHostFullScreen, true};
-            return key(ctrl ? 10 : 13);
-        case SDLK_ESCAPE: return key(27);
-        case SDLK_BACKSPACE: return key(ctrl ? 127 : 8);
-        case SDLK_TAB: return key(shift ? 0x0F00 : 9);
-        case SDLK_PRINTSCREEN: return {kHostScreenshot, true};
-        default: break;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+        if (alt) return {kHostFullScreen, true};
+        return key(ctrl ? 10 : 13);
+    case SDLK_ESCAPE:
+        return key(27);
+    case SDLK_BACKSPACE:
+        return key(ctrl ? 127 : 8);
+    case SDLK_TAB:
+        return key(shift ? 0x0F00 : 9);
+    case SDLK_PRINTSCREEN:
+        return {kHostScreenshot, true};
+    default:
+        break;
     }
     if (sym >= SDLK_F1 && sym <= SDLK_F10) {
         int n = sym - SDLK_F1;
@@ -62,7 +70,8 @@ KeyTranslation translate_sdl_key(int32_t sym, uint16_t mod) {
         if (ctrl) return key(n + 1);
         return {};
     }
-    if (alt && sym >= SDLK_0 && sym <= SDLK_9) return key((sym == SDLK_0 ? 0x81 : 0x78 + sym - SDLK_1) << 8);
+    if (alt && sym >= SDLK_0 && sym <= SDLK_9)
+        return key((sym == SDLK_0 ? 0x81 : 0x78 + sym - SDLK_1) << 8);
     if (alt && sym == SDLK_MINUS) return key(0x8200);
     if (alt && sym == SDLK_EQUALS) return key(0x8300);
     // Other Ctrl or Alt combinations have no code here; their text must not slip through.
@@ -70,4 +79,4 @@ KeyTranslation translate_sdl_key(int32_t sym, uint16_t mod) {
     return {};
 }
 
-}  // namespace pc
+} // namespace pc

@@ -18,4 +18,4 @@ constexpr int kHostScreenshot = -2;
 // sym is an SDL_Keycode, mod the SDL_Keymod bits of the key-down event.
 KeyTranslation translate_sdl_key(int32_t sym, uint16_t mod);
 
-}  // namespace pc
+} // namespace pc

@@ -41,8 +41,10 @@ void whole_screen() {
 // answer from what the host's last pump left: the keyboard poll and every wait pump, and
 // pumping for each of the queries of a poll would read the window system's socket many
 // times a pass, and could let a release in between overtake its press.
-void read() { M.unread = false; }
-}  // namespace
+void read() {
+    M.unread = false;
+}
+} // namespace
 
 namespace detail {
 void mouse_reset_state() {
@@ -78,8 +80,12 @@ void mouse_host_button(int button, bool down) {
     }
     note_input();
 }
-bool mouse_unread() { return M.unread; }
-void mouse_set_unread(bool unread) { M.unread = unread; }
+bool mouse_unread() {
+    return M.unread;
+}
+void mouse_set_unread(bool unread) {
+    M.unread = unread;
+}
 // As a mouse driver does when the video mode changes: the range becomes the new screen.
 void mouse_on_mode_change() {
     whole_screen();
@@ -90,7 +96,7 @@ void mouse_pointer(int* x, int* y, bool* visible) {
     *y = M.y;
     *visible = M.counter == 0;
 }
-}  // namespace detail
+} // namespace detail
 
 bool mouse_reset(int* buttons) {
     detail::host_ensure_started();
@@ -102,7 +108,7 @@ bool mouse_reset(int* buttons) {
     bool unread = M.unread;
     int held = M.buttons;
     detail::mouse_reset_state();
-    M.buttons = held;  // a reset does not lift a finger off a button
+    M.buttons = held; // a reset does not lift a finger off a button
     M.unread = unread;
     if (buttons) *buttons = 3;
     return true;
@@ -115,7 +121,9 @@ void mouse_hide() {
     // Bounded so a runaway caller cannot wrap the counter.
     if (M.counter > -32767) --M.counter;
 }
-bool mouse_visible() { return M.counter == 0; }
+bool mouse_visible() {
+    return M.counter == 0;
+}
 
 void mouse_get(int* x, int* y, int* buttons) {
     read();
@@ -149,16 +157,16 @@ int button_info(int button, int ButtonLog::*n, int ButtonLog::*bx, int ButtonLog
     if (y) *y = py;
     return M.buttons;
 }
-}  // namespace
+} // namespace
 
 int mouse_press_info(int button, int* count, int* x, int* y) {
-    return button_info(button, &ButtonLog::presses, &ButtonLog::press_x, &ButtonLog::press_y,
-                       count, x, y);
+    return button_info(button, &ButtonLog::presses, &ButtonLog::press_x, &ButtonLog::press_y, count,
+                       x, y);
 }
 
 int mouse_release_info(int button, int* count, int* x, int* y) {
-    return button_info(button, &ButtonLog::releases, &ButtonLog::release_x,
-                       &ButtonLog::release_y, count, x, y);
+    return button_info(button, &ButtonLog::releases, &ButtonLog::release_x, &ButtonLog::release_y,
+                       count, x, y);
 }
 
 void mouse_set_xrange(int min, int max) {
@@ -184,4 +192,4 @@ void mouse_motion(int* dx, int* dy) {
     M.dx = M.dy = 0;
 }
 
-}  // namespace pc
+} // namespace pc

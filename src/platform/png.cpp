@@ -8,8 +8,8 @@
 
 namespace pc::detail {
 
-bool write_png(const std::string& path, const std::vector<uint8_t>& indices, int width,
-               int height, bool two_colour) {
+bool write_png(const std::string& path, const std::vector<uint8_t>& indices, int width, int height,
+               bool two_colour) {
     if (width <= 0 || height <= 0 || indices.size() < size_t(width) * height) return false;
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return false;
@@ -34,7 +34,8 @@ bool write_png(const std::string& path, const std::vector<uint8_t>& indices, int
     png_write_info(png, info);
     std::vector<uint8_t> row(static_cast<size_t>(width));
     for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) row[size_t(x)] = indices[size_t(y) * width + x] & 15;
+        for (int x = 0; x < width; ++x)
+            row[size_t(x)] = indices[size_t(y) * width + x] & 15;
         png_write_row(png, row.data());
     }
     png_write_end(png, nullptr);
@@ -42,4 +43,4 @@ bool write_png(const std::string& path, const std::vector<uint8_t>& indices, int
     return std::fclose(f) == 0;
 }
 
-}  // namespace pc::detail
+} // namespace pc::detail

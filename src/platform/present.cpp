@@ -11,7 +11,7 @@ namespace {
 constexpr int kBandGap = 4;
 // Beyond this many separate bands the whole changed area goes as one.
 constexpr size_t kMaxBands = 24;
-}  // namespace
+} // namespace
 
 Rect letterbox(int out_w, int out_h) {
     Rect r;
@@ -45,8 +45,10 @@ void diff_bands(const uint8_t* prev, const uint8_t* cur, int w, int h, std::vect
         const uint8_t* b = cur + size_t(y) * w;
         if (std::memcmp(a, b, size_t(w)) == 0) continue;
         int x0 = 0, x1 = w;
-        while (a[x0] == b[x0]) ++x0;
-        while (a[x1 - 1] == b[x1 - 1]) --x1;
+        while (a[x0] == b[x0])
+            ++x0;
+        while (a[x1 - 1] == b[x1 - 1])
+            --x1;
         if (!out->empty() && y - out->back().y1 <= kBandGap) {
             Band& last = out->back();
             last.y1 = y + 1;
@@ -72,7 +74,8 @@ void Scaler::configure(const Rect& frame, int src_w, int src_h) {
     src_h_ = std::max(src_h, 0);
     const int fw = std::max(frame.w, 0), fh = std::max(frame.h, 0);
     col_src_.resize(size_t(fw));
-    for (int ox = 0; ox < fw; ++ox) col_src_[size_t(ox)] = int(int64_t(ox) * src_w_ / fw);
+    for (int ox = 0; ox < fw; ++ox)
+        col_src_[size_t(ox)] = int(int64_t(ox) * src_w_ / fw);
     // First output column (row) showing source column x: ceil(x * fw / src_w).
     col_start_.resize(size_t(src_w_) + 1);
     for (int x = 0; x <= src_w_; ++x)
@@ -93,15 +96,17 @@ Rect Scaler::paint(const Band& band, const uint8_t* src, const uint32_t* lut, ui
     const size_t bytes = size_t(ox1 - ox0) * 4;
     for (int y = y0; y < y1; ++y) {
         const int r0 = row_start_[size_t(y)], r1 = row_start_[size_t(y) + 1];
-        if (r0 == r1) continue;  // a shrunken picture skips some source rows
+        if (r0 == r1) continue; // a shrunken picture skips some source rows
         auto* first = reinterpret_cast<uint32_t*>(dst + size_t(frame_.y + r0) * pitch) + frame_.x;
         const uint8_t* s = src + size_t(y) * src_w_;
-        for (int ox = ox0; ox < ox1; ++ox) first[ox] = lut[s[col_src_[size_t(ox)]] & 15];
+        for (int ox = ox0; ox < ox1; ++ox)
+            first[ox] = lut[s[col_src_[size_t(ox)]] & 15];
         for (int r = r0 + 1; r < r1; ++r)
-            std::memcpy(reinterpret_cast<uint32_t*>(dst + size_t(frame_.y + r) * pitch) + frame_.x + ox0,
+            std::memcpy(reinterpret_cast<uint32_t*>(dst + size_t(frame_.y + r) * pitch) + frame_.x +
+                            ox0,
                         first + ox0, bytes);
     }
     return out;
 }
 
-}  // namespace pc::detail
+} // namespace pc::detail

@@ -17,7 +17,8 @@ Rect letterbox(int out_w, int out_h);
 
 // Output pixel position (may be fractional) to the source pixel shown there, held on the
 // source (positions in the bars go to the nearest edge).
-void output_to_source(const Rect& frame, int src_w, int src_h, double ox, double oy, int* x, int* y);
+void output_to_source(const Rect& frame, int src_w, int src_h, double ox, double oy, int* x,
+                      int* y);
 
 // Source rows [y0, y1) whose pixels in columns [x0, x1) changed.
 struct Band {
@@ -30,7 +31,7 @@ void diff_bands(const uint8_t* prev, const uint8_t* cur, int w, int h, std::vect
 
 // Nearest-neighbour scaling of a w x h index screen into `frame` of an output surface.
 class Scaler {
-public:
+  public:
     void configure(const Rect& frame, int src_w, int src_h);
     bool configured_for(const Rect& frame, int src_w, int src_h) const {
         return frame.x == frame_.x && frame.y == frame_.y && frame.w == frame_.w &&
@@ -42,12 +43,12 @@ public:
     Rect paint(const Band& band, const uint8_t* src, const uint32_t* lut, uint8_t* dst,
                int pitch) const;
 
-private:
+  private:
     Rect frame_;
     int src_w_ = 0, src_h_ = 0;
-    std::vector<int> col_src_;    // output column in the frame -> source column
-    std::vector<int> col_start_;  // source column -> first output column (src_w + 1 entries)
-    std::vector<int> row_start_;  // source row -> first output row (src_h + 1 entries)
+    std::vector<int> col_src_;   // output column in the frame -> source column
+    std::vector<int> col_start_; // source column -> first output column (src_w + 1 entries)
+    std::vector<int> row_start_; // source row -> first output row (src_h + 1 entries)
 };
 
-}  // namespace pc::detail
+} // namespace pc::detail

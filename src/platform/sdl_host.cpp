@@ -40,9 +40,9 @@ constexpr int64_t kFrameUsec = 1000000 / 60;
 
 // The pointer: an arrow, '#' outline (black), '.' fill (white); hot spot at the tip.
 constexpr const char* kArrow[] = {
-    "#",          "##",         "#.#",        "#..#",       "#...#",      "#....#",
-    "#.....#",    "#......#",   "#.......#",  "#........#", "#.....#####", "#..#..#",
-    "#.# #..#",   "##  #..#",   "#    #..#",  "      ##",
+    "#",        "##",       "#.#",       "#..#",       "#...#",       "#....#",
+    "#.....#",  "#......#", "#.......#", "#........#", "#.....#####", "#..#..#",
+    "#.# #..#", "##  #..#", "#    #..#", "      ##",
 };
 
 class SdlBackend;
@@ -50,7 +50,7 @@ SdlBackend* sdl_backend = nullptr;
 
 // Sends what is written to standard error to /dev/null while it lives.
 class QuietStderr {
-public:
+  public:
     QuietStderr() {
         std::fflush(stderr);
         saved_ = dup(STDERR_FILENO);
@@ -67,7 +67,7 @@ public:
     QuietStderr(const QuietStderr&) = delete;
     QuietStderr& operator=(const QuietStderr&) = delete;
 
-private:
+  private:
     int saved_ = -1;
 };
 
@@ -79,9 +79,9 @@ private:
 enum class Path { Surface, Renderer };
 
 class SdlBackend final : public Backend {
-public:
+  public:
     bool open() {
-        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");  // nearest neighbour
+        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0"); // nearest neighbour
         SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
         const char* want = std::getenv("KORVAL_RENDER");
         path_ = want && std::strcmp(want, "gpu") == 0 ? Path::Renderer : Path::Surface;
@@ -123,19 +123,19 @@ public:
             if (!ren_) ren_ = SDL_CreateRenderer(win_, -1, SDL_RENDERER_SOFTWARE);
             if (!ren_) return fail();
         }
-        SDL_ShowCursor(SDL_DISABLE);  // the driver's own pointer is drawn instead
+        SDL_ShowCursor(SDL_DISABLE); // the driver's own pointer is drawn instead
         SDL_StartTextInput();
         x11_guard_install(win_);
         return true;
     }
     ~SdlBackend() override {
         if (sdl_backend == this) sdl_backend = nullptr;
-        if (x11_display_lost()) return;  // every SDL call would go to a dead connection
+        if (x11_display_lost()) return; // every SDL call would go to a dead connection
         x11_guard_closing();
         if (tex_) SDL_DestroyTexture(tex_);
         if (ren_) SDL_DestroyRenderer(ren_);
         if (win_) SDL_DestroyWindow(win_);
-        SDL_Quit();  // also lets go of the desktop bus SDL opened
+        SDL_Quit(); // also lets go of the desktop bus SDL opened
     }
 
     bool has_display() const override { return true; }
@@ -144,7 +144,8 @@ public:
     void pump() override {
         if (x11_display_lost()) return;
         SDL_Event ev;
-        while (SDL_PollEvent(&ev)) handle(ev);
+        while (SDL_PollEvent(&ev))
+            handle(ev);
         check_gone();
     }
 
@@ -165,7 +166,8 @@ public:
             // then sleep the rest exactly, so a step due in 25.0 ms comes after 25.0 ms and
             // not after 26.
             int64_t left = until - now;
-            if (left >= 2000) got = SDL_WaitEventTimeout(&ev, int(std::min<int64_t>(left / 1000 - 1, 1000000)));
+            if (left >= 2000)
+                got = SDL_WaitEventTimeout(&ev, int(std::min<int64_t>(left / 1000 - 1, 1000000)));
             if (!got) {
                 const int64_t start = int64_t(usec_now64());
                 left = until - start;
@@ -210,13 +212,15 @@ public:
         uint32_t rgb[16];
         bool two = video_get_mode() == 0x11;
         // From the adapter's colour registers: a changed register repaints the whole screen.
-        for (int i = 0; i < 16; ++i) rgb[i] = video_palette_rgb(two ? (i ? 15 : 0) : i);
+        for (int i = 0; i < 16; ++i)
+            rgb[i] = video_palette_rgb(two ? (i ? 15 : 0) : i);
         if (w != prev_w_ || h != prev_h_ || std::memcmp(rgb, rgb_, sizeof rgb) != 0) full_ = true;
         std::memcpy(rgb_, rgb, sizeof rgb);
         prev_w_ = w;
         prev_h_ = h;
 
-        bool painted = path_ == Path::Surface ? paint_surface(w, h, show) : paint_renderer(w, h, show);
+        bool painted =
+            path_ == Path::Surface ? paint_surface(w, h, show) : paint_renderer(w, h, show);
         prev_.swap(cur_);
         return painted;
     }
@@ -225,18 +229,21 @@ public:
         static std::string name;
         SDL_RendererInfo info;
         if (path_ == Path::Surface) return "window surface";
-        name = std::string("renderer ") + (ren_ && SDL_GetRendererInfo(ren_, &info) == 0 ? info.name : "?");
+        name = std::string("renderer ") +
+               (ren_ && SDL_GetRendererInfo(ren_, &info) == 0 ? info.name : "?");
         return name.c_str();
     }
 
-private:
+  private:
     // How late the sleeps wake (tens of microseconds in a virtual machine, more under load),
     // kept near the low end of what is seen: down at once, up slowly, so that early wake-ups
     // stay rare.
     void learn_latency(int64_t late) {
         late = std::clamp<int64_t>(late, 0, 1000);
-        if (late < latency_) latency_ = (latency_ + late) / 2;
-        else latency_ += (late - latency_) / 16;
+        if (late < latency_)
+            latency_ = (latency_ + late) / 2;
+        else
+            latency_ += (late - latency_) / 16;
     }
 
     // A window destroyed by another client ends the program as closing it does.
@@ -315,7 +322,7 @@ private:
         // Asked for every frame: SDL makes a new surface after a resize, the same one otherwise.
         SDL_Surface* s = SDL_GetWindowSurface(win_);
         if (!s || s->format->BytesPerPixel != 4) {
-            full_ = true;  // nothing reached the window; try again whole next time
+            full_ = true; // nothing reached the window; try again whole next time
             return false;
         }
         if (s != surf_ || s->w != surf_w_ || s->h != surf_h_) {
@@ -331,14 +338,15 @@ private:
         }
         changed_bands(w, h);
         uint32_t lut[16];
-        for (int i = 0; i < 16; ++i) lut[i] = SDL_MapRGB(s->format, rgb_[i] >> 16, (rgb_[i] >> 8) & 0xFF, rgb_[i] & 0xFF);
+        for (int i = 0; i < 16; ++i)
+            lut[i] = SDL_MapRGB(s->format, rgb_[i] >> 16, (rgb_[i] >> 8) & 0xFF, rgb_[i] & 0xFF);
         bool locked = SDL_MUSTLOCK(s);
         if (locked && SDL_LockSurface(s) != 0) {
             full_ = true;
             return false;
         }
         if (full_) {
-            SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 0, 0, 0));  // the letterbox bars
+            SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 0, 0, 0)); // the letterbox bars
             pending_full_ = true;
         }
         for (const Band& b : bands_) {
@@ -366,7 +374,8 @@ private:
     bool paint_renderer(int w, int h, bool show) {
         if (!tex_ || w != tex_w_ || h != tex_h_) {
             if (tex_) SDL_DestroyTexture(tex_);
-            tex_ = SDL_CreateTexture(ren_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
+            tex_ = SDL_CreateTexture(ren_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w,
+                                     h);
             tex_w_ = w;
             tex_h_ = h;
             full_ = true;
@@ -377,12 +386,14 @@ private:
         if (bands_.empty() && !show_pending_) return false;
         argb_.resize(size_t(w) * h);
         uint32_t lut[16];
-        for (int i = 0; i < 16; ++i) lut[i] = 0xFF000000u | rgb_[i];
+        for (int i = 0; i < 16; ++i)
+            lut[i] = 0xFF000000u | rgb_[i];
         for (const Band& b : bands_) {
             for (int y = b.y0; y < b.y1; ++y) {
                 const uint8_t* s = &cur_[size_t(y) * w];
                 uint32_t* d = &argb_[size_t(y) * w];
-                for (int x = b.x0; x < b.x1; ++x) d[x] = lut[s[x] & 15];
+                for (int x = b.x0; x < b.x1; ++x)
+                    d[x] = lut[s[x] & 15];
             }
             SDL_Rect r{b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0};
             SDL_UpdateTexture(tex_, &r, &argb_[size_t(b.y0) * w + b.x0], w * 4);
@@ -461,73 +472,76 @@ private:
 
     void handle(const SDL_Event& ev) {
         switch (ev.type) {
-            case SDL_QUIT:
-                host_request_quit();
+        case SDL_QUIT:
+            host_request_quit();
+            break;
+        case SDL_WINDOWEVENT:
+            // Only what can spoil or resize the picture; focus and pointer crossings cannot.
+            switch (ev.window.event) {
+            case SDL_WINDOWEVENT_EXPOSED:
+            case SDL_WINDOWEVENT_SHOWN:
+            case SDL_WINDOWEVENT_RESTORED:
+            case SDL_WINDOWEVENT_MAXIMIZED:
+            case SDL_WINDOWEVENT_RESIZED:
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+                full_ = true;
                 break;
-            case SDL_WINDOWEVENT:
-                // Only what can spoil or resize the picture; focus and pointer crossings cannot.
-                switch (ev.window.event) {
-                    case SDL_WINDOWEVENT_EXPOSED:
-                    case SDL_WINDOWEVENT_SHOWN:
-                    case SDL_WINDOWEVENT_RESTORED:
-                    case SDL_WINDOWEVENT_MAXIMIZED:
-                    case SDL_WINDOWEVENT_RESIZED:
-                    case SDL_WINDOWEVENT_SIZE_CHANGED:
-                        full_ = true;
-                        break;
-                    default:
-                        break;
-                }
-                break;
-            case SDL_KEYDOWN: {
-                KeyTranslation t = translate_sdl_key(ev.key.keysym.sym, ev.key.keysym.mod);
-                drop_text_ = t.drop_text;
-                if (t.code == kHostFullScreen) {
-                    toggle_full_screen();
-                    full_ = true;
-                } else if (t.code == kHostScreenshot) {
-                    screenshot();
-                } else if (t.code > 0) {
-                    kb_push(t.code);
-                }
-                break;
-            }
-            case SDL_TEXTINPUT: {
-                if (drop_text_) {
-                    drop_text_ = false;
-                    break;
-                }
-                // Character by character, so one unknown character loses only itself.
-                const char* s = ev.text.text;
-                for (size_t i = 0; s[i];) {
-                    size_t n = 1;
-                    while (s[i + n] && (static_cast<unsigned char>(s[i + n]) & 0xC0) == 0x80) ++n;
-                    std::vector<uint8_t> cp;
-                    if (utf8_to_cp437(std::string(s + i, n), &cp))
-                        for (uint8_t c : cp)
-                            if (c >= 32) kb_push(c);
-                    i += n;
-                }
-                break;
-            }
-            case SDL_MOUSEMOTION: {
-                int x, y;
-                to_screen(ev.motion.x, ev.motion.y, &x, &y);
-                mouse_host_move(x, y);
-                break;
-            }
-            case SDL_MOUSEBUTTONDOWN:
-            case SDL_MOUSEBUTTONUP: {
-                int b = ev.button.button == SDL_BUTTON_LEFT ? 0 : ev.button.button == SDL_BUTTON_RIGHT ? 1
-                      : ev.button.button == SDL_BUTTON_MIDDLE ? 2 : -1;
-                int x, y;
-                to_screen(ev.button.x, ev.button.y, &x, &y);
-                mouse_host_move(x, y);
-                if (b >= 0) mouse_host_button(b, ev.type == SDL_MOUSEBUTTONDOWN);
-                break;
-            }
             default:
                 break;
+            }
+            break;
+        case SDL_KEYDOWN: {
+            KeyTranslation t = translate_sdl_key(ev.key.keysym.sym, ev.key.keysym.mod);
+            drop_text_ = t.drop_text;
+            if (t.code == kHostFullScreen) {
+                toggle_full_screen();
+                full_ = true;
+            } else if (t.code == kHostScreenshot) {
+                screenshot();
+            } else if (t.code > 0) {
+                kb_push(t.code);
+            }
+            break;
+        }
+        case SDL_TEXTINPUT: {
+            if (drop_text_) {
+                drop_text_ = false;
+                break;
+            }
+            // Character by character, so one unknown character loses only itself.
+            const char* s = ev.text.text;
+            for (size_t i = 0; s[i];) {
+                size_t n = 1;
+                while (s[i + n] && (static_cast<unsigned char>(s[i + n]) & 0xC0) == 0x80)
+                    ++n;
+                std::vector<uint8_t> cp;
+                if (utf8_to_cp437(std::string(s + i, n), &cp))
+                    for (uint8_t c : cp)
+                        if (c >= 32) kb_push(c);
+                i += n;
+            }
+            break;
+        }
+        case SDL_MOUSEMOTION: {
+            int x, y;
+            to_screen(ev.motion.x, ev.motion.y, &x, &y);
+            mouse_host_move(x, y);
+            break;
+        }
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            int b = ev.button.button == SDL_BUTTON_LEFT     ? 0
+                    : ev.button.button == SDL_BUTTON_RIGHT  ? 1
+                    : ev.button.button == SDL_BUTTON_MIDDLE ? 2
+                                                            : -1;
+            int x, y;
+            to_screen(ev.button.x, ev.button.y, &x, &y);
+            mouse_host_move(x, y);
+            if (b >= 0) mouse_host_button(b, ev.type == SDL_MOUSEBUTTONDOWN);
+            break;
+        }
+        default:
+            break;
         }
     }
 
@@ -539,9 +553,9 @@ private:
     SDL_Surface* surf_ = nullptr;
     int surf_w_ = 0, surf_h_ = 0;
     Scaler scaler_;
-    std::vector<uint8_t> cur_, prev_;  // the screen now and as the window shows it
+    std::vector<uint8_t> cur_, prev_; // the screen now and as the window shows it
     std::vector<Band> bands_;
-    std::vector<SDL_Rect> pending_;  // painted but not yet sent (only a benchmark holds back)
+    std::vector<SDL_Rect> pending_; // painted but not yet sent (only a benchmark holds back)
     std::vector<uint32_t> argb_;
     uint32_t rgb_[16] = {};
     int prev_w_ = 0, prev_h_ = 0;
@@ -550,12 +564,14 @@ private:
     bool ptr_vis_ = false, shown_ = false, full_ = true, pending_full_ = false;
     bool show_pending_ = false, drop_text_ = false, gone_reported_ = false;
     int64_t last_present_ = 0;
-    int64_t latency_ = 0;  // microseconds
-    bool own_full_ = false;  // full screen placed by us (no window manager)
-    struct { int x = 0, y = 0, w = 0, h = 0; } saved_;  // the window before that
+    int64_t latency_ = 0;   // microseconds
+    bool own_full_ = false; // full screen placed by us (no window manager)
+    struct {
+        int x = 0, y = 0, w = 0, h = 0;
+    } saved_; // the window before that
 };
 
-}  // namespace
+} // namespace
 
 std::unique_ptr<Backend> make_sdl_backend() {
     auto b = std::make_unique<SdlBackend>();
@@ -570,6 +586,8 @@ bool sdl_draw_frame(bool show) {
     return true;
 }
 
-const char* sdl_renderer_name() { return sdl_backend ? sdl_backend->path_name() : ""; }
+const char* sdl_renderer_name() {
+    return sdl_backend ? sdl_backend->path_name() : "";
+}
 
-}  // namespace pc::detail
+} // namespace pc::detail

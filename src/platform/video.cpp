@@ -20,7 +20,7 @@ namespace {
 struct ModeInfo {
     int mode;
     bool graphics;
-    int columns;  // text columns, or BIOS columns of a graphics mode
+    int columns; // text columns, or BIOS columns of a graphics mode
     int width, height;
 };
 
@@ -38,7 +38,9 @@ const ModeInfo* find_mode(int mode) {
 }
 
 // The BIOS font a graphics mode's rows use: 8 rows on 200 lines, 14 on 350, 16 on 480.
-int graphics_font_height(int height) { return height <= 200 ? 8 : height <= 350 ? 14 : 16; }
+int graphics_font_height(int height) {
+    return height <= 200 ? 8 : height <= 350 ? 14 : 16;
+}
 
 struct Adapter {
     int mode = 3;
@@ -88,19 +90,22 @@ void relayout_text() {
 
 void reset_dac() {
     for (int i = 0; i < 16; ++i)
-        for (int k = 0; k < 3; ++k) A.dac[i][k] = uint8_t((kPalette[i] >> (16 - 8 * k)) >> 2 & 0x3F);
+        for (int k = 0; k < 3; ++k)
+            A.dac[i][k] = uint8_t((kPalette[i] >> (16 - 8 * k)) >> 2 & 0x3F);
 }
 
 void put(std::vector<uint8_t>& v, uint32_t x, int bytes) {
-    for (int i = 0; i < bytes; ++i) v.push_back(uint8_t(x >> (8 * i)));
+    for (int i = 0; i < bytes; ++i)
+        v.push_back(uint8_t(x >> (8 * i)));
 }
 uint32_t get(const std::vector<uint8_t>& v, size_t& at, int bytes) {
     uint32_t x = 0;
-    for (int i = 0; i < bytes; ++i) x |= uint32_t(v[at++]) << (8 * i);
+    for (int i = 0; i < bytes; ++i)
+        x |= uint32_t(v[at++]) << (8 * i);
     return x;
 }
 
-}  // namespace
+} // namespace
 
 namespace detail {
 void video_reset();
@@ -108,7 +113,7 @@ void video_reset();
 namespace {
 // The adapter is in mode 3 from the start, before any host runs.
 const bool kStarted = (detail::video_reset(), true);
-}
+} // namespace
 
 namespace detail {
 void video_reset() {
@@ -149,13 +154,16 @@ void render_screen(std::vector<uint8_t>* pixels, int* width, int* height) {
             for (int y = 0; y < A.font_height; ++y) {
                 uint8_t bits = font[ch * A.font_height + y];
                 uint8_t* row = &(*pixels)[size_t(r * A.font_height + y) * A.width + c * 8];
-                for (int x = 0; x < 8; ++x) row[x] = (bits & (0x80 >> x)) ? fg : bg;
+                for (int x = 0; x < 8; ++x)
+                    row[x] = (bits & (0x80 >> x)) ? fg : bg;
             }
         }
 }
-}  // namespace detail
+} // namespace detail
 
-int video_get_mode() { return A.mode; }
+int video_get_mode() {
+    return A.mode;
+}
 int video_columns() {
     const ModeInfo* m = find_mode(A.mode);
     return m ? m->columns : 80;
@@ -194,7 +202,9 @@ bool video_is_graphics() {
     return m && m->graphics;
 }
 
-int video_display_combination() { return host_has_display() ? 8 : 0; }
+int video_display_combination() {
+    return host_has_display() ? 8 : 0;
+}
 
 void video_set_scan_lines(int lines) {
     if (lines == 200 || lines == 350 || lines == 400) A.scan_lines = lines;
@@ -207,12 +217,16 @@ void video_load_rom_font(int height) {
     video_touch();
 }
 
-int video_text_rows() { return A.text_rows; }
+int video_text_rows() {
+    return A.text_rows;
+}
 void video_set_blink(bool blink) {
     A.blink = blink;
     video_touch();
 }
-bool video_blink() { return A.blink; }
+bool video_blink() {
+    return A.blink;
+}
 
 void video_set_cursor_pos(int col, int row) {
     A.cur_col = std::clamp(col, 0, 255);
@@ -239,15 +253,17 @@ std::vector<uint8_t> video_save_state() {
     std::vector<uint8_t> v;
     put(v, 0x4B564753, 4);
     for (int x : {A.mode, A.scan_lines, A.font_height, int(A.blink), A.cur_col, A.cur_row,
-                  A.cur_first, A.cur_last, A.text_cols, A.text_rows, A.width, A.height,
-                  A.cell_w, A.cell_h, A.cell_cols, A.cell_rows})
+                  A.cur_first, A.cur_last, A.text_cols, A.text_rows, A.width, A.height, A.cell_w,
+                  A.cell_h, A.cell_cols, A.cell_rows})
         put(v, uint32_t(x), 4);
     put(v, uint32_t(A.text.size()), 4);
-    for (uint16_t w : A.text) put(v, w, 2);
+    for (uint16_t w : A.text)
+        put(v, w, 2);
     put(v, uint32_t(A.fb.size()), 4);
     v.insert(v.end(), A.fb.begin(), A.fb.end());
     put(v, uint32_t(A.cells.size()), 4);
-    for (uint16_t w : A.cells) put(v, w, 2);
+    for (uint16_t w : A.cells)
+        put(v, w, 2);
     return v;
 }
 
@@ -256,18 +272,23 @@ void video_restore_state(const std::vector<uint8_t>& v) {
     auto have = [&](size_t n) { return at + n <= v.size(); };
     if (!have(4 + 16 * 4) || get(v, at, 4) != 0x4B564753) return;
     Adapter s;
-    int* fields[] = {&s.mode, &s.scan_lines, &s.font_height, nullptr, &s.cur_col, &s.cur_row,
-                     &s.cur_first, &s.cur_last, &s.text_cols, &s.text_rows, &s.width, &s.height,
-                     &s.cell_w, &s.cell_h, &s.cell_cols, &s.cell_rows};
+    int* fields[] = {&s.mode,      &s.scan_lines, &s.font_height, nullptr,
+                     &s.cur_col,   &s.cur_row,    &s.cur_first,   &s.cur_last,
+                     &s.text_cols, &s.text_rows,  &s.width,       &s.height,
+                     &s.cell_w,    &s.cell_h,     &s.cell_cols,   &s.cell_rows};
     for (int* f : fields) {
         int x = int(get(v, at, 4));
-        if (f) *f = x; else s.blink = x != 0;
+        if (f)
+            *f = x;
+        else
+            s.blink = x != 0;
     }
     if (!have(4)) return;
     size_t n = get(v, at, 4);
     if (n != size_t(s.text_cols) * s.text_rows || !have(2 * n)) return;
     s.text.resize(n);
-    for (auto& w : s.text) w = uint16_t(get(v, at, 2));
+    for (auto& w : s.text)
+        w = uint16_t(get(v, at, 2));
     if (!have(4)) return;
     n = get(v, at, 4);
     if (!have(n)) return;
@@ -277,23 +298,36 @@ void video_restore_state(const std::vector<uint8_t>& v) {
     n = get(v, at, 4);
     if (n != size_t(s.cell_cols) * s.cell_rows || !have(2 * n)) return;
     s.cells.resize(n);
-    for (auto& w : s.cells) w = uint16_t(get(v, at, 2));
+    for (auto& w : s.cells)
+        w = uint16_t(get(v, at, 2));
     const ModeInfo* m = find_mode(s.mode);
     if (!m || !rom_font(s.font_height)) return;
     if (m->graphics && s.fb.size() != size_t(s.width) * s.height) return;
     s.generation = A.generation;
-    std::memcpy(s.dac, A.dac, sizeof s.dac);  // colour registers are not part of the state
+    std::memcpy(s.dac, A.dac, sizeof s.dac); // colour registers are not part of the state
     A = std::move(s);
     detail::mouse_on_mode_change();
     video_touch();
 }
 
-uint16_t* video_text_memory() { return video_is_graphics() ? nullptr : A.text.data(); }
-uint8_t* video_framebuffer() { return video_is_graphics() ? A.fb.data() : nullptr; }
-int video_width() { return A.width; }
-int video_height() { return A.height; }
-void video_touch() { ++A.generation; }
-uint64_t video_generation() { return A.generation; }
+uint16_t* video_text_memory() {
+    return video_is_graphics() ? nullptr : A.text.data();
+}
+uint8_t* video_framebuffer() {
+    return video_is_graphics() ? A.fb.data() : nullptr;
+}
+int video_width() {
+    return A.width;
+}
+int video_height() {
+    return A.height;
+}
+void video_touch() {
+    ++A.generation;
+}
+uint64_t video_generation() {
+    return A.generation;
+}
 
 void video_get_dac(int index, uint8_t* r, uint8_t* g, uint8_t* b) {
     const bool in = index >= 0 && index < 16;
@@ -315,13 +349,13 @@ uint32_t video_palette_rgb(int index) {
     uint32_t rgb = 0;
     for (int k = 0; k < 3; ++k) {
         const uint32_t v = A.dac[index][k];
-        rgb = rgb << 8 | (v << 2 | v >> 4);  // 6 bits to 8: 0x2A gives 0xAA, 0x3F gives 0xFF
+        rgb = rgb << 8 | (v << 2 | v >> 4); // 6 bits to 8: 0x2A gives 0xAA, 0x3F gives 0xFF
     }
     return rgb;
 }
 
-void video_put_cell(int col, int row, uint8_t ch, uint8_t attr, const uint8_t* glyph,
-                    int cell_w, int cell_h, uint8_t fg_mask) {
+void video_put_cell(int col, int row, uint8_t ch, uint8_t attr, const uint8_t* glyph, int cell_w,
+                    int cell_h, uint8_t fg_mask) {
     if (!video_is_graphics()) {
         if (col >= 0 && row >= 0 && col < A.text_cols && row < A.text_rows) {
             A.text[size_t(row) * A.text_cols + col] = uint16_t(attr << 8 | ch);
@@ -359,7 +393,11 @@ void video_get_cell(int col, int row, uint8_t* ch, uint8_t* attr) {
     if (attr) *attr = cell >> 8;
 }
 
-int video_cell_columns() { return video_is_graphics() ? A.cell_cols : A.text_cols; }
-int video_cell_rows() { return video_is_graphics() ? A.cell_rows : A.text_rows; }
+int video_cell_columns() {
+    return video_is_graphics() ? A.cell_cols : A.text_cols;
+}
+int video_cell_rows() {
+    return video_is_graphics() ? A.cell_rows : A.text_rows;
+}
 
-}  // namespace pc
+} // namespace pc

@@ -15,12 +15,13 @@ namespace {
 bool x11_of(SDL_Window* window, Display** display, ::Window* xwindow) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+        return false;
     *display = info.info.x11.display;
     *xwindow = info.info.x11.window;
     return *display != nullptr;
 }
-}  // namespace
+} // namespace
 
 bool x11_without_window_manager(SDL_Window* window) {
     Display* d = nullptr;
@@ -73,9 +74,15 @@ bool x11_place_window(SDL_Window* window, int x, int y, int w, int h) {
     return true;
 }
 #else
-bool x11_without_window_manager(SDL_Window*) { return false; }
-bool x11_window_rect(SDL_Window*, int*, int*, int*, int*) { return false; }
-bool x11_place_window(SDL_Window*, int, int, int, int) { return false; }
+bool x11_without_window_manager(SDL_Window*) {
+    return false;
+}
+bool x11_window_rect(SDL_Window*, int*, int*, int*, int*) {
+    return false;
+}
+bool x11_place_window(SDL_Window*, int, int, int, int) {
+    return false;
+}
 #endif
 
-}  // namespace pc::detail
+} // namespace pc::detail

@@ -13,4 +13,4 @@ bool x11_without_window_manager(SDL_Window* window);
 bool x11_window_rect(SDL_Window* window, int* x, int* y, int* w, int* h);
 // Moves and sizes the window at once; without a window manager the server does just that.
 bool x11_place_window(SDL_Window* window, int x, int y, int w, int h);
-}  // namespace pc::detail
+} // namespace pc::detail

@@ -46,7 +46,7 @@ int on_io_error(Display*) {
     std::exit(0);
 }
 #endif
-}  // namespace
+} // namespace
 
 void x11_guard_prepare() {
     window_gone = false;
@@ -71,9 +71,15 @@ void x11_guard_install(SDL_Window* window) {
 #endif
 }
 
-void x11_guard_closing() { closing = true; }
+void x11_guard_closing() {
+    closing = true;
+}
 
-bool x11_window_gone() { return window_gone; }
-bool x11_display_lost() { return display_lost; }
+bool x11_window_gone() {
+    return window_gone;
+}
+bool x11_display_lost() {
+    return display_lost;
+}
 
-}  // namespace pc::detail
+} // namespace pc::detail

@@ -18,4 +18,4 @@ bool x11_window_gone();
 // The connection to the X server broke (the client was killed, or the server ended): no SDL
 // call may be made any more.
 bool x11_display_lost();
-}  // namespace pc::detail
+} // namespace pc::detail

@@ -30,12 +30,13 @@ inline bool samesettings(const loopsettings& s, const loopdef& l, double tloop) 
     // Bits, not values: -0 and NaN settings are kept apart too. The differences
     // are gathered into one word and tested once: the check runs for every loop
     // in every step, and almost always finds nothing changed.
-    const std::uint64_t diff =
-        bitdiff(s.tloop, tloop) | bitdiff(s.proctc, l.proctc) | bitdiff(s.procdb, l.procdb) |
-        bitdiff(s.pvhi, l.pvhi) | bitdiff(s.pvlo, l.pvlo) | bitdiff(s.wnoise, l.wnoise) |
-        bitdiff(s.period, l.period) | bitdiff(s.p, l.p) | bitdiff(s.i, l.i) | bitdiff(s.d, l.d) |
-        static_cast<std::uint16_t>(s.mode ^ l.mode) | static_cast<std::uint16_t>(s.hialm ^ l.hialm) |
-        static_cast<std::uint16_t>(s.loalm ^ l.loalm);
+    const std::uint64_t diff = bitdiff(s.tloop, tloop) | bitdiff(s.proctc, l.proctc) |
+                               bitdiff(s.procdb, l.procdb) | bitdiff(s.pvhi, l.pvhi) |
+                               bitdiff(s.pvlo, l.pvlo) | bitdiff(s.wnoise, l.wnoise) |
+                               bitdiff(s.period, l.period) | bitdiff(s.p, l.p) | bitdiff(s.i, l.i) |
+                               bitdiff(s.d, l.d) | static_cast<std::uint16_t>(s.mode ^ l.mode) |
+                               static_cast<std::uint16_t>(s.hialm ^ l.hialm) |
+                               static_cast<std::uint16_t>(s.loalm ^ l.loalm);
     return diff == 0;
 }
 

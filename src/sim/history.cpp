@@ -20,7 +20,8 @@ void recordhistory(double t) {
 }
 
 void clearhistory() {
-    for (auto& h : history) h.clear();
+    for (auto& h : history)
+        h.clear();
 }
 
-}  // namespace korval
+} // namespace korval

@@ -8,16 +8,16 @@
 namespace korval {
 
 struct histsample {
-    double t;        // simulated seconds at the end of the step
+    double t; // simulated seconds at the end of the step
     double sp, pv, po;
-    int16_t status;  // 1 AUTO, 0 MANL
+    int16_t status; // 1 AUTO, 0 MANL
 };
 
 constexpr std::size_t kHistorySteps = 4096;
 
 // A ring of the last kHistorySteps samples of one loop.
 class loophistory {
-public:
+  public:
     void clear() { head_ = count_ = 0; }
     void add(const histsample& s);
     std::size_t size() const { return count_; }
@@ -26,9 +26,9 @@ public:
         return buf_[(head_ + kHistorySteps - count_ + i) % kHistorySteps];
     }
 
-private:
+  private:
     std::array<histsample, kHistorySteps> buf_{};
-    std::size_t head_ = 0;   // where the next sample goes
+    std::size_t head_ = 0; // where the next sample goes
     std::size_t count_ = 0;
 };
 
@@ -38,4 +38,4 @@ extern loophistory history[3];
 void recordhistory(double t);
 void clearhistory();
 
-}  // namespace korval
+} // namespace korval

@@ -5,7 +5,8 @@ namespace korval {
 identifiedmodel identified[3];
 
 void clearidentified() {
-    for (auto& m : identified) m = identifiedmodel{};
+    for (auto& m : identified)
+        m = identifiedmodel{};
 }
 
-}  // namespace korval
+} // namespace korval

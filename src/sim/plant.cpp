@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "sim/globals.h"
-#include "sim/state.h"
 #include "sim/random.h"
+#include "sim/state.h"
 
 plantdef plant;
 vlvdef vlv[5];

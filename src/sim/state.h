@@ -13,8 +13,8 @@ struct simsnapshot {
     plantdef plant;
     vlvdef vlv[5];
     double deg0, deg1, deg2;
-    std::uint32_t randstate;  // korval::randstate
-    korval::stepstate step;   // the step's hidden state (stepstate.h)
+    std::uint32_t randstate; // korval::randstate
+    korval::stepstate step;  // the step's hidden state (stepstate.h)
 };
 
 // A copy of plant, vlv, deg0..deg2, the generator and the hidden step state.

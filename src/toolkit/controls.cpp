@@ -17,10 +17,22 @@
 namespace {
 
 enum : int16_t {
-    OP_C_ADD_BUTTON = 129, OP_C_DELETE = 130, OP_C_CHANGE = 132, OP_C_READ = 133,
-    OP_C_ADD_CHECKBOX = 138, OP_C_ADD_RADIO = 139, OP_C_ADD_FIELD = 176, OP_C_GET_FIELD = 177,
-    OP_C_DRAW = 360, OP_C_MOVE, OP_C_GETCONTROL, OP_C_SETHANDLER, OP_C_USERDRAW, OP_C_CALL,
-    OP_C_GET_TEXTPTR, OP_C_BUTTON_WIDTH,
+    OP_C_ADD_BUTTON = 129,
+    OP_C_DELETE = 130,
+    OP_C_CHANGE = 132,
+    OP_C_READ = 133,
+    OP_C_ADD_CHECKBOX = 138,
+    OP_C_ADD_RADIO = 139,
+    OP_C_ADD_FIELD = 176,
+    OP_C_GET_FIELD = 177,
+    OP_C_DRAW = 360,
+    OP_C_MOVE,
+    OP_C_GETCONTROL,
+    OP_C_SETHANDLER,
+    OP_C_USERDRAW,
+    OP_C_CALL,
+    OP_C_GET_TEXTPTR,
+    OP_C_BUTTON_WIDTH,
 };
 
 // Colour roles (index into ControlRec::color).
@@ -41,13 +53,15 @@ bool valid(const ControlRec* c) {
     return c && registry().count(c) && tk_valid(c->window);
 }
 
-Uword flags_of(const ControlRec* c) { return c->words[W_FLAGS]; }
+Uword flags_of(const ControlRec* c) {
+    return c->words[W_FLAGS];
+}
 
 // ---------------------------------------------------------------- labels
 
 struct Label {
-    std::string text;  // without marks
-    int line = 0, start = 0, end = 0;  // highlighted part: line, [start, end)
+    std::string text;                 // without marks
+    int line = 0, start = 0, end = 0; // highlighted part: line, [start, end)
     std::vector<std::string> lines;
     int width = 0;
 };
@@ -100,8 +114,10 @@ Label parse_label(const char* in) {
                 found = true;
                 l.line = line;
                 l.start = col;
-                if (closes_later(s + 1, mark)) open = true;
-                else l.end = col + 1;  // never closed: the one character after it
+                if (closes_later(s + 1, mark))
+                    open = true;
+                else
+                    l.end = col + 1; // never closed: the one character after it
             }
             continue;
         }
@@ -111,7 +127,8 @@ Label parse_label(const char* in) {
     }
     if (open) l.end = col;
     l.lines.push_back(cur);
-    for (const std::string& s : l.lines) l.width = std::max(l.width, int(s.size()));
+    for (const std::string& s : l.lines)
+        l.width = std::max(l.width, int(s.size()));
     if (!found) l.line = l.start = l.end = 0;
     return l;
 }
@@ -119,7 +136,9 @@ Label parse_label(const char* in) {
 // ---------------------------------------------------------------- drawing helpers
 
 // Rows past the buffer (a button's clipped shadow row) are not drawn.
-bool below_buffer(const ControlRec* c, int row) { return row >= c->window->view->bheight; }
+bool below_buffer(const ControlRec* c, int row) {
+    return row >= c->window->view->bheight;
+}
 
 void put(ControlRec* c, int col, int row, uint8_t ch, uint8_t attr) {
     if (below_buffer(c, row)) return;
@@ -130,8 +149,10 @@ void put(ControlRec* c, int col, int row, uint8_t ch, uint8_t attr) {
 void put_text(ControlRec* c, int col, int row, const std::string& s, uint8_t attr) {
     if (below_buffer(c, row)) return;
     std::vector<uint16_t> cells(s.size());
-    for (size_t i = 0; i < s.size(); ++i) cells[i] = tk_cell(uint8_t(s[i]), attr);
-    if (!cells.empty()) tk_put_cells(c->window, int16_t(col), int16_t(row), cells.data(), int16_t(cells.size()));
+    for (size_t i = 0; i < s.size(); ++i)
+        cells[i] = tk_cell(uint8_t(s[i]), attr);
+    if (!cells.empty())
+        tk_put_cells(c->window, int16_t(col), int16_t(row), cells.data(), int16_t(cells.size()));
 }
 
 void erase(ControlRec* c) {
@@ -149,16 +170,18 @@ void erase(ControlRec* c) {
 // Keeps the cells the control is about to cover (within the buffer).
 void remember_under(ControlRec* c) {
     const ViewRec* v = c->window->view;
-    const size_t w = size_t(std::max<int16_t>(c->width, 0)), h = size_t(std::max<int16_t>(c->height, 0));
+    const size_t w = size_t(std::max<int16_t>(c->width, 0)),
+                 h = size_t(std::max<int16_t>(c->height, 0));
     c->under.assign(w * h, c->window->buffer[size_t(c->row) * size_t(v->bwidth) + size_t(c->col)]);
     for (size_t r = 0; r < h && c->row + int(r) < v->bheight; ++r)
         for (size_t x = 0; x < w && c->col + int(x) < v->bwidth; ++x)
-            c->under[r * w + x] = c->window->buffer[size_t(c->row + int(r)) * size_t(v->bwidth) + size_t(c->col) + x];
+            c->under[r * w + x] =
+                c->window->buffer[size_t(c->row + int(r)) * size_t(v->bwidth) + size_t(c->col) + x];
 }
 
 bool overlap(const ControlRec* a, const ControlRec* b) {
-    return a->col < b->col + b->width && b->col < a->col + a->width && a->row < b->row + b->height &&
-           b->row < a->row + a->height;
+    return a->col < b->col + b->width && b->col < a->col + a->width &&
+           a->row < b->row + b->height && b->row < a->row + a->height;
 }
 
 // A box of the given type: 0 single lines, 0x0F00 double lines, else that character.
@@ -166,7 +189,12 @@ void draw_box(ControlRec* c, int left, int top, int w, int h, Uword type, uint8_
     if (w < 2 || h < 2) return;
     uint8_t tl = 218, tr = 191, bl = 192, br = 217, hz = 196, vt = 179;
     if (type == 0x0F00) {
-        tl = 201; tr = 187; bl = 200; br = 188; hz = 205; vt = 186;
+        tl = 201;
+        tr = 187;
+        bl = 200;
+        br = 188;
+        hz = 205;
+        vt = 186;
     } else if (type != 0) {
         tl = tr = bl = br = hz = vt = uint8_t(type);
     }
@@ -189,9 +217,9 @@ void draw_box(ControlRec* c, int left, int top, int w, int h, Uword type, uint8_
 
 struct ButtonShape {
     bool frame, shadow, shadow_left;
-    int body_x;    // body (frame and face) offset inside the control
-    int bw, bh;    // body size
-    int lw, lh;    // label size
+    int body_x; // body (frame and face) offset inside the control
+    int bw, bh; // body size
+    int lw, lh; // label size
 };
 
 ButtonShape button_shape(const ControlRec* c) {
@@ -213,10 +241,14 @@ void draw_button(ControlRec* c) {
     const Uword f = flags_of(c);
     erase(c);
     uint8_t face = c->color[B_NORMAL];
-    if (c->disabled) face = c->color[GRAY];
-    else if (c->pressed && c->focus) face = c->color[B_SFOCUS];
-    else if (c->pressed) face = c->color[B_SELECT];
-    else if (c->focus) face = c->color[B_FOCUS];
+    if (c->disabled)
+        face = c->color[GRAY];
+    else if (c->pressed && c->focus)
+        face = c->color[B_SFOCUS];
+    else if (c->pressed)
+        face = c->color[B_SELECT];
+    else if (c->focus)
+        face = c->color[B_FOCUS];
     const uint8_t hot = c->disabled ? face : c->color[B_HIGHLIGHT];
     const int shift = (c->pressed && s.shadow) ? (s.shadow_left ? -1 : 1) : 0;
     const int bx = c->col + s.body_x + shift, by = c->row;
@@ -228,7 +260,8 @@ void draw_button(ControlRec* c) {
     size_t from = 0;
     for (;;) {
         const size_t nl = c->label.find('\n', from);
-        lines.push_back(c->label.substr(from, nl == std::string::npos ? std::string::npos : nl - from));
+        lines.push_back(
+            c->label.substr(from, nl == std::string::npos ? std::string::npos : nl - from));
         if (nl == std::string::npos) break;
         from = nl + 1;
     }
@@ -238,7 +271,8 @@ void draw_button(ControlRec* c) {
         const int extra = std::max(0, s.lw - int(t.size()));
         const int pad = (f & 0x2000) ? 0 : (f & 0x4000) ? extra : extra / 2;
         std::string row(size_t(std::max(s.lw, 0)), ' ');
-        for (size_t j = 0; j < t.size() && pad + int(j) < s.lw; ++j) row[size_t(pad) + j] = t[j];
+        for (size_t j = 0; j < t.size() && pad + int(j) < s.lw; ++j)
+            row[size_t(pad) + j] = t[j];
         put_text(c, lx, ly + i, row, face);
         if (i == c->words[W_HKLINE] && c->words[W_HKEND] > c->words[W_HKSTART])
             for (int j = c->words[W_HKSTART]; j < c->words[W_HKEND] && pad + j < s.lw; ++j)
@@ -247,9 +281,11 @@ void draw_button(ControlRec* c) {
     if (s.shadow && !c->pressed) {
         const uint8_t sh = c->color[B_SHADOW];
         const int sx = s.shadow_left ? c->col : c->col + s.bw;
-        for (int y = 0; y < s.bh; ++y) put(c, sx, c->row + y, uint8_t(y == 0 ? c->glyph[0] : c->glyph[1]), sh);
+        for (int y = 0; y < s.bh; ++y)
+            put(c, sx, c->row + y, uint8_t(y == 0 ? c->glyph[0] : c->glyph[1]), sh);
         const int x0 = s.shadow_left ? c->col : c->col + 1;
-        for (int x = x0; x < x0 + s.bw; ++x) put(c, x, c->row + s.bh, uint8_t(c->glyph[2]), sh);
+        for (int x = x0; x < x0 + s.bw; ++x)
+            put(c, x, c->row + s.bh, uint8_t(c->glyph[2]), sh);
     }
 }
 
@@ -275,18 +311,26 @@ void draw_check(ControlRec* c) {
 
 // ---------------------------------------------------------------- field controls
 
-bool framed_field(const ControlRec* c) { return (flags_of(c) & 0x100) != 0; }
+bool framed_field(const ControlRec* c) {
+    return (flags_of(c) & 0x100) != 0;
+}
 
 void draw_fieldctl(ControlRec* c) {
     if (!tk_field_valid(c->field)) return;
     uint8_t p = c->color[F_PROMPT], d = c->color[F_DATA];
-    if (c->disabled) p = d = c->color[GRAY];
-    else if (c->pressed) p = c->color[F_PSELECT], d = c->color[F_DSELECT];
-    else if (c->focus) p = c->color[F_PFOCUS], d = c->color[F_DFOCUS];
+    if (c->disabled)
+        p = d = c->color[GRAY];
+    else if (c->pressed)
+        p = c->color[F_PSELECT], d = c->color[F_DSELECT];
+    else if (c->focus)
+        p = c->color[F_PFOCUS], d = c->color[F_DFOCUS];
     const int in = framed_field(c) ? 1 : 0;
-    if (in) draw_box(c, c->col, c->row, c->width, c->height, c->focus ? c->words[W_BOXFOCUS] : c->words[W_BOX], p);
+    if (in)
+        draw_box(c, c->col, c->row, c->width, c->height,
+                 c->focus ? c->words[W_BOXFOCUS] : c->words[W_BOX], p);
     put_text(c, c->col + in, c->row + in, c->field->prompt, p);
-    put_text(c, c->col + in + int(c->field->prompt.size()), c->row + in, tk_field_shown(c->field), d);
+    put_text(c, c->col + in + int(c->field->prompt.size()), c->row + in, tk_field_shown(c->field),
+             d);
 }
 
 void draw_one(ControlRec* c) {
@@ -295,10 +339,18 @@ void draw_one(ControlRec* c) {
         return;
     }
     switch (c->kind) {
-        case C_BUTTON: draw_button(c); break;
-        case C_CHECKBOX: case C_RADIO: draw_check(c); break;
-        case C_FIELD: draw_fieldctl(c); break;
-        default: break;
+    case C_BUTTON:
+        draw_button(c);
+        break;
+    case C_CHECKBOX:
+    case C_RADIO:
+        draw_check(c);
+        break;
+    case C_FIELD:
+        draw_fieldctl(c);
+        break;
+    default:
+        break;
     }
 }
 
@@ -404,7 +456,7 @@ void activate_check(ControlRec* c, const Mouse_State* event) {
 const Uword kFieldTerm[] = {KEY_ESC, KEY_TAB,  KEY_SHIFT_TAB, KEY_UP,    KEY_DOWN, KEY_HOME,
                             KEY_END, KEY_PGUP, KEY_PGDN,      KEY_ENTER, 0};
 
-std::vector<const ControlRec*> editing;  // field controls being edited (never re-entered)
+std::vector<const ControlRec*> editing; // field controls being edited (never re-entered)
 
 void activate_field(ControlRec* c, Mouse_State* press) {
     if (c->disabled || !tk_field_valid(c->field) ||
@@ -417,9 +469,9 @@ void activate_field(ControlRec* c, Mouse_State* press) {
     if (press) {
         // Put the press back so the editor places the cursor where the user clicked, unless
         // it fell on the frame.
-        const bool on_frame = framed_field(c) &&
-                              (press->col == c->col || press->col == c->col + c->width - 1 ||
-                               press->row == c->row || press->row == c->row + c->height - 1);
+        const bool on_frame =
+            framed_field(c) && (press->col == c->col || press->col == c->col + c->width - 1 ||
+                                press->row == c->row || press->row == c->row + c->height - 1);
         if (!on_frame) s_ungetkey(press);
     }
     c->pressed = 1;
@@ -444,11 +496,18 @@ void activate_field(ControlRec* c, Mouse_State* press) {
         f->dcolor = od;
     }
     switch (key) {
-        case KEY_TAB: case KEY_SHIFT_TAB: case KEY_UP: case KEY_DOWN: case KEY_HOME: case KEY_END:
-        case KEY_PGUP: case KEY_PGDN:
-            k_ungetkey(Uword(key));
-            break;
-        default: break;
+    case KEY_TAB:
+    case KEY_SHIFT_TAB:
+    case KEY_UP:
+    case KEY_DOWN:
+    case KEY_HOME:
+    case KEY_END:
+    case KEY_PGUP:
+    case KEY_PGDN:
+        k_ungetkey(Uword(key));
+        break;
+    default:
+        break;
     }
     if (!valid(c)) return;
     if (c->user && key != KEY_ESC) c->user(c, -1);
@@ -461,34 +520,43 @@ void activate_field(ControlRec* c, Mouse_State* press) {
 int16_t standard(Control c, Uword message, Mouse_State* event) {
     if (!valid(c)) return 0;
     switch (message) {
-        case C_MSG_DRAW: draw(c); return 0;
-        case C_MSG_ERASE: case C_MSG_DELETE: case C_MSG_CLOSING: return 0;
-        case C_MSG_CHANGED:
-            if (c->kind == C_RADIO && c->marked) unmark_group(c);
-            if (c->variable && (c->kind == C_RADIO || c->kind == C_CHECKBOX)) *c->variable = c->marked;
+    case C_MSG_DRAW:
+        draw(c);
+        return 0;
+    case C_MSG_ERASE:
+    case C_MSG_DELETE:
+    case C_MSG_CLOSING:
+        return 0;
+    case C_MSG_CHANGED:
+        if (c->kind == C_RADIO && c->marked) unmark_group(c);
+        if (c->variable && (c->kind == C_RADIO || c->kind == C_CHECKBOX)) *c->variable = c->marked;
+        return 0;
+    case C_MSG_ACTIVATE:
+    case KEY_SPACE:
+        if (c->disabled) {
+            c->pressed = 0; // a disabled control never stays pushed in
             return 0;
-        case C_MSG_ACTIVATE: case KEY_SPACE:
-            if (c->disabled) {
-                c->pressed = 0;  // a disabled control never stays pushed in
-                return 0;
-            }
-            if (c->kind == C_BUTTON) {
-                post(c, nullptr);
-                c->pressed = 0;
-            } else if (c->kind == C_FIELD) {
-                activate_field(c, nullptr);
-            } else {
-                activate_check(c, nullptr);
-            }
-            return 0;
-        default: break;
+        }
+        if (c->kind == C_BUTTON) {
+            post(c, nullptr);
+            c->pressed = 0;
+        } else if (c->kind == C_FIELD) {
+            activate_field(c, nullptr);
+        } else {
+            activate_check(c, nullptr);
+        }
+        return 0;
+    default:
+        break;
     }
     if (message < EV_FIRST || (message & 0xF0) != (EV_PRESS & 0xF0) || c->disabled) return 0;
     const int bit = message & 7;
     const Uword f = flags_of(c);
     if (c->kind == C_BUTTON) {
-        if (f & 0x10) post(c, event);
-        else if ((f & 0x20) && track(c, bit, true) && valid(c)) post(c, event);
+        if (f & 0x10)
+            post(c, event);
+        else if ((f & 0x20) && track(c, bit, true) && valid(c))
+            post(c, event);
     } else if (c->kind == C_FIELD) {
         activate_field(c, event);
     } else {
@@ -555,7 +623,7 @@ ControlRec* place(WindowRec* w, ControlRec&& proto) {
     try {
         remember_under(c);
     } catch (...) {
-        c->under.clear();  // no memory for the cells: erasing falls back to the top-left one
+        c->under.clear(); // no memory for the cells: erasing falls back to the top-left one
     }
     c->handler = standard;
     if (add_regions(c) < 0) {
@@ -622,9 +690,15 @@ ControlRec* add_check(int16_t op, int16_t kind, Window window, const char* label
     proto.words[W_FLAGS] = flags;
     proto.words[W_GROUP] = Uword(group);
     if (kind == C_CHECKBOX) {
-        proto.glyph[0] = ' '; proto.glyph[1] = 'X'; proto.glyph[2] = '['; proto.glyph[3] = ']';
+        proto.glyph[0] = ' ';
+        proto.glyph[1] = 'X';
+        proto.glyph[2] = '[';
+        proto.glyph[3] = ']';
     } else {
-        proto.glyph[0] = ' '; proto.glyph[1] = 7; proto.glyph[2] = '('; proto.glyph[3] = ')';
+        proto.glyph[0] = ' ';
+        proto.glyph[1] = 7;
+        proto.glyph[2] = '(';
+        proto.glyph[3] = ')';
     }
     proto.color[K_LABEL] = uint8_t(ex_defaults.chkcolor);
     proto.color[K_HOTKEY] = uint8_t(ex_defaults.chkhlcolor);
@@ -638,8 +712,7 @@ ControlRec* add_check(int16_t op, int16_t kind, Window window, const char* label
     return c;
 }
 
-template <class T, class F>
-T with_control(int16_t op, Control c, T failed, F body) {
+template <class T, class F> T with_control(int16_t op, Control c, T failed, F body) {
     TkOp o(op);
     if (!valid(c)) {
         tk_fail(E_CONTROL);
@@ -648,12 +721,13 @@ T with_control(int16_t op, Control c, T failed, F body) {
     return body(c);
 }
 
-}  // namespace
+} // namespace
 
 // Controls live in windows and went with them; any left over are freed all the same.
 void tk_reset_controls() {
     const std::vector<const ControlRec*> left(registry().begin(), registry().end());
-    for (const ControlRec* c : left) destroy(const_cast<ControlRec*>(c));
+    for (const ControlRec* c : left)
+        destroy(const_cast<ControlRec*>(c));
     std::vector<const ControlRec*>().swap(editing);
 }
 
@@ -662,7 +736,7 @@ void tk_reset_controls() {
 void tk_controls_close(WindowRec* w) {
     while (ControlRec* c = w->controls) {
         if (c->handler) c->handler(c, C_MSG_CLOSING, nullptr);
-        if (w->controls != c) continue;  // the handler deleted it itself
+        if (w->controls != c) continue; // the handler deleted it itself
         w->controls = c->next;
         destroy(c);
     }
@@ -706,7 +780,7 @@ Control c_add_button(Window window, const char* label, int16_t column, int16_t r
     proto.color[B_SFOCUS] = uint8_t(ex_defaults.bsfocuscolor);
     proto.color[B_HIGHLIGHT] = uint8_t(ex_defaults.bhighlight);
     proto.color[B_SHADOW] = ex_defaults.bshadowcolor == 0xFFFF ? window->view->pencolor
-                                                                : uint8_t(ex_defaults.bshadowcolor);
+                                                               : uint8_t(ex_defaults.bshadowcolor);
     proto.color[GRAY] = uint8_t(ex_defaults.graycolor);
     proto.words[W_FLAGS] = flags;
     proto.words[W_HKSTART] = Uword(l.start);
@@ -715,8 +789,8 @@ Control c_add_button(Window window, const char* label, int16_t column, int16_t r
     return place(window, std::move(proto));
 }
 
-Control c_add_checkbox(Window window, const char* label, int16_t column, int16_t row,
-                       Uword code, Uword flags, int16_t* variable) {
+Control c_add_checkbox(Window window, const char* label, int16_t column, int16_t row, Uword code,
+                       Uword flags, int16_t* variable) {
     return add_check(OP_C_ADD_CHECKBOX, C_CHECKBOX, window, label, column, row, code, 0, flags,
                      variable);
 }
@@ -761,17 +835,28 @@ Control c_add_field(Window window, Field field, int16_t column, int16_t row, Uwo
 int c_read(Control control, int16_t item) {
     return with_control(OP_C_READ, control, -1, [&](ControlRec* c) -> int {
         switch (item) {
-            case CI_KIND: return c->kind;
-            case CI_COLUMN: return c->col;
-            case CI_ROW: return c->row;
-            case CI_WIDTH: return c->width;
-            case CI_HEIGHT: return c->height;
-            case CI_CODE: return c->code;
-            case CI_PRESSED: return c->pressed;
-            case CI_FOCUS: return c->focus;
-            case CI_MARKED: return c->marked;
-            case CI_DISABLED: return c->disabled;
-            default: break;
+        case CI_KIND:
+            return c->kind;
+        case CI_COLUMN:
+            return c->col;
+        case CI_ROW:
+            return c->row;
+        case CI_WIDTH:
+            return c->width;
+        case CI_HEIGHT:
+            return c->height;
+        case CI_CODE:
+            return c->code;
+        case CI_PRESSED:
+            return c->pressed;
+        case CI_FOCUS:
+            return c->focus;
+        case CI_MARKED:
+            return c->marked;
+        case CI_DISABLED:
+            return c->disabled;
+        default:
+            break;
         }
         if (item >= CI_GLYPHS && item < CI_COLORS) return c->glyph[item - CI_GLYPHS];
         if (item >= CI_COLORS && item < CI_FLAGS) return c->color[item - CI_COLORS];
@@ -788,15 +873,28 @@ int c_change(Control control, int16_t item, int value, int16_t redraw) {
         ex_libfunc = OP_C_CHANGE;
         Uword message = 0;
         switch (item) {
-            case CI_PRESSED: c->pressed = value != 0; if (value) message = C_MSG_ACTIVATE; break;
-            case CI_FOCUS: c->focus = value != 0; break;
-            case CI_MARKED: c->marked = value != 0; message = C_MSG_CHANGED; break;
-            case CI_DISABLED: c->disabled = value != 0; break;
-            default:
-                if (item < CI_COLORS) c->glyph[item - CI_GLYPHS] = Uword(value);
-                else if (item < CI_FLAGS) c->color[item - CI_COLORS] = uint8_t(value);
-                else c->words[item - CI_FLAGS] = Uword(value);
-                break;
+        case CI_PRESSED:
+            c->pressed = value != 0;
+            if (value) message = C_MSG_ACTIVATE;
+            break;
+        case CI_FOCUS:
+            c->focus = value != 0;
+            break;
+        case CI_MARKED:
+            c->marked = value != 0;
+            message = C_MSG_CHANGED;
+            break;
+        case CI_DISABLED:
+            c->disabled = value != 0;
+            break;
+        default:
+            if (item < CI_COLORS)
+                c->glyph[item - CI_GLYPHS] = Uword(value);
+            else if (item < CI_FLAGS)
+                c->color[item - CI_COLORS] = uint8_t(value);
+            else
+                c->words[item - CI_FLAGS] = Uword(value);
+            break;
         }
         if (message && c->handler) c->handler(c, message, nullptr);
         if (redraw && valid(c) && c->handler) c->handler(c, C_MSG_DRAW, nullptr);
@@ -836,7 +934,8 @@ int16_t c_move(Control control, int16_t column, int16_t row) {
         const int16_t oc = c->col, orow = c->row;
         c->col = column;
         c->row = row;
-        const uint16_t under = c->window->buffer[size_t(row) * size_t(c->window->view->bwidth) + size_t(column)];
+        const uint16_t under =
+            c->window->buffer[size_t(row) * size_t(c->window->view->bwidth) + size_t(column)];
         if (add_regions(c) < 0) {
             c->col = oc;
             c->row = orow;
@@ -868,7 +967,8 @@ Control c_getcontrol(Window window, int16_t n) {
     TkOp o(OP_C_GETCONTROL);
     if (!tk_valid(window)) return tk_fail(E_NOT_WINDOW), nullptr;
     ControlRec* c = window->controls;
-    for (int i = 0; c && i < n; ++i) c = c->next;
+    for (int i = 0; c && i < n; ++i)
+        c = c->next;
     if (n < 0 || !c) return tk_fail(E_CONTROL), nullptr;
     return c;
 }

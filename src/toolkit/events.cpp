@@ -14,8 +14,8 @@
 #include "toolkit/internal/display.h"
 #include "toolkit/internal/field.h"
 #include "toolkit/internal/region.h"
-#include "toolkit/internal/ring.h"
 #include "toolkit/internal/reset.h"
+#include "toolkit/internal/ring.h"
 #include "toolkit/screen.h"
 
 uint32_t ex_keycount = 0;
@@ -29,11 +29,31 @@ namespace {
 bool idle_running = false;
 
 enum : int16_t {
-    OP_K_UNGETKEY = 97, OP_K_ADDKEY = 151, OP_S_ACTIVATE = 170,
-    OP_K_READY = 300, OP_K_GETKEY, OP_K_FLUSH, OP_K_IDLE, OP_K_ACTIVATE, OP_K_DEACTIVATE,
-    OP_S_OPEN, OP_S_CLOSE, OP_S_ON, OP_S_OFF, OP_S_KEYREADY, OP_S_GETKEY, OP_S_GETCLICK,
-    OP_S_UNGETKEY, OP_S_SEND_MESSAGE, OP_S_WLIMIT, OP_S_DEACTIVATE, OP_S_SETFOCUS,
-    OP_S_GETWINDOW, OP_S_DBLCLICK, OP_S_GETSTATE, OP_S_SETPOS,
+    OP_K_UNGETKEY = 97,
+    OP_K_ADDKEY = 151,
+    OP_S_ACTIVATE = 170,
+    OP_K_READY = 300,
+    OP_K_GETKEY,
+    OP_K_FLUSH,
+    OP_K_IDLE,
+    OP_K_ACTIVATE,
+    OP_K_DEACTIVATE,
+    OP_S_OPEN,
+    OP_S_CLOSE,
+    OP_S_ON,
+    OP_S_OFF,
+    OP_S_KEYREADY,
+    OP_S_GETKEY,
+    OP_S_GETCLICK,
+    OP_S_UNGETKEY,
+    OP_S_SEND_MESSAGE,
+    OP_S_WLIMIT,
+    OP_S_DEACTIVATE,
+    OP_S_SETFOCUS,
+    OP_S_GETWINDOW,
+    OP_S_DBLCLICK,
+    OP_S_GETSTATE,
+    OP_S_SETPOS,
 };
 
 // ---------------------------------------------------------------- key ring and event queue
@@ -47,7 +67,7 @@ int read_system_key() {
     if (c < 0) return -1;
     if (c != 0) return c & 0xFF;
     int scan = pc::kb_getch();
-    while (scan < 0) {  // the scan code of an extended key always follows its zero
+    while (scan < 0) { // the scan code of an extended key always follows its zero
         pc::host_wait();
         scan = pc::kb_getch();
     }
@@ -57,7 +77,7 @@ int read_system_key() {
 // ---------------------------------------------------------------- the mouse
 
 void queue_event(Uword code, int x, int y, int count, int buttons) {
-    if (queue.full()) return;  // a full queue silently drops new mouse events
+    if (queue.full()) return; // a full queue silently drops new mouse events
     Mouse_State s{};
     s.event_code = code;
     s.x = int16_t(x);
@@ -133,7 +153,7 @@ Uword read_stream(Mouse_State* state, bool regions) {
     }
 }
 
-}  // namespace
+} // namespace
 
 // Frees what a closing window owns besides its records.
 void tk_free_window_items(WindowRec* w) {
@@ -161,8 +181,12 @@ void tk_reset_events() {
 
 // ---------------------------------------------------------------- shared helpers
 
-int16_t tk_cellw() { return ex_cell_width > 0 ? ex_cell_width : 8; }
-int16_t tk_cellh() { return ex_cell_height > 0 ? ex_cell_height : 8; }
+int16_t tk_cellw() {
+    return ex_cell_width > 0 ? ex_cell_width : 8;
+}
+int16_t tk_cellh() {
+    return ex_cell_height > 0 ? ex_cell_height : 8;
+}
 
 void tk_pointer(int* x, int* y, int* buttons) {
     int px = 0, py = 0, pb = 0;
@@ -195,10 +219,14 @@ void tk_locate(int x, int y, Window* window, int16_t* col, int16_t* row) {
     }
     const ViewRec* v = w->view;
     int c = sc - v->column, r = sr - v->row;
-    if (c >= v->vwidth) c += v->bwidth - v->vwidth;
-    else if (c >= 0) c += v->hscroll;
-    if (r >= v->vheight) r += v->bheight - v->vheight;
-    else if (r >= 0) r += v->vscroll;
+    if (c >= v->vwidth)
+        c += v->bwidth - v->vwidth;
+    else if (c >= 0)
+        c += v->hscroll;
+    if (r >= v->vheight)
+        r += v->bheight - v->vheight;
+    else if (r >= 0)
+        r += v->vscroll;
     *col = int16_t(c);
     *row = int16_t(r);
 }
@@ -232,7 +260,7 @@ int16_t k_ready() {
 Uword k_getkey() {
     for (;;) {
         while (!k_ready()) {
-            if (!ring.empty()) continue;  // queued by the idle hook or a hot-key handler
+            if (!ring.empty()) continue; // queued by the idle hook or a hot-key handler
             d_gcursor_tick();
             pc::host_wait();
         }

@@ -9,17 +9,16 @@
 #include "toolkit/settings.h"
 #include "toolkit/windows.h"
 
-
 // The event record that s_getkey fills for every code it returns.
 struct Mouse_State {
-    uint16_t event_code;  // the code
-    Window window;        // mouse: topmost window under the pointer; key: the focus window
-    void* control;        // item named by the mouse region that matched (a Control), else null
-    int16_t x, y;         // pointer in pixels (key: x = -1, y = 0)
-    int16_t col, row;     // pointer cell in the window's buffer (-1 when no window; key: 0)
-    int16_t buttons;      // button state: bit 0 left, bit 1 right, bit 2 middle
-    int16_t count;        // press / release events: the driver's count since last asked
-    uint32_t time;        // milliseconds since midnight when the event was taken
+    uint16_t event_code; // the code
+    Window window;       // mouse: topmost window under the pointer; key: the focus window
+    void* control;       // item named by the mouse region that matched (a Control), else null
+    int16_t x, y;        // pointer in pixels (key: x = -1, y = 0)
+    int16_t col, row;    // pointer cell in the window's buffer (-1 when no window; key: 0)
+    int16_t buttons;     // button state: bit 0 left, bit 1 right, bit 2 middle
+    int16_t count;       // press / release events: the driver's count since last asked
+    uint32_t time;       // milliseconds since midnight when the event was taken
 };
 using mouse_state = Mouse_State;
 
@@ -34,25 +33,25 @@ typedef int16_t (*S_IntHandler)(Mouse_State* state);
 
 // Mouse driver state of the toolkit (the cell size is ex_cell_width / ex_cell_height).
 struct Mouse_Info {
-    int16_t buttons;           // number of mouse buttons, 0 before s_open
-    int16_t lastcol, lastrow;  // screen cell of the last queued event (-1: none)
-    int16_t visible;           // pointer-visible count (negative: hidden)
-    int16_t on;                // mouse input switched on
+    int16_t buttons;          // number of mouse buttons, 0 before s_open
+    int16_t lastcol, lastrow; // screen cell of the last queued event (-1: none)
+    int16_t visible;          // pointer-visible count (negative: hidden)
+    int16_t on;               // mouse input switched on
 };
 
-extern uint32_t ex_keycount;    // keys read from the system
-extern uint32_t ex_eventcount;  // mouse events queued
+extern uint32_t ex_keycount;   // keys read from the system
+extern uint32_t ex_eventcount; // mouse events queued
 extern K_Idle ex_idle;
 extern Window ex_focus;
 extern Mouse_Info ex_mouse;
 
 // Keyboard.
-int16_t k_ready();                 // 1 when a key waits (after hot keys); runs the idle hook
-Uword k_getkey();                  // waits for the next key no hot key takes
-int16_t k_ungetkey(Uword code);    // in front of the ring; E_KEYRING_FULL when full
-int16_t k_addkey(Uword code);      // at the end of the ring; E_KEYRING_FULL when full
-int16_t k_flush();                 // empties the ring and drops every key the system holds
-K_Idle k_idle(K_Idle function);    // installs the idle hook (null removes); returns the old one
+int16_t k_ready();              // 1 when a key waits (after hot keys); runs the idle hook
+Uword k_getkey();               // waits for the next key no hot key takes
+int16_t k_ungetkey(Uword code); // in front of the ring; E_KEYRING_FULL when full
+int16_t k_addkey(Uword code);   // at the end of the ring; E_KEYRING_FULL when full
+int16_t k_flush();              // empties the ring and drops every key the system holds
+K_Idle k_idle(K_Idle function); // installs the idle hook (null removes); returns the old one
 // Adds a hot key; key -1 switches hot keys on. Errors E_NO_FUNCTION, E_NOT_WINDOW,
 // E_NO_MEMORY.
 int16_t k_activate(int key, K_Handler handler, Window window);
@@ -61,18 +60,18 @@ int16_t k_activate(int key, K_Handler handler, Window window);
 int16_t k_deactivate(int key, Window window = nullptr);
 
 // Mouse and the event stream.
-int16_t s_open();         // -1 when no mouse driver answers
+int16_t s_open(); // -1 when no mouse driver answers
 int16_t s_close();
 int16_t s_on();
 int16_t s_off();
-int16_t s_keyready();     // polls the mouse, queues its events; 1 when an event waits
-Uword s_getkey(Mouse_State* state);    // next code of the stream, record filled
-Uword s_getclick(Mouse_State* state);  // the same without region handling
-int s_ungetkey(Mouse_State* state);    // in front of the queue: its code, -1 when full
-int s_send_message(Uword code, Mouse_State* state);  // at the end: the code, -1 when full
+int16_t s_keyready();                 // polls the mouse, queues its events; 1 when an event waits
+Uword s_getkey(Mouse_State* state);   // next code of the stream, record filled
+Uword s_getclick(Mouse_State* state); // the same without region handling
+int s_ungetkey(Mouse_State* state);   // in front of the queue: its code, -1 when full
+int s_send_message(Uword code, Mouse_State* state); // at the end: the code, -1 when full
 void s_showpointer();
 void s_hidepointer();
-int16_t s_wlimit(Window window);  // confine the pointer to the view (null: whole screen)
+int16_t s_wlimit(Window window); // confine the pointer to the view (null: whole screen)
 
 // Mouse regions (buffer cells; 0x7000 and above anchor to the far edges, see region.h).
 int16_t s_activate(Window window, int16_t left, int16_t top, int16_t right, int16_t bottom,
@@ -85,14 +84,15 @@ int16_t s_activate(Window window, int16_t left, int16_t top, int16_t right, int1
 int16_t s_deactivate(Window window, int16_t left, int16_t top, int16_t right, int16_t bottom,
                      Uword event_code);
 
-Window s_setfocus(Window window);                // returns the previous focus
-Window s_getwindow(int16_t* col, int16_t* row);  // window and buffer cell under the pointer
+Window s_setfocus(Window window);               // returns the previous focus
+Window s_getwindow(int16_t* col, int16_t* row); // window and buffer cell under the pointer
 int16_t s_dblclick(Mouse_State* press, uint32_t limit_ms);
 int16_t s_getstate(Mouse_State* state);
-int16_t s_setpos(int16_t col, int16_t row);      // screen cell
-int16_t s_wmove(Mouse_State* press);             // drags the press's window while held
-int16_t s_wsize(Mouse_State* press);             // resizes its view while held
-// While held with the pointer outside the press's window view, scrolls it a line towards the pointer.
+int16_t s_setpos(int16_t col, int16_t row); // screen cell
+int16_t s_wmove(Mouse_State* press);        // drags the press's window while held
+int16_t s_wsize(Mouse_State* press);        // resizes its view while held
+// While held with the pointer outside the press's window view, scrolls it a line towards the
+// pointer.
 int16_t s_outside_scroll(Mouse_State* press);
 
 // Scroll bars: a one-cell sub-window on the right (vertical 1) or bottom (0) border.

@@ -14,7 +14,11 @@ namespace {
 
 enum : int16_t {
     OP_S_SCROLLBAR = 124,
-    OP_S_WMOVE = 330, OP_S_WSIZE, OP_S_BUTTON, OP_S_THUMB, OP_S_OUTSIDE_SCROLL,
+    OP_S_WMOVE = 330,
+    OP_S_WSIZE,
+    OP_S_BUTTON,
+    OP_S_THUMB,
+    OP_S_OUTSIDE_SCROLL,
 };
 
 // ---------------------------------------------------------------- scroll bars
@@ -51,8 +55,8 @@ uint8_t bar_colour(const WindowRec* owner) {
 
 void draw_bar(const ScrollBar& b) {
     if (!tk_valid(b.bar) || !tk_valid(b.owner)) return;
-    const int16_t len = std::min<int16_t>(bar_length(b), b.vertical ? b.bar->view->bheight
-                                                                     : b.bar->view->bwidth);
+    const int16_t len =
+        std::min<int16_t>(bar_length(b), b.vertical ? b.bar->view->bheight : b.bar->view->bwidth);
     if (len <= 0) return;
     const uint8_t base = bar_colour(b.owner);
     auto pick = [base](Uword c) { return uint8_t(c ? c : base); };
@@ -69,13 +73,16 @@ void draw_bar(const ScrollBar& b) {
         }
         if (i == 0 || i == len - 1) {
             at = arrow;
-            if (b.vertical) ch = uint8_t(i == 0 ? ex_defaults.sbarup : ex_defaults.sbardown);
-            else ch = uint8_t(i == 0 ? ex_defaults.sbarleft : ex_defaults.sbarright);
+            if (b.vertical)
+                ch = uint8_t(i == 0 ? ex_defaults.sbarup : ex_defaults.sbardown);
+            else
+                ch = uint8_t(i == 0 ? ex_defaults.sbarleft : ex_defaults.sbarright);
         }
         cells[size_t(i)] = tk_cell(ch, at);
     }
     if (b.vertical) {
-        for (int i = 0; i < len; ++i) tk_put_cells(b.bar, 0, int16_t(i), &cells[size_t(i)], 1);
+        for (int i = 0; i < len; ++i)
+            tk_put_cells(b.bar, 0, int16_t(i), &cells[size_t(i)], 1);
     } else {
         tk_put_cells(b.bar, 0, 0, cells.data(), len);
     }
@@ -85,8 +92,10 @@ void scroll_to(const ScrollBar& b, int pos) {
     pos = std::clamp(pos, 0, int(bar_range(b)));
     if (pos == bar_position(b)) return;
     const ViewRec* v = b.owner->view;
-    if (b.vertical) w_viewscroll(b.owner, v->hscroll, int16_t(pos));
-    else w_viewscroll(b.owner, int16_t(pos), v->vscroll);
+    if (b.vertical)
+        w_viewscroll(b.owner, v->hscroll, int16_t(pos));
+    else
+        w_viewscroll(b.owner, int16_t(pos), v->vscroll);
     if (ScrollBar* again = bar_of(b.bar)) draw_bar(*again);
 }
 
@@ -121,7 +130,8 @@ void standard_handler(Mouse_State* s) {
         int64_t delay = 4 * speed;
         while (held(bit) && bar_of(b.bar)) {
             const uint64_t due = pc::usec_now64() + uint64_t(delay);
-            while (held(bit) && pc::usec_now64() < due) tk_wait(int64_t(due - pc::usec_now64()));
+            while (held(bit) && pc::usec_now64() < due)
+                tk_wait(int64_t(due - pc::usec_now64()));
             if (!held(bit) || !bar_of(b.bar)) break;
             scroll_to(b, bar_position(b) + dir);
             delay = speed;
@@ -138,9 +148,10 @@ void standard_handler(Mouse_State* s) {
             const int target = std::clamp(pointer_cell(b), 1, n);
             if (at == target) break;
             scroll_to(b, bar_position(b) + (target < at ? -page : page));
-            if (s_thumbcell(bar_position(b), int16_t(n), r) == at) break;  // at an end
+            if (s_thumbcell(bar_position(b), int16_t(n), r) == at) break; // at an end
             const uint64_t due = pc::usec_now64() + uint64_t(delay);
-            while (held(bit) && pc::usec_now64() < due) tk_wait(int64_t(due - pc::usec_now64()));
+            while (held(bit) && pc::usec_now64() < due)
+                tk_wait(int64_t(due - pc::usec_now64()));
             if (!held(bit) || !bar_of(b.bar)) break;
             delay = speed;
         }
@@ -196,12 +207,12 @@ int16_t bar_subhandler(Window child, Window, int16_t event, int16_t phase, int16
     }
     if (event == W_EV_SCROLL) {
         draw_bar(*b);
-        return 1;  // the bar follows by redrawing, never by scrolling itself
+        return 1; // the bar follows by redrawing, never by scrolling itself
     }
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 // Called by the window code whenever a window's view scrolls or its cursor moves.
 void tk_cursor_moved(WindowRec* w) {
@@ -216,7 +227,9 @@ void tk_scrollbars_forget(WindowRec* w) {
                bars.end());
 }
 
-void tk_reset_scrollbars() { std::vector<ScrollBar>().swap(bars); }
+void tk_reset_scrollbars() {
+    std::vector<ScrollBar>().swap(bars);
+}
 
 int16_t s_thumbcell(int16_t position, int16_t n, int16_t r) {
     if (n <= 0) return 1;
@@ -259,7 +272,7 @@ Window s_scrollbar(Window window, int16_t vertical, S_Handler handler) {
     Window bar = w_open(col, row, w, h);
     d_put(saved);
     ex_libfunc = OP_S_SCROLLBAR;
-    if (!bar) return nullptr;  // w_open recorded why
+    if (!bar) return nullptr; // w_open recorded why
     try {
         bars.push_back(ScrollBar{bar, window, vert, handler ? handler : standard_handler});
     } catch (...) {
@@ -290,11 +303,11 @@ int16_t s_button(Window window, int16_t position, int16_t character, int16_t col
     if (!window->view->border || !window->border) return tk_fail(E_NO_BORDER);
     if (position < 1 || position > 7) return tk_fail(E_BORDER_POSITION);
     if (!handler) return tk_fail(E_NO_FUNCTION);
-    static const int slot[8] = {0, OV_TL, OV_TR, OV_BR, OV_BL, OV_TOP_FIRST, OV_TOP_LAST2,
-                                OV_TOP_LAST};
+    static const int slot[8] = {0,     OV_TL,        OV_TR,        OV_BR,
+                                OV_BL, OV_TOP_FIRST, OV_TOP_LAST2, OV_TOP_LAST};
     const uint8_t attr = colour < 0 ? window->border->color : uint8_t(colour);
-    if (tk_region_add(window, 0, 0, 0, 0, event_code ? event_code : Uword(EV_LPRESS), handler, nullptr,
-                      nullptr) < 0)
+    if (tk_region_add(window, 0, 0, 0, 0, event_code ? event_code : Uword(EV_LPRESS), handler,
+                      nullptr, nullptr) < 0)
         return -1;
     window->regions->borderpos = position;
     window->border->override_[slot[position]] = tk_cell(uint8_t(character), attr);
@@ -331,15 +344,17 @@ int16_t s_wmove(Mouse_State* press) {
         if (b != want || !tk_valid(w)) break;
         const int dc = x / cw - pc0, dr = y / ch - pr0;
         const int lc = std::clamp(dc, dxmin, dxmax), lr = std::clamp(dr, dymin, dymax);
-        if (lc != dc || lr != dr)  // a bound stopped it: keep the pointer with the window
+        if (lc != dc || lr != dr) // a bound stopped it: keep the pointer with the window
             pc::mouse_set_pos((pc0 + lc) * cw + x % cw, (pr0 + lr) * ch + y % ch);
         const int nc = col0 + lc, nr = row0 + lr;
         if (nc != w->view->column || nr != w->view->row) {
             const int16_t was = w_display_enable(0);
             const int16_t ok = w_moveto(w, int16_t(nc), int16_t(nr));
             w_display_enable(was);
-            if (ok < 0) pc::mouse_set_pos(x - dc * cw + (w->view->column - col0) * cw, y);
-            else moved = true;
+            if (ok < 0)
+                pc::mouse_set_pos(x - dc * cw + (w->view->column - col0) * cw, y);
+            else
+                moved = true;
         }
         tk_wait(-1);
     }
@@ -384,7 +399,7 @@ int16_t s_outside_scroll(Mouse_State* press) {
     if (!w) return -1;
     const int cw = tk_cellw(), ch = tk_cellh();
     const uint64_t period = uint64_t(std::max<Uword>(ex_defaults.sbarspeed, 1)) * 1000;
-    uint64_t due = 0;  // earliest time of the next step
+    uint64_t due = 0; // earliest time of the next step
     bool scrolled = false;
     for (;;) {
         int x = 0, y = 0, b = 0;
@@ -402,7 +417,8 @@ int16_t s_outside_scroll(Mouse_State* press) {
         if (now >= due) {
             const int h = std::clamp(v->hscroll + dx, 0, std::max(0, v->bwidth - v->vwidth));
             const int s = std::clamp(v->vscroll + dy, 0, std::max(0, v->bheight - v->vheight));
-            if ((h != v->hscroll || s != v->vscroll) && w_viewscroll(w, int16_t(h), int16_t(s)) == 0)
+            if ((h != v->hscroll || s != v->vscroll) &&
+                w_viewscroll(w, int16_t(h), int16_t(s)) == 0)
                 scrolled = true;
             due = now + period;
             now = pc::usec_now64();

@@ -18,10 +18,10 @@ struct HotKey {
     K_Handler handler;
     WindowRec* window;
 };
-std::vector<HotKey> hotkeys;  // sorted by key
+std::vector<HotKey> hotkeys; // sorted by key
 bool hotkeys_on = false;
 
-}  // namespace
+} // namespace
 
 bool tk_hotkey_take(Uword key) {
     if (!hotkeys_on) return false;
@@ -36,7 +36,8 @@ bool tk_hotkey_take(Uword key) {
         ++it->busy;
         handler(key);
         // The handler may have added or removed hot keys; find this one again by its place.
-        if (index < hotkeys.size() && hotkeys[index].key == key && hotkeys[index].handler == handler)
+        if (index < hotkeys.size() && hotkeys[index].key == key &&
+            hotkeys[index].handler == handler)
             --hotkeys[index].busy;
         return true;
     }
@@ -48,7 +49,7 @@ void tk_hotkeys_forget(WindowRec* w) {
                                  [w](const HotKey& h) { return h.window == w && h.busy == 0; }),
                   hotkeys.end());
     for (HotKey& h : hotkeys)
-        if (h.window == w) h.window = nullptr;  // running now: unbind, it goes with its handler
+        if (h.window == w) h.window = nullptr; // running now: unbind, it goes with its handler
 }
 
 int16_t k_activate(int key, K_Handler handler, Window window) {

@@ -20,7 +20,7 @@ int16_t store_coord(int16_t v, int16_t edge) {
 int16_t resolve(int16_t v, bool horizontal, const ViewRec* vr) {
     if (v < 0x7000) return v;
     if (v == 0x7FFF) return horizontal ? vr->bwidth : vr->bheight;
-    const int back = 0x7FFE - v;  // 0: the view's last column (row)
+    const int back = 0x7FFE - v; // 0: the view's last column (row)
     const int last = horizontal ? vr->hscroll + vr->vwidth - 1 : vr->vscroll + vr->vheight - 1;
     return int16_t(last - back);
 }
@@ -30,14 +30,36 @@ bool border_cell(const WindowRec* w, int16_t pos, int* col, int* row) {
     const ViewRec* v = w->view;
     const int c = v->column, r = v->row, vw = v->vwidth, vh = v->vheight;
     switch (pos) {
-        case 1: *col = c - 1; *row = r - 1; return true;
-        case 2: *col = c + vw; *row = r - 1; return true;
-        case 3: *col = c + vw; *row = r + vh; return true;
-        case 4: *col = c - 1; *row = r + vh; return true;
-        case 5: *col = c; *row = r - 1; return true;
-        case 6: *col = c + vw - 2; *row = r - 1; return true;
-        case 7: *col = c + vw - 1; *row = r - 1; return true;
-        default: return false;
+    case 1:
+        *col = c - 1;
+        *row = r - 1;
+        return true;
+    case 2:
+        *col = c + vw;
+        *row = r - 1;
+        return true;
+    case 3:
+        *col = c + vw;
+        *row = r + vh;
+        return true;
+    case 4:
+        *col = c - 1;
+        *row = r + vh;
+        return true;
+    case 5:
+        *col = c;
+        *row = r - 1;
+        return true;
+    case 6:
+        *col = c + vw - 2;
+        *row = r - 1;
+        return true;
+    case 7:
+        *col = c + vw - 1;
+        *row = r - 1;
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -55,7 +77,7 @@ bool region_contains(const WindowRec* w, const RegionRec* g, const Mouse_State* 
     return s->col >= l && s->col <= r && s->row >= t && s->row <= b;
 }
 
-}  // namespace
+} // namespace
 
 int16_t tk_region_add(WindowRec* w, int16_t left, int16_t top, int16_t right, int16_t bottom,
                       Uword code, S_Handler handler, S_IntHandler ihandler, void* item) {
@@ -85,7 +107,7 @@ void tk_region_remove_item(WindowRec* w, const void* item) {
             *p = g->next;
             delete g;
         } else {
-            if (g->item == item) g->item = nullptr;  // its handler is running; let it be
+            if (g->item == item) g->item = nullptr; // its handler is running; let it be
             p = &g->next;
         }
     }
@@ -101,8 +123,10 @@ bool tk_region_offer(Mouse_State* s) {
         if (ex_focus && !tk_within(w, ex_focus)) return false;
         const uint32_t serial = g->serial;
         ++g->busy;
-        if (g->handler) g->handler(s);
-        else g->ihandler(s);
+        if (g->handler)
+            g->handler(s);
+        else
+            g->ihandler(s);
         // The handler may have closed the window or removed the region.
         if (tk_valid(w))
             for (RegionRec* h = w->regions; h; h = h->next)
@@ -168,4 +192,6 @@ int16_t s_deactivate(Window window, int16_t left, int16_t top, int16_t right, in
 }
 
 // Regions go with their windows; only the serial count is the file's own.
-void tk_reset_regions() { region_serial = 0; }
+void tk_reset_regions() {
+    region_serial = 0;
+}

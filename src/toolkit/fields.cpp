@@ -22,13 +22,35 @@ bool tk_field_defer_regions = false;
 namespace {
 
 enum : int16_t {
-    OP_F_CREATE = 54, OP_F_FREE = 58, OP_F_CALLS = 51, OP_F_RANGE = 71, OP_F_PICTURE = 161,
-    OP_F_TERMKEYS = 105, OP_F_GETBUFFER = 59, OP_F_GETSTRING = 159, OP_F_SETBUFFER = 72,
-    OP_F_GETFLOAT = 60, OP_F_SETFLOAT = 73, OP_F_GETINT = 61, OP_F_SETINT = 74,
+    OP_F_CREATE = 54,
+    OP_F_FREE = 58,
+    OP_F_CALLS = 51,
+    OP_F_RANGE = 71,
+    OP_F_PICTURE = 161,
+    OP_F_TERMKEYS = 105,
+    OP_F_GETBUFFER = 59,
+    OP_F_GETSTRING = 159,
+    OP_F_SETBUFFER = 72,
+    OP_F_GETFLOAT = 60,
+    OP_F_SETFLOAT = 73,
+    OP_F_GETINT = 61,
+    OP_F_SETINT = 74,
     OP_F_CLEARALL = 49,
-    OP_F_RANGE_NOCLEAR = 340, OP_F_FILLCHAR, OP_F_ECHO, OP_F_PROTECT, OP_F_RETURN,
-    OP_F_STARTCLEAR, OP_F_JUSTIFY, OP_F_COLORS, OP_F_VALIDATE, OP_F_HELPREF, OP_F_EDITKEYS,
-    OP_F_GETMASKED, OP_F_SETLONG, OP_F_GETLONG, OP_F_CLEAR,
+    OP_F_RANGE_NOCLEAR = 340,
+    OP_F_FILLCHAR,
+    OP_F_ECHO,
+    OP_F_PROTECT,
+    OP_F_RETURN,
+    OP_F_STARTCLEAR,
+    OP_F_JUSTIFY,
+    OP_F_COLORS,
+    OP_F_VALIDATE,
+    OP_F_HELPREF,
+    OP_F_EDITKEYS,
+    OP_F_GETMASKED,
+    OP_F_SETLONG,
+    OP_F_GETLONG,
+    OP_F_CLEAR,
 };
 
 std::unordered_set<const FieldRec*>& registry() {
@@ -53,8 +75,7 @@ bool check(const FieldRec* f) {
     return true;
 }
 
-template <class F>
-int16_t with_field(int16_t op, Field f, F body) {
+template <class F> int16_t with_field(int16_t op, Field f, F body) {
     TkOp o(op);
     if (!check(f)) return -1;
     return body(f);
@@ -84,8 +105,12 @@ int16_t set_integer(int16_t op, Field f, long value, int16_t pad, int16_t sign, 
     if ((pad != 0 && pad != 1) || (sign != 0 && sign != 1) || (rjust != 0 && rjust != 1))
         return tk_fail(E_FLAG);
     const int width = int(f->buffer.size());
-    const char* fmt = sign ? (rjust == 0 ? "%+-*ld" : pad == 0 ? "%+0*ld" : "%+*ld")
-                           : (rjust == 0 ? "%-*ld" : pad == 0 ? "%0*ld" : "%*ld");
+    const char* fmt = sign ? (rjust == 0 ? "%+-*ld"
+                              : pad == 0 ? "%+0*ld"
+                                         : "%+*ld")
+                           : (rjust == 0 ? "%-*ld"
+                              : pad == 0 ? "%0*ld"
+                                         : "%*ld");
     std::string s = format_long(fmt, width, value);
     if (int(s.size()) > width) s.erase(0, s.size() - size_t(width));
     s.resize(size_t(width), ' ');
@@ -97,26 +122,30 @@ int16_t set_integer(int16_t op, Field f, long value, int16_t pad, int16_t sign, 
 long get_integer(const FieldRec* f) {
     const std::string& b = f->buffer;
     size_t i = 0;
-    while (i < b.size() && b[i] == ' ') ++i;
+    while (i < b.size() && b[i] == ' ')
+        ++i;
     bool neg = false;
     if (i < b.size() && (b[i] == '+' || b[i] == '-')) neg = b[i++] == '-';
     long v = 0;
     for (; i < b.size() && b[i] >= '0' && b[i] <= '9'; ++i) {
         v = v * 10 + (b[i] - '0');
-        if (v > 2147483648L) v = 2147483648L;  // saturates; the caller clamps to its type
+        if (v > 2147483648L) v = 2147483648L; // saturates; the caller clamps to its type
     }
     return neg ? -v : v;
 }
 
-}  // namespace
+} // namespace
 
 // ---------------------------------------------------------------- shared with the editor
 
-bool tk_field_valid(const FieldRec* f) { return f && registry().count(f) != 0; }
+bool tk_field_valid(const FieldRec* f) {
+    return f && registry().count(f) != 0;
+}
 
 // Fields that a window owned went with it; the others are freed here.
 void tk_reset_fields() {
-    for (const FieldRec* f : registry()) delete f;
+    for (const FieldRec* f : registry())
+        delete f;
     registry().clear();
     ex_insert = 0;
     ex_fautoscroll = 1;
@@ -132,11 +161,19 @@ void tk_field_destroy(FieldRec* f) {
 
 char tk_picture_fill(char p) {
     switch (p) {
-        case '9': return '0';
-        case 'A': case '&': case 'U': case 'Y': return p == 'Y' ? 'N' : 'A';
-        case 'L': return 'a';
-        case '*': return '*';
-        default: return ' ';
+    case '9':
+        return '0';
+    case 'A':
+    case '&':
+    case 'U':
+    case 'Y':
+        return p == 'Y' ? 'N' : 'A';
+    case 'L':
+        return 'a';
+    case '*':
+        return '*';
+    default:
+        return ' ';
     }
 }
 
@@ -161,7 +198,8 @@ std::vector<int> tk_field_inputs(const FieldRec* f) {
 void tk_field_fill_all(FieldRec* f) {
     const std::vector<int> pos = tk_field_inputs(f);
     f->buffer.assign(pos.size(), ' ');
-    for (size_t k = 0; k < pos.size(); ++k) f->buffer[k] = tk_field_fill(f, pos[k]);
+    for (size_t k = 0; k < pos.size(); ++k)
+        f->buffer[k] = tk_field_fill(f, pos[k]);
 }
 
 std::string tk_field_shown(const FieldRec* f) {
@@ -181,7 +219,7 @@ std::string tk_field_shown(const FieldRec* f) {
 Field f_create(const char* prompt, const char* mask) {
     TkOp o(OP_F_CREATE);
     if (!mask || !std::char_traits<char>::find(mask, std::char_traits<char>::length(mask), '_')) {
-        tk_fail(E_BUFFER_LENGTH);  // a mask without an input position holds nothing to edit
+        tk_fail(E_BUFFER_LENGTH); // a mask without an input position holds nothing to edit
         return nullptr;
     }
     FieldRec* f = new (std::nothrow) FieldRec{};
@@ -282,11 +320,16 @@ int16_t f_startclear(Field f, int16_t flag) {
 int16_t f_justify(Field f, Uword kind, int16_t value) {
     return with_field(OP_F_JUSTIFY, f, [&](FieldRec* r) -> int16_t {
         switch (kind) {
-            case FJ_NORMAL: case FJ_RIGHT: r->justify = kind; return 0;
-            case FJ_BEFORE_CHAR: case FJ_OFFSET:
-                r->justify = Uword(kind + (value & 0xFFF));
-                return 0;
-            default: return tk_fail(E_FLAG);
+        case FJ_NORMAL:
+        case FJ_RIGHT:
+            r->justify = kind;
+            return 0;
+        case FJ_BEFORE_CHAR:
+        case FJ_OFFSET:
+            r->justify = Uword(kind + (value & 0xFFF));
+            return 0;
+        default:
+            return tk_fail(E_FLAG);
         }
     });
 }
@@ -352,14 +395,17 @@ int16_t f_termkeys(const Uword* list) {
     return 0;
 }
 
-const Uword* f_gettermkeys() { return tk_termkeys.data(); }
+const Uword* f_gettermkeys() {
+    return tk_termkeys.data();
+}
 
 int16_t f_setbuffer(Field f, const char* text) {
     return with_field(OP_F_SETBUFFER, f, [&](FieldRec* r) -> int16_t {
         const size_t len = r->buffer.size();
         size_t n = 0;
         if (text)
-            while (n < len && text[n]) ++n;
+            while (n < len && text[n])
+                ++n;
         r->buffer.assign(text ? text : "", n);
         r->buffer.resize(len, ' ');
         return int16_t(n);
@@ -393,7 +439,8 @@ int16_t f_getmasked(Field f, char* destination) {
 int16_t f_getstring(Field f, char* destination) {
     return with_field(OP_F_GETSTRING, f, [&](FieldRec* r) -> int16_t {
         size_t n = r->buffer.size();
-        while (n > 0 && r->buffer[n - 1] == ' ') --n;
+        while (n > 0 && r->buffer[n - 1] == ' ')
+            --n;
         if (destination) {
             std::copy(r->buffer.begin(), r->buffer.begin() + long(n), destination);
             destination[n] = '\0';
@@ -426,7 +473,8 @@ int16_t f_setfloat(Field f, double value, int16_t space_pad, int16_t sign) {
     const size_t dot = d > 0 ? s.find('.') : std::string::npos;
     if (d > 0 && dot != std::string::npos) {
         std::string ip = s.substr(0, dot), dp = s.substr(dot + 1);
-        ip = ip.size() > size_t(i) ? ip.substr(ip.size() - size_t(i)) : std::string(size_t(i) - ip.size(), ' ') + ip;
+        ip = ip.size() > size_t(i) ? ip.substr(ip.size() - size_t(i))
+                                   : std::string(size_t(i) - ip.size(), ' ') + ip;
         dp.resize(size_t(d), '0');
         digits = ip + dp;
     } else {

@@ -12,10 +12,26 @@
 #include "toolkit/internal/window.h"
 #include "toolkit/screen.h"
 
-Uword tk_editkeys[kEditSlots] = {
-    KEY_RIGHT,     KEY_LEFT,      KEY_DOWN,       KEY_UP,        KEY_BACKSPACE, KEY_DEL, KEY_INS,
-    KEY_CTRL_PGUP, KEY_CTRL_PGDN, KEY_CTRL_RIGHT, KEY_CTRL_LEFT, KEY_END,       KEY_HOME, KEY_TAB,
-    KEY_SHIFT_TAB, KEY_CTRL_HOME, KEY_CTRL_END,   KEY_ENTER,     0,             0};
+Uword tk_editkeys[kEditSlots] = {KEY_RIGHT,
+                                 KEY_LEFT,
+                                 KEY_DOWN,
+                                 KEY_UP,
+                                 KEY_BACKSPACE,
+                                 KEY_DEL,
+                                 KEY_INS,
+                                 KEY_CTRL_PGUP,
+                                 KEY_CTRL_PGDN,
+                                 KEY_CTRL_RIGHT,
+                                 KEY_CTRL_LEFT,
+                                 KEY_END,
+                                 KEY_HOME,
+                                 KEY_TAB,
+                                 KEY_SHIFT_TAB,
+                                 KEY_CTRL_HOME,
+                                 KEY_CTRL_END,
+                                 KEY_ENTER,
+                                 0,
+                                 0};
 std::vector<Uword> tk_termkeys = {KEY_ESC, 0};
 F_Help tk_field_help = nullptr;
 FieldRec* tk_field_current = nullptr;
@@ -25,8 +41,24 @@ namespace {
 enum : int16_t { OP_F_PROCESS = 69 };
 
 enum Slot {
-    S_RIGHT, S_LEFT, S_DOWN, S_UP, S_BACKSPACE, S_DEL, S_INS, S_CPGUP, S_CPGDN, S_CRIGHT,
-    S_CLEFT, S_END, S_HOME, S_TAB, S_BACKTAB, S_CHOME, S_CEND, S_ENTER,
+    S_RIGHT,
+    S_LEFT,
+    S_DOWN,
+    S_UP,
+    S_BACKSPACE,
+    S_DEL,
+    S_INS,
+    S_CPGUP,
+    S_CPGDN,
+    S_CRIGHT,
+    S_CLEFT,
+    S_END,
+    S_HOME,
+    S_TAB,
+    S_BACKTAB,
+    S_CHOME,
+    S_CEND,
+    S_ENTER,
 };
 
 // The key that ended the previous editing: arriving with Left or Ctrl-Left starts at the end.
@@ -43,26 +75,48 @@ const EditKeys kStartEditKeys = [] {
 }();
 const std::vector<Uword> kStartTermKeys = tk_termkeys;
 
-bool letter(int c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool digit(int c) { return c >= '0' && c <= '9'; }
-int upper(int c) { return (c >= 'a' && c <= 'z') ? c - 32 : c; }
-int lower(int c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; }
+bool letter(int c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+bool digit(int c) {
+    return c >= '0' && c <= '9';
+}
+int upper(int c) {
+    return (c >= 'a' && c <= 'z') ? c - 32 : c;
+}
+int lower(int c) {
+    return (c >= 'A' && c <= 'Z') ? c + 32 : c;
+}
 
 // The character a picture position stores for c, or -1 when it refuses it.
 int admit_picture(char p, int c) {
     switch (p) {
-        case '9': return digit(c) ? c : -1;
-        case '#': return digit(c) || c == ' ' || c == '+' || c == '-' ? c : -1;
-        case '.': return digit(c) || c == ' ' || c == '+' || c == '-' || c == '.' ? c : -1;
-        case 'A': return letter(c) ? c : -1;
-        case 'N': return letter(c) || digit(c) || c == ' ' ? c : -1;
-        case '&': case 'U': return letter(c) ? upper(c) : -1;
-        case '!': case 'u': return upper(c);
-        case 'L': return letter(c) ? lower(c) : -1;
-        case 'l': return lower(c);
-        case 'Y': return c == 'Y' || c == 'N' || c == 'y' || c == 'n' ? c : -1;
-        case '*': return c == ' ' ? '*' : c;
-        default: return c;
+    case '9':
+        return digit(c) ? c : -1;
+    case '#':
+        return digit(c) || c == ' ' || c == '+' || c == '-' ? c : -1;
+    case '.':
+        return digit(c) || c == ' ' || c == '+' || c == '-' || c == '.' ? c : -1;
+    case 'A':
+        return letter(c) ? c : -1;
+    case 'N':
+        return letter(c) || digit(c) || c == ' ' ? c : -1;
+    case '&':
+    case 'U':
+        return letter(c) ? upper(c) : -1;
+    case '!':
+    case 'u':
+        return upper(c);
+    case 'L':
+        return letter(c) ? lower(c) : -1;
+    case 'l':
+        return lower(c);
+    case 'Y':
+        return c == 'Y' || c == 'N' || c == 'y' || c == 'n' ? c : -1;
+    case '*':
+        return c == ' ' ? '*' : c;
+    default:
+        return c;
     }
 }
 
@@ -84,14 +138,14 @@ struct Editor {
     WindowRec* w;
     int16_t col, row;
     int plen;
-    std::vector<int> pos;  // mask index of each input position
+    std::vector<int> pos; // mask index of each input position
     int n;
-    int k = 0;             // cursor: input position
-    bool first = true;     // no key handled yet (start-clear)
-    bool right = false;    // right-aligned entry
+    int k = 0;          // cursor: input position
+    bool first = true;  // no key handled yet (start-clear)
+    bool right = false; // right-aligned entry
     Mouse_State ms{};
-    bool mouse_end = false;  // editing ended with the event in ms
-    bool offer = false;      // ... which the regions should still be offered
+    bool mouse_end = false; // editing ended with the event in ms
+    bool offer = false;     // ... which the regions should still be offered
 
     char fill(int kk) const { return tk_field_fill(f, pos[size_t(kk)]); }
 
@@ -104,7 +158,8 @@ struct Editor {
             big.resize(shown.size());
             c = big.data();
         }
-        for (size_t i = 0; i < shown.size(); ++i) c[i] = tk_cell(uint8_t(shown[i]), f->dcolor);
+        for (size_t i = 0; i < shown.size(); ++i)
+            c[i] = tk_cell(uint8_t(shown[i]), f->dcolor);
         tk_put_cells(w, int16_t(col + plen), row, c, int16_t(shown.size()));
     }
     void paint_cell(int kk) {
@@ -123,25 +178,31 @@ struct Editor {
         return (r & 4) == 0;
     }
 
-    void shift_left_from(int from) {  // characters after `from` move over it
-        for (int i = from; i < n - 1; ++i) f->buffer[size_t(i)] = f->buffer[size_t(i + 1)];
+    void shift_left_from(int from) { // characters after `from` move over it
+        for (int i = from; i < n - 1; ++i)
+            f->buffer[size_t(i)] = f->buffer[size_t(i + 1)];
         f->buffer[size_t(n - 1)] = fill(n - 1);
     }
-    void shift_right_all() {  // right-aligned deleting: everything one place right
-        for (int i = n - 1; i > 0; --i) f->buffer[size_t(i)] = f->buffer[size_t(i - 1)];
+    void shift_right_all() { // right-aligned deleting: everything one place right
+        for (int i = n - 1; i > 0; --i)
+            f->buffer[size_t(i)] = f->buffer[size_t(i - 1)];
         f->buffer[0] = fill(0);
     }
 
     int next_word() const {
         int j = k;
-        while (j < n && f->buffer[size_t(j)] != ' ') ++j;
-        while (j < n && f->buffer[size_t(j)] == ' ') ++j;
+        while (j < n && f->buffer[size_t(j)] != ' ')
+            ++j;
+        while (j < n && f->buffer[size_t(j)] == ' ')
+            ++j;
         return j < n ? j : n - 1;
     }
     int prev_word() const {
         int j = k - 1;
-        while (j > 0 && f->buffer[size_t(j)] == ' ') --j;
-        while (j > 0 && f->buffer[size_t(j - 1)] != ' ') --j;
+        while (j > 0 && f->buffer[size_t(j)] == ' ')
+            --j;
+        while (j > 0 && f->buffer[size_t(j - 1)] != ' ')
+            --j;
         return std::max(j, 0);
     }
 
@@ -152,20 +213,25 @@ struct Editor {
         if (j == std::string::npos) return false;
         int after = -1, e = -1;
         for (int i = 0; i < n; ++i) {
-            if (pos[size_t(i)] < int(j)) e = i;
-            else if (after < 0) after = i;
+            if (pos[size_t(i)] < int(j))
+                e = i;
+            else if (after < 0)
+                after = i;
         }
         if (after < 0 || e < k) return false;
         // The previous occurrence before the cursor bounds the group of typed characters.
         const size_t p = pos[size_t(k)] > 0 ? f->mask.rfind(char(c), size_t(pos[size_t(k)] - 1))
-                                             : std::string::npos;
+                                            : std::string::npos;
         int g = 0;
         if (p != std::string::npos)
-            while (g < n && pos[size_t(g)] < int(p)) ++g;
-        const int s = e - k + 1;  // how far the typed characters move
+            while (g < n && pos[size_t(g)] < int(p))
+                ++g;
+        const int s = e - k + 1; // how far the typed characters move
         const std::string old = f->buffer;
-        for (int i = k - 1; i >= g; --i) f->buffer[size_t(i + s)] = old[size_t(i)];
-        for (int i = g; i < g + s && i <= e; ++i) f->buffer[size_t(i)] = fill(i);
+        for (int i = k - 1; i >= g; --i)
+            f->buffer[size_t(i + s)] = old[size_t(i)];
+        for (int i = g; i < g + s && i <= e; ++i)
+            f->buffer[size_t(i)] = fill(i);
         k = after;
         paint_mask();
         return true;
@@ -183,8 +249,10 @@ struct Editor {
             return false;
         }
         int c = key;
-        if (f->has_picture) c = admit_picture(f->picture[size_t(pos[size_t(k)])], c);
-        else if (ex_defaults.fcheck && !admit_range(f->range, c)) c = -1;
+        if (f->has_picture)
+            c = admit_picture(f->picture[size_t(pos[size_t(k)])], c);
+        else if (ex_defaults.fcheck && !admit_range(f->range, c))
+            c = -1;
         if (c < 0 || (right && f->buffer[0] != fill(0))) {
             refuse();
             return false;
@@ -202,14 +270,16 @@ struct Editor {
             paint_mask();
         }
         if (right) {
-            for (int i = 0; i < n - 1; ++i) f->buffer[size_t(i)] = f->buffer[size_t(i + 1)];
+            for (int i = 0; i < n - 1; ++i)
+                f->buffer[size_t(i)] = f->buffer[size_t(i + 1)];
             f->buffer[size_t(n - 1)] = char(c);
             paint_mask();
             // Right-aligned entry leaves the field once it is full.
             return f->buffer[0] != fill(0) && !f->retflag;
         }
         if (ex_insert) {
-            for (int i = n - 1; i > k; --i) f->buffer[size_t(i)] = f->buffer[size_t(i - 1)];
+            for (int i = n - 1; i > k; --i)
+                f->buffer[size_t(i)] = f->buffer[size_t(i - 1)];
             f->buffer[size_t(k)] = char(c);
             paint_mask();
         } else {
@@ -293,15 +363,17 @@ struct Editor {
         for (;;) {
             place();
             const Uword key = s_getclick(&ms);
-            if (!tk_field_valid(f) || !tk_valid(w)) return key;  // a handler took them away
+            if (!tk_field_valid(f) || !tk_valid(w)) return key; // a handler took them away
             bool end = false;
             int slot = -1;
-            if (std::find(tk_termkeys.begin(), tk_termkeys.end() - 1, key) != tk_termkeys.end() - 1) {
+            if (std::find(tk_termkeys.begin(), tk_termkeys.end() - 1, key) !=
+                tk_termkeys.end() - 1) {
                 end = true;
             } else if (key == KEY_ENTER) {
                 end = true;
-            } else if ((slot = int(std::find(tk_editkeys, tk_editkeys + kEditSlots, key) - tk_editkeys)) <
-                           kEditSlots && key != 0) {
+            } else if ((slot = int(std::find(tk_editkeys, tk_editkeys + kEditSlots, key) -
+                                   tk_editkeys)) < kEditSlots &&
+                       key != 0) {
                 end = edit_key(slot);
             } else if (key >= EV_FIRST) {
                 end = mouse(key);
@@ -314,7 +386,7 @@ struct Editor {
             if (key < EV_FIRST) first = false;
             if (end) {
                 if (may_end(key)) return key;
-                mouse_end = offer = false;  // kept open: the event is dropped
+                mouse_end = offer = false; // kept open: the event is dropped
             }
         }
     }
@@ -322,55 +394,66 @@ struct Editor {
     // Returns true when the key ends editing.
     bool edit_key(int slot) {
         switch (slot) {
-            case S_RIGHT:
-                if (right || k == n - 1) return true;
-                ++k;
+        case S_RIGHT:
+            if (right || k == n - 1) return true;
+            ++k;
+            return false;
+        case S_LEFT:
+            if (right || k == 0) return true;
+            --k;
+            return false;
+        case S_DOWN:
+        case S_UP:
+        case S_CPGUP:
+        case S_CPGDN:
+        case S_TAB:
+        case S_BACKTAB:
+        case S_ENTER:
+            return true;
+        case S_BACKSPACE:
+            if (right)
+                shift_right_all();
+            else if (k > 0)
+                shift_left_from(--k);
+            else
                 return false;
-            case S_LEFT:
-                if (right || k == 0) return true;
-                --k;
-                return false;
-            case S_DOWN: case S_UP: case S_CPGUP: case S_CPGDN: case S_TAB: case S_BACKTAB:
-            case S_ENTER:
-                return true;
-            case S_BACKSPACE:
-                if (right) shift_right_all();
-                else if (k > 0) shift_left_from(--k);
-                else return false;
-                paint_mask();
-                return false;
-            case S_DEL:
-                if (right) shift_right_all();
-                else shift_left_from(k);
-                paint_mask();
-                return false;
-            case S_INS:
-                ex_insert = !ex_insert;
-                shape();
-                return false;
-            case S_CRIGHT:
-                if (!right) k = next_word();
-                return false;
-            case S_CLEFT:
-                if (!right) k = prev_word();
-                return false;
-            case S_END:
-                k = n - 1;
-                return false;
-            case S_HOME:
-                if (!right) k = 0;
-                return false;
-            case S_CHOME:
-                tk_field_fill_all(f);
-                if (!right) k = 0;
-                paint_mask();
-                return false;
-            case S_CEND:
-                for (int i = right ? 0 : k; i < n; ++i) f->buffer[size_t(i)] = fill(i);
-                paint_mask();
-                return false;
-            default:
-                return false;
+            paint_mask();
+            return false;
+        case S_DEL:
+            if (right)
+                shift_right_all();
+            else
+                shift_left_from(k);
+            paint_mask();
+            return false;
+        case S_INS:
+            ex_insert = !ex_insert;
+            shape();
+            return false;
+        case S_CRIGHT:
+            if (!right) k = next_word();
+            return false;
+        case S_CLEFT:
+            if (!right) k = prev_word();
+            return false;
+        case S_END:
+            k = n - 1;
+            return false;
+        case S_HOME:
+            if (!right) k = 0;
+            return false;
+        case S_CHOME:
+            tk_field_fill_all(f);
+            if (!right) k = 0;
+            paint_mask();
+            return false;
+        case S_CEND:
+            for (int i = right ? 0 : k; i < n; ++i)
+                f->buffer[size_t(i)] = fill(i);
+            paint_mask();
+            return false;
+        default:
+            return false;
         }
     }
 
@@ -378,7 +461,7 @@ struct Editor {
     void shape() {
         ViewRec* v = w->view;
         if (f->echo == 0) {
-            v->curfirst = 0x20;  // no cursor for a secret entry that shows nothing
+            v->curfirst = 0x20; // no cursor for a secret entry that shows nothing
         } else if (ex_insert) {
             if (ex_gmode && ex_font) {
                 v->curfirst = 1;
@@ -398,7 +481,7 @@ struct Editor {
     }
 };
 
-}  // namespace
+} // namespace
 
 void tk_reset_field_editor() {
     std::copy(kStartEditKeys.slots, kStartEditKeys.slots + kEditSlots, tk_editkeys);

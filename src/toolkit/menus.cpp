@@ -16,15 +16,45 @@
 
 namespace {
 enum : int16_t {
-    OP_M_CREATE = 77, OP_M_FREE = 78, OP_M_ADDITEM = 79, OP_M_DISPLAY = 91, OP_M_SELECTKEYS = 92,
-    OP_M_TERMKEYS = 94, OP_M_ERASE = 111, OP_M_PROCESS = 112, OP_M_LIMITS = 127,
-    OP_M_START = 145, OP_M_ITEM_GETNAME = 146,
+    OP_M_CREATE = 77,
+    OP_M_FREE = 78,
+    OP_M_ADDITEM = 79,
+    OP_M_DISPLAY = 91,
+    OP_M_SELECTKEYS = 92,
+    OP_M_TERMKEYS = 94,
+    OP_M_ERASE = 111,
+    OP_M_PROCESS = 112,
+    OP_M_LIMITS = 127,
+    OP_M_START = 145,
+    OP_M_ITEM_GETNAME = 146,
     // The other menu operations are numbered from 300 up, clear of the ones above.
-    OP_M_OPEN = 300, OP_M_LASTITEM, OP_M_GETWINDOW, OP_M_ITEMCODE, OP_M_ITEMKEY, OP_M_ITEMNAME,
-    OP_M_ITEMCOLOR, OP_M_ITEMHELP, OP_M_ITEMHELPID, OP_M_ITEMPROTECT, OP_M_ITEMSUB,
-    OP_M_ITEMCLOSE, OP_M_ITEMCALL, OP_M_BORDER, OP_M_COLORS, OP_M_HELPCOLOR, OP_M_HELPPOS,
-    OP_M_CALL, OP_M_BARCALL, OP_M_LASTKEY, OP_M_LASTROW, OP_M_LASTCOL, OP_M_LASTINDEX,
-    OP_M_GETITEM, OP_M_BARITEM, OP_M_BARROW, OP_M_BARCOL
+    OP_M_OPEN = 300,
+    OP_M_LASTITEM,
+    OP_M_GETWINDOW,
+    OP_M_ITEMCODE,
+    OP_M_ITEMKEY,
+    OP_M_ITEMNAME,
+    OP_M_ITEMCOLOR,
+    OP_M_ITEMHELP,
+    OP_M_ITEMHELPID,
+    OP_M_ITEMPROTECT,
+    OP_M_ITEMSUB,
+    OP_M_ITEMCLOSE,
+    OP_M_ITEMCALL,
+    OP_M_BORDER,
+    OP_M_COLORS,
+    OP_M_HELPCOLOR,
+    OP_M_HELPPOS,
+    OP_M_CALL,
+    OP_M_BARCALL,
+    OP_M_LASTKEY,
+    OP_M_LASTROW,
+    OP_M_LASTCOL,
+    OP_M_LASTINDEX,
+    OP_M_GETITEM,
+    OP_M_BARITEM,
+    OP_M_BARROW,
+    OP_M_BARCOL
 };
 // A window buffer holds fewer cells than this; a menu's content must fit in one.
 constexpr long kMaxCells = 32751;
@@ -35,21 +65,32 @@ MenuRec* sel_menu = nullptr;
 MenuItemRec* sel_item = nullptr;
 Menu_HelpCall help_call = nullptr;
 
-bool valid(Menu m) { return m && live_menus.count(m) != 0; }
-bool valid_item(Menu_Item it) { return it && live_items.count(it) != 0; }
+bool valid(Menu m) {
+    return m && live_menus.count(m) != 0;
+}
+bool valid_item(Menu_Item it) {
+    return it && live_items.count(it) != 0;
+}
 
-bool is_mouse(Uword code) { return (code & EV_FIRST) == EV_FIRST; }
+bool is_mouse(Uword code) {
+    return (code & EV_FIRST) == EV_FIRST;
+}
 bool in_list(const std::vector<Uword>& keys, Uword code) {
     return std::find(keys.begin(), keys.end(), code) != keys.end();
 }
 std::vector<Uword> copy_keys(const Uword* keys) {
     std::vector<Uword> v;
-    for (; keys && *keys; ++keys) v.push_back(*keys);
+    for (; keys && *keys; ++keys)
+        v.push_back(*keys);
     return v;
 }
 
-bool landable(const MenuItemRec* it) { return !it->separator && !it->protect; }
-int16_t textlen(const MenuItemRec* it) { return static_cast<int16_t>(it->text.size()); }
+bool landable(const MenuItemRec* it) {
+    return !it->separator && !it->protect;
+}
+int16_t textlen(const MenuItemRec* it) {
+    return static_cast<int16_t>(it->text.size());
+}
 
 // Splits the hot-key marks off the text: "~F~ile" and "~File" highlight F, "~~" is a '~'.
 void set_text(MenuItemRec* it, const char* src) {
@@ -102,7 +143,7 @@ void draw_item(MenuRec* m, const MenuItemRec* it, bool bar, int16_t sepwidth = -
     tk_put_text(m->win, it->col, it->row, it->text.c_str(), bar ? it->barcolor : it->itemcolor);
     if (bar) return;
     int16_t s = it->hkstart, e = it->hkend;
-    if (s < 0 && it->hotkey) {  // a hot key set without marks: its first occurrence
+    if (s < 0 && it->hotkey) { // a hot key set without marks: its first occurrence
         for (size_t k = 0; k < it->text.size(); ++k)
             if (std::tolower(static_cast<unsigned char>(it->text[k])) ==
                 std::tolower(static_cast<unsigned char>(it->hotkey))) {
@@ -154,10 +195,14 @@ void scroll_to(MenuRec* m, const MenuItemRec* it) {
     const int16_t vw = w_info(m->win, WI_VWIDTH), vh = w_info(m->win, WI_VHEIGHT);
     const int16_t len = std::max<int16_t>(1, textlen(it));
     const int16_t ox = sx, oy = sy;
-    if (it->col < sx) sx = it->col;
-    else if (it->col + len > sx + vw) sx = static_cast<int16_t>(std::min<int>(it->col, it->col + len - vw));
-    if (it->row < sy) sy = it->row;
-    else if (it->row >= sy + vh) sy = static_cast<int16_t>(it->row - vh + 1);
+    if (it->col < sx)
+        sx = it->col;
+    else if (it->col + len > sx + vw)
+        sx = static_cast<int16_t>(std::min<int>(it->col, it->col + len - vw));
+    if (it->row < sy)
+        sy = it->row;
+    else if (it->row >= sy + vh)
+        sy = static_cast<int16_t>(it->row - vh + 1);
     if (sx != ox || sy != oy) {
         w_viewscroll(m->win, sx, sy);
         s_scrollbar_update(m->win);
@@ -221,7 +266,8 @@ MenuItemRec* page(const MenuRec* m, const MenuItemRec* cur, int dir) {
         if (landable(it) && it->col == cur->col && (it->row - cur->row) * dir > 0)
             ahead.push_back(it);
     if (ahead.empty()) return nullptr;
-    std::sort(ahead.begin(), ahead.end(), [dir](auto* a, auto* b) { return (a->row - b->row) * dir < 0; });
+    std::sort(ahead.begin(), ahead.end(),
+              [dir](auto* a, auto* b) { return (a->row - b->row) * dir < 0; });
     const size_t n = std::max<int16_t>(1, w_info(m->win, WI_VHEIGHT));
     return ahead[std::min(n, ahead.size()) - 1];
 }
@@ -230,27 +276,54 @@ MenuItemRec* navigate(const MenuRec* m, MenuItemRec* cur, Uword key) {
     if (!cur) return nullptr;
     MenuItemRec* to = nullptr;
     switch (key) {
-        case KEY_RIGHT: to = step(m, cur, true, +1); break;
-        case KEY_LEFT: to = step(m, cur, true, -1); break;
-        case KEY_DOWN: to = step(m, cur, false, +1); break;
-        case KEY_UP: to = step(m, cur, false, -1); break;
-        case KEY_HOME: to = first_landable(m); break;
-        case KEY_END: to = last_landable(m); break;
-        case KEY_PGDN: to = page(m, cur, +1); break;
-        case KEY_PGUP: to = page(m, cur, -1); break;
-        default: return nullptr;
+    case KEY_RIGHT:
+        to = step(m, cur, true, +1);
+        break;
+    case KEY_LEFT:
+        to = step(m, cur, true, -1);
+        break;
+    case KEY_DOWN:
+        to = step(m, cur, false, +1);
+        break;
+    case KEY_UP:
+        to = step(m, cur, false, -1);
+        break;
+    case KEY_HOME:
+        to = first_landable(m);
+        break;
+    case KEY_END:
+        to = last_landable(m);
+        break;
+    case KEY_PGDN:
+        to = page(m, cur, +1);
+        break;
+    case KEY_PGUP:
+        to = page(m, cur, -1);
+        break;
+    default:
+        return nullptr;
     }
     return to ? to : cur;
 }
 bool is_nav(Uword key) {
     switch (key) {
-        case KEY_RIGHT: case KEY_LEFT: case KEY_DOWN: case KEY_UP: case KEY_HOME: case KEY_END:
-        case KEY_PGDN: case KEY_PGUP: return true;
-        default: return false;
+    case KEY_RIGHT:
+    case KEY_LEFT:
+    case KEY_DOWN:
+    case KEY_UP:
+    case KEY_HOME:
+    case KEY_END:
+    case KEY_PGDN:
+    case KEY_PGUP:
+        return true;
+    default:
+        return false;
     }
 }
 // Keys a sub-menu hands back to its parent.
-bool is_handback(Uword key) { return is_nav(key) && key != KEY_PGDN && key != KEY_PGUP; }
+bool is_handback(Uword key) {
+    return is_nav(key) && key != KEY_PGDN && key != KEY_PGUP;
+}
 
 bool is_descendant(Window w, Window ancestor) {
     for (Window p = w ? w_get_parent(w) : nullptr; p; p = w_get_parent(p))
@@ -346,8 +419,7 @@ void free_items(MenuRec* m) {
     m->first = m->last = m->bar = m->lastitem = m->startitem = nullptr;
 }
 
-template <class T, class F>
-T with_item(int16_t op, Menu_Item it, T failed, F f) {
+template <class T, class F> T with_item(int16_t op, Menu_Item it, T failed, F f) {
     TkOp o(op);
     if (!valid_item(it)) {
         tk_fail(E_MENU_ITEM);
@@ -355,8 +427,7 @@ T with_item(int16_t op, Menu_Item it, T failed, F f) {
     }
     return f(it);
 }
-template <class T, class F>
-T with_menu(int16_t op, Menu m, T failed, F f) {
+template <class T, class F> T with_menu(int16_t op, Menu m, T failed, F f) {
     TkOp o(op);
     if (!valid(m)) {
         tk_fail(E_MENU);
@@ -364,12 +435,14 @@ T with_menu(int16_t op, Menu m, T failed, F f) {
     }
     return f(m);
 }
-}  // namespace
+} // namespace
 
 // Every menu and item is freed; their windows were closed with all the others.
 void tk_reset_menus() {
-    for (MenuItemRec* it : live_items) delete it;
-    for (MenuRec* m : live_menus) delete m;
+    for (MenuItemRec* it : live_items)
+        delete it;
+    for (MenuRec* m : live_menus)
+        delete m;
     live_items.clear();
     live_menus.clear();
     sel_menu = nullptr;
@@ -490,12 +563,13 @@ Uword m_process(Menu m) {
     m->lastitem = nullptr;
 
     MenuItemRec* cur = m->startitem && valid_item(m->startitem) ? m->startitem : m->first;
-    while (cur && !landable(cur)) cur = cur->next;
+    while (cur && !landable(cur))
+        cur = cur->next;
     if (!cur) cur = first_landable(m);
 
     Uword result = 0;
     bool done = false;
-    if (!cur && m->termkeys.empty()) done = true;  // nothing to choose and no way to leave
+    if (!cur && m->termkeys.empty()) done = true; // nothing to choose and no way to leave
 
     Mouse_State ms{};
     // A press that is already waiting (it brought the user here) starts on the item under it.
@@ -511,7 +585,7 @@ Uword m_process(Menu m) {
     while (!done) {
         Uword code = s_getkey(&ms);
         m->lastkey = code;
-        if (!valid(m) || !tk_valid(win)) return 0xFFFF;  // a handler took the menu away
+        if (!valid(m) || !tk_valid(win)) return 0xFFFF; // a handler took the menu away
         MenuItemRec* choose = nullptr;
         if (is_mouse(code)) {
             const Uword kind = code & 0xF0;
@@ -531,8 +605,10 @@ Uword m_process(Menu m) {
                 const bool left = !up && !down && sc < vc;
                 const bool right = !up && !down && sc >= vc + w_info(win, WI_VWIDTH);
                 MenuItemRec* to = nullptr;
-                if (up || down) to = step(m, cur, false, up ? -1 : +1);
-                else if (left || right) to = step(m, cur, true, left ? -1 : +1);
+                if (up || down)
+                    to = step(m, cur, false, up ? -1 : +1);
+                else if (left || right)
+                    to = step(m, cur, true, left ? -1 : +1);
                 if (to && ((up && to->row < cur->row) || (down && to->row > cur->row) ||
                            (left && to->col < cur->col) || (right && to->col > cur->col)))
                     set_bar(m, cur = to);
@@ -551,7 +627,7 @@ Uword m_process(Menu m) {
                 continue;
             }
         } else if (in_list(m->selectkeys, code)) {
-            if (!cur) {  // nothing to choose: the key just ends the choice
+            if (!cur) { // nothing to choose: the key just ends the choice
                 result = code;
                 break;
             }
@@ -601,7 +677,7 @@ Uword m_process(Menu m) {
                 if (MenuItemRec* to = navigate(m, cur, r); to && to != cur) set_bar(m, cur = to);
                 continue;
             }
-            if (!valid(sub) || !sub->lastitem) continue;  // left without a choice: stay here
+            if (!valid(sub) || !sub->lastitem) continue; // left without a choice: stay here
             m->lastkey = code = r;
         }
         const bool closes = choose->close == 127 ? d_read(D_MAUTOCLOSE) != 0 : choose->close != 0;
@@ -688,7 +764,8 @@ int16_t m_itemname(Menu_Item it, const char* text) {
         if (!sep && it->text.size() > room) it->text.resize(room);
         it->separator = sep || it->text.empty();
         if (it->menu->win) {
-            tk_put_text(it->menu->win, it->col, it->row, std::string(room, ' ').c_str(), it->itemcolor);
+            tk_put_text(it->menu->win, it->col, it->row, std::string(room, ' ').c_str(),
+                        it->itemcolor);
             draw_item(it->menu, it, it->menu->bar == it);
         }
         return 0;
@@ -796,12 +873,12 @@ Uword m_lastkey(Menu m) {
     return with_menu<Uword>(OP_M_LASTKEY, m, 0xFFFF, [](Menu m) { return m->lastkey; });
 }
 int16_t m_lastrow(Menu m) {
-    return with_menu<int16_t>(OP_M_LASTROW, m, -1,
-                              [](Menu m) -> int16_t { return m->lastitem ? m->lastitem->row : -1; });
+    return with_menu<int16_t>(
+        OP_M_LASTROW, m, -1, [](Menu m) -> int16_t { return m->lastitem ? m->lastitem->row : -1; });
 }
 int16_t m_lastcol(Menu m) {
-    return with_menu<int16_t>(OP_M_LASTCOL, m, -1,
-                              [](Menu m) -> int16_t { return m->lastitem ? m->lastitem->col : -1; });
+    return with_menu<int16_t>(
+        OP_M_LASTCOL, m, -1, [](Menu m) -> int16_t { return m->lastitem ? m->lastitem->col : -1; });
 }
 int16_t m_lastindex(Menu m) {
     return with_menu<int16_t>(OP_M_LASTINDEX, m, -1, [](Menu m) -> int16_t {
@@ -815,11 +892,21 @@ Menu_Item m_getitem(Menu m, int16_t index) {
         return tk_fail(E_MENU_ITEM), nullptr;
     });
 }
-Menu m_selmenu() { return sel_menu; }
-Menu_Item m_selitem() { return sel_item; }
-int16_t m_selrow() { return sel_item ? sel_item->row : -1; }
-int16_t m_selcol() { return sel_item ? sel_item->col : -1; }
-int16_t m_selindex() { return sel_item ? sel_item->index : -1; }
+Menu m_selmenu() {
+    return sel_menu;
+}
+Menu_Item m_selitem() {
+    return sel_item;
+}
+int16_t m_selrow() {
+    return sel_item ? sel_item->row : -1;
+}
+int16_t m_selcol() {
+    return sel_item ? sel_item->col : -1;
+}
+int16_t m_selindex() {
+    return sel_item ? sel_item->index : -1;
+}
 Menu_Item m_baritem(Menu m) {
     return with_menu<Menu_Item>(OP_M_BARITEM, m, nullptr, [](Menu m) { return m->bar; });
 }

@@ -14,8 +14,8 @@
 #include "platform/fonts.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
-#include "toolkit/events.h"
 #include "platform/video.h"
+#include "toolkit/events.h"
 #include "toolkit/internal/display.h"
 #include "toolkit/internal/reset.h"
 #include "toolkit/internal/window.h"
@@ -44,11 +44,11 @@ int16_t tk_fastsave = 0;
 
 namespace {
 
-std::vector<uint16_t> screen_image;   // composed screen
+std::vector<uint16_t> screen_image; // composed screen
 std::vector<uint16_t> shown_cells;  // what the display shows
 bool shown_cells_valid = false;
-int drive_mode = 0;                 // screen driving mode in use (0 after a restore)
-int start_mode = 3;             // BIOS mode at start-up
+int drive_mode = 0; // screen driving mode in use (0 after a restore)
+int start_mode = 3; // BIOS mode at start-up
 int start_cursor_col = 0, start_cursor_row = 0, start_cursor_first = 6, start_cursor_last = 7;
 std::vector<uint8_t> saved_vga_state;
 bool have_saved_vga_state = false;
@@ -58,11 +58,13 @@ struct ModeRow {
 };
 // Toolkit modes 3..8; mode 3 (Hercules) has no BIOS mode on this adapter.
 constexpr ModeRow kModeTable[9] = {
-    {640, 200, -1}, {640, 200, -1}, {640, 200, -1}, {720, 348, -1}, {320, 200, 0x0D},
+    {640, 200, -1},   {640, 200, -1},   {640, 200, -1},   {720, 348, -1},   {320, 200, 0x0D},
     {640, 200, 0x0E}, {640, 350, 0x10}, {640, 480, 0x11}, {640, 480, 0x12},
 };
 
-bool is_text_mode(int m) { return (m >= 0 && m <= 3) || m == 7; }
+bool is_text_mode(int m) {
+    return (m >= 0 && m <= 3) || m == 7;
+}
 
 [[noreturn]] void startup_failure(const char* line, int code) {
     std::fputs(line, stdout);
@@ -104,19 +106,22 @@ void put_display_cell(int col, int row, uint16_t cell, bool cursor_bar = false) 
         if (cursor_bar) {
             uint8_t g[32];
             int h = std::min<int>(ex_font->height, 32);
-            for (int y = 0; y < h; ++y) g[y] = glyph[y];
-            for (int y = gc.first; y <= gc.last && y < h; ++y) g[y] = 0xFF;
+            for (int y = 0; y < h; ++y)
+                g[y] = glyph[y];
+            for (int y = gc.first; y <= gc.last && y < h; ++y)
+                g[y] = 0xFF;
             pc::video_put_cell(col, row, ch, attr, g, ex_font->width, ex_font->height, fg_mask);
         } else {
-            pc::video_put_cell(col, row, ch, attr, glyph, ex_font->width, ex_font->height,
-                               fg_mask);
+            pc::video_put_cell(col, row, ch, attr, glyph, ex_font->width, ex_font->height, fg_mask);
         }
     } else {
         pc::video_put_cell(col, row, ch, attr, nullptr, 8, 8);
     }
 }
 
-bool cursor_hidden_by_shape() { return (gc.first & 0x20) != 0; }
+bool cursor_hidden_by_shape() {
+    return (gc.first & 0x20) != 0;
+}
 
 void gc_take_off() {
     if (!gc.drawn) return;
@@ -133,7 +138,9 @@ void gc_put_back() {
     gc.drawn = true;
 }
 
-int16_t max_scan_line() { return int16_t(ex_gmode && ex_font ? ex_font->height - 1 : 7); }
+int16_t max_scan_line() {
+    return int16_t(ex_gmode && ex_font ? ex_font->height - 1 : 7);
+}
 
 // The text-geometry hook that d_textmode installs.
 int16_t textmode_hook(int16_t columns, int16_t rows) {
@@ -159,10 +166,11 @@ int16_t textmode_hook(int16_t columns, int16_t rows) {
         break;
     }
     case 5: {
-        struct Geo { int rows, lines, font; };
-        static constexpr Geo kVga[] = {{12, 200, 16}, {14, 200, 14}, {21, 350, 16},
-                                       {25, 400, 0},  {28, 400, 14}, {43, 350, 8},
-                                       {50, 400, 8}};
+        struct Geo {
+            int rows, lines, font;
+        };
+        static constexpr Geo kVga[] = {{12, 200, 16}, {14, 200, 14}, {21, 350, 16}, {25, 400, 0},
+                                       {28, 400, 14}, {43, 350, 8},  {50, 400, 8}};
         const Geo* g = nullptr;
         for (const Geo& x : kVga)
             if (x.rows == rows) g = &x;
@@ -174,9 +182,12 @@ int16_t textmode_hook(int16_t columns, int16_t rows) {
     }
     case 6:
     case 7:
-        if (rows == 43 && columns == 90) ex_defaults.syswrtmode = 3;
-        else if (rows == 25 && columns == 80) ex_defaults.syswrtmode = 0;
-        else return tk_fail(E_ROWS_COLUMNS);
+        if (rows == 43 && columns == 90)
+            ex_defaults.syswrtmode = 3;
+        else if (rows == 25 && columns == 80)
+            ex_defaults.syswrtmode = 0;
+        else
+            return tk_fail(E_ROWS_COLUMNS);
         break;
     default:
         break;
@@ -215,7 +226,8 @@ std::string driver_directory(bool* found) {
                 dir = std::string(1, char('A' + drive)) + ":" + dir;
             if (dir.back() != pc::kPathSep) dir += pc::kPathSep;
             if (pass == 2) {
-                for (char& c : dir) c = char(std::toupper(static_cast<unsigned char>(c)));
+                for (char& c : dir)
+                    c = char(std::toupper(static_cast<unsigned char>(c)));
                 std::string bin = std::string(1, pc::kPathSep) + "BIN" + pc::kPathSep;
                 size_t p = dir.find(bin);
                 if (p != std::string::npos) dir.replace(p, 4, std::string(1, pc::kPathSep) + "BGI");
@@ -227,14 +239,20 @@ std::string driver_directory(bool* found) {
     return "";
 }
 
-}  // namespace
+} // namespace
 
 // ---------------------------------------------------------------- image and shadow copy
 
-uint16_t* tk_screen_image() { return screen_image.data(); }
-const uint16_t* tk_shadow() { return shown_cells.data(); }
+uint16_t* tk_screen_image() {
+    return screen_image.data();
+}
+const uint16_t* tk_shadow() {
+    return shown_cells.data();
+}
 
-void tk_invalidate_shadow() { shown_cells_valid = false; }
+void tk_invalidate_shadow() {
+    shown_cells_valid = false;
+}
 
 uint16_t tk_background_cell(int16_t column, int16_t row) {
     if (ex_orig_data && !ex_defaults.sysclear && column < ex_orig_columns && row < ex_orig_rows)
@@ -551,15 +569,39 @@ int16_t d_vidtype() {
     int dcc = pc::video_display_combination();
     int16_t adapter = 0, display = 1;
     switch (dcc) {
-    case 1: adapter = 1; display = 2; break;
-    case 2: adapter = 2; break;
-    case 4: adapter = 3; break;
-    case 5: adapter = 3; display = 2; break;
-    case 7: adapter = 5; display = 2; break;
-    case 8: adapter = 5; break;
-    case 10: case 12: adapter = 4; break;
-    case 11: adapter = 4; display = 2; break;
-    default: adapter = 0; display = 0; break;
+    case 1:
+        adapter = 1;
+        display = 2;
+        break;
+    case 2:
+        adapter = 2;
+        break;
+    case 4:
+        adapter = 3;
+        break;
+    case 5:
+        adapter = 3;
+        display = 2;
+        break;
+    case 7:
+        adapter = 5;
+        display = 2;
+        break;
+    case 8:
+        adapter = 5;
+        break;
+    case 10:
+    case 12:
+        adapter = 4;
+        break;
+    case 11:
+        adapter = 4;
+        display = 2;
+        break;
+    default:
+        adapter = 0;
+        display = 0;
+        break;
     }
     ex_adapter = adapter;
     ex_display = display;
@@ -590,17 +632,36 @@ _font_table* d_biosfont(int16_t height) {
 
 int16_t g_init(int16_t mode) {
     TkOp op(OP_G_INIT);
-    if (!tk_setup_done) tk_take_startup_state();
-    else if (mode != int16_t(ex_defaults.syswrtmode)) return tk_fail(E_GRAPHICS_MODE);
+    if (!tk_setup_done)
+        tk_take_startup_state();
+    else if (mode != int16_t(ex_defaults.syswrtmode))
+        return tk_fail(E_GRAPHICS_MODE);
     int driver, gmode;
     switch (mode) {
-    case 3: driver = HERCMONO; gmode = HERCMONOHI; break;
-    case 5: driver = EGA; gmode = EGALO; break;
-    case 6: driver = EGA; gmode = EGAHI; break;
-    case 7: driver = MCGA; gmode = MCGAHI; break;
-    case 8: driver = VGA; gmode = VGAHI; break;
-    case 4: return tk_fail(E_GRAPHICS_MODE);
-    default: return tk_fail(E_MODE);
+    case 3:
+        driver = HERCMONO;
+        gmode = HERCMONOHI;
+        break;
+    case 5:
+        driver = EGA;
+        gmode = EGALO;
+        break;
+    case 6:
+        driver = EGA;
+        gmode = EGAHI;
+        break;
+    case 7:
+        driver = MCGA;
+        gmode = MCGAHI;
+        break;
+    case 8:
+        driver = VGA;
+        gmode = VGAHI;
+        break;
+    case 4:
+        return tk_fail(E_GRAPHICS_MODE);
+    default:
+        return tk_fail(E_MODE);
     }
     bool found = false;
     std::string dir = driver_directory(&found);
@@ -627,16 +688,35 @@ int16_t g_info(Window window, int16_t kind) {
     const int cw = ex_font->width, ch = ex_font->height;
     int r;
     switch (kind) {
-    case GI_BWIDTH: r = cw * v->bwidth; break;
-    case GI_BHEIGHT: r = ch * v->bheight; break;
-    case GI_VHEIGHT: r = ch * v->vheight; break;
-    case GI_VWIDTH: r = cw * v->vwidth; break;
-    case GI_BUFFER_X: r = cw * (v->column - v->hscroll); break;
-    case GI_BUFFER_Y: r = ch * (v->row - v->vscroll); break;
-    case GI_VIEW_X: r = cw * v->column; break;
-    case GI_VIEW_Y: r = ch * v->row; break;
-    case GI_LEVEL: r = v->level; break;
-    default: return -1;
+    case GI_BWIDTH:
+        r = cw * v->bwidth;
+        break;
+    case GI_BHEIGHT:
+        r = ch * v->bheight;
+        break;
+    case GI_VHEIGHT:
+        r = ch * v->vheight;
+        break;
+    case GI_VWIDTH:
+        r = cw * v->vwidth;
+        break;
+    case GI_BUFFER_X:
+        r = cw * (v->column - v->hscroll);
+        break;
+    case GI_BUFFER_Y:
+        r = ch * (v->row - v->vscroll);
+        break;
+    case GI_VIEW_X:
+        r = cw * v->column;
+        break;
+    case GI_VIEW_Y:
+        r = ch * v->row;
+        break;
+    case GI_LEVEL:
+        r = v->level;
+        break;
+    default:
+        return -1;
     }
     return int16_t(r);
 }
@@ -652,8 +732,10 @@ void redraw_display() {
 }
 
 // Glyph heights the cell code can draw (the cursor bar copies at most 32 rows).
-bool valid_height(int h) { return h >= 1 && h <= 32; }
-}  // namespace
+bool valid_height(int h) {
+    return h >= 1 && h <= 32;
+}
+} // namespace
 
 int16_t d_softfont(const uint8_t* glyphs, int16_t height, int16_t first, int16_t count) {
     TkOp op(OP_D_SOFTFONT);
@@ -704,24 +786,38 @@ Uword d_biosvalue(Uword offset, int16_t word) {
         pc::video_get_cursor_shape(&first, &last);
         const unsigned rows = unsigned(pc::video_rows_byte()) + 1;
         const unsigned cols = unsigned(pc::video_columns());
-        const unsigned height = pc::video_is_graphics()
-                                    ? unsigned(pc::video_height()) / std::max(rows, 1u)
-                                    : unsigned(pc::video_height()) /
-                                          unsigned(std::max(pc::video_text_rows(), 1));
+        const unsigned height =
+            pc::video_is_graphics()
+                ? unsigned(pc::video_height()) / std::max(rows, 1u)
+                : unsigned(pc::video_height()) / unsigned(std::max(pc::video_text_rows(), 1));
         switch (at) {
-        case 0x49: return unsigned(pc::video_get_mode()) & 0xFF;
-        case 0x4A: return cols & 0xFF;
-        case 0x4B: return cols >> 8 & 0xFF;
-        case 0x50: return unsigned(col) & 0xFF;
-        case 0x51: return unsigned(row) & 0xFF;
-        case 0x60: return unsigned(last) & 0xFF;
-        case 0x61: return unsigned(first) & 0xFF;
-        case 0x6C: case 0x6D: case 0x6E: case 0x6F:
+        case 0x49:
+            return unsigned(pc::video_get_mode()) & 0xFF;
+        case 0x4A:
+            return cols & 0xFF;
+        case 0x4B:
+            return cols >> 8 & 0xFF;
+        case 0x50:
+            return unsigned(col) & 0xFF;
+        case 0x51:
+            return unsigned(row) & 0xFF;
+        case 0x60:
+            return unsigned(last) & 0xFF;
+        case 0x61:
+            return unsigned(first) & 0xFF;
+        case 0x6C:
+        case 0x6D:
+        case 0x6E:
+        case 0x6F:
             return pc::kb_ticks() >> (8 * (at - 0x6C)) & 0xFF;
-        case 0x84: return (rows - 1) & 0xFF;
-        case 0x85: return height & 0xFF;
-        case 0x86: return height >> 8 & 0xFF;
-        default: return 0;
+        case 0x84:
+            return (rows - 1) & 0xFF;
+        case 0x85:
+            return height & 0xFF;
+        case 0x86:
+            return height >> 8 & 0xFF;
+        default:
+            return 0;
         }
     };
     // The data area is 256 bytes long; a word at its last byte reads 0 beyond it.

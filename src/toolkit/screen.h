@@ -1,32 +1,32 @@
 // The screen under all windows: modes, adapter detection, ROM font, display set-up and
 // restore, the graphics library start and the pixel geometry of a window.
 #pragma once
-#include <cstdint>
 #include "toolkit/settings.h"
+#include <cstdint>
 
 typedef struct WindowRec* Window;
 
 // Font used to draw cells in graphics modes: 256 glyphs of `height` bytes, bit 7 leftmost.
 struct _font_table {
-    uint8_t width;   // always 8
-    uint8_t height;  // scan lines per glyph
+    uint8_t width;  // always 8
+    uint8_t height; // scan lines per glyph
     const uint8_t* table;
 };
 extern _font_table* ex_font;
 
 // Display state.
-extern int16_t ex_adapter;       // 0 none, 1 mono, 2 CGA, 3 EGA, 4 MCGA, 5 VGA, 6..8 Hercules
-extern int16_t ex_display;       // 1 colour, 2 monochrome
-extern int16_t ex_vmode;         // BIOS video mode found by d_vidtype
-extern Uword ex_crt_columns;     // screen size in cells
+extern int16_t ex_adapter;   // 0 none, 1 mono, 2 CGA, 3 EGA, 4 MCGA, 5 VGA, 6..8 Hercules
+extern int16_t ex_display;   // 1 colour, 2 monochrome
+extern int16_t ex_vmode;     // BIOS video mode found by d_vidtype
+extern Uword ex_crt_columns; // screen size in cells
 extern Uword ex_crt_rows;
-extern int16_t ex_hdots;         // screen size in pixels
+extern int16_t ex_hdots; // screen size in pixels
 extern int16_t ex_vdots;
-extern int16_t ex_cell_width;    // cell size in pixels (mouse positions to cells)
+extern int16_t ex_cell_width; // cell size in pixels (mouse positions to cells)
 extern int16_t ex_cell_height;
-extern int16_t ex_gmode;         // 1 in a graphics mode
-extern int16_t ex_blinkbit;      // attribute bit 7: 1 blink, 0 bright background
-extern int16_t ex_display_on;    // screen updates enabled
+extern int16_t ex_gmode;      // 1 in a graphics mode
+extern int16_t ex_blinkbit;   // attribute bit 7: 1 blink, 0 bright background
+extern int16_t ex_display_on; // screen updates enabled
 // Text-geometry hook, null until d_textmode installs it. Called with (columns, rows).
 extern int16_t (*ex_txtmodechg)(int16_t columns, int16_t rows);
 // Start-up screen copy (character low byte, attribute high byte), null when none.
@@ -46,8 +46,15 @@ int16_t g_init(int16_t mode);
 // left and top edge on the screen (view position less the scroll), the view's left and top
 // edge; GI_LEVEL is the window's level in the window list.
 enum : int16_t {
-    GI_BWIDTH = 1, GI_BHEIGHT = 2, GI_VHEIGHT = 3, GI_VWIDTH = 4, GI_BUFFER_X = 5, GI_BUFFER_Y = 6,
-    GI_VIEW_X = 7, GI_VIEW_Y = 8, GI_LEVEL = 9,
+    GI_BWIDTH = 1,
+    GI_BHEIGHT = 2,
+    GI_VHEIGHT = 3,
+    GI_VWIDTH = 4,
+    GI_BUFFER_X = 5,
+    GI_BUFFER_Y = 6,
+    GI_VIEW_X = 7,
+    GI_VIEW_Y = 8,
+    GI_LEVEL = 9,
 };
 // Pixel geometry of a window (kinds above); -1 on failure.
 int16_t g_info(Window window, int16_t kind);

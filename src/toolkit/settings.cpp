@@ -14,7 +14,9 @@ int16_t ex_libfunc = 0;
 int16_t ex_werrno = 0;
 int16_t ex_werrfunc = 0;
 
-static int16_t no_error_hook(int16_t, int16_t) { return 0; }
+static int16_t no_error_hook(int16_t, int16_t) {
+    return 0;
+}
 int16_t (*ex_errhook)(int16_t, int16_t) = no_error_hook;
 
 int16_t tk_fail(int16_t err) {
@@ -111,7 +113,9 @@ static_assert(offsetof(Defaults, cpromptselect) == D_CPROMPTSELECT * sizeof(Uwor
 static_assert(offsetof(Defaults, cdataselect) == D_CDATASELECT * sizeof(Uword));
 static_assert(offsetof(Defaults, reserved) == D_RESERVED * sizeof(Uword));
 
-static Uword* field(int16_t index) { return reinterpret_cast<Uword*>(&ex_defaults) + index; }
+static Uword* field(int16_t index) {
+    return reinterpret_cast<Uword*>(&ex_defaults) + index;
+}
 
 int16_t d_change(int16_t index, Uword value) {
     TkOp op(OP_D_CHANGE);
@@ -156,22 +160,14 @@ int16_t d_monoattr(int16_t reverse, int16_t bright, int16_t blink, int16_t under
 }
 
 uint8_t ex_colorschemes[kSchemeSlots][8] = {
-    {7, 7, 15, 15, 112, 112, 8, 0},
-    {1, 112, 31, 121, 113, 16, 112, 219},
-    {2, 112, 47, 122, 114, 32, 112, 219},
-    {3, 112, 63, 123, 115, 48, 112, 219},
-    {4, 112, 79, 124, 116, 64, 112, 219},
-    {5, 112, 95, 125, 117, 80, 112, 219},
-    {6, 112, 111, 126, 118, 96, 112, 219},
-    {112, 112, 127, 127, 15, 7, 120, 219},
-    {135, 7, 143, 143, 112, 112, 8, 0},
-    {9, 112, 144, 121, 121, 31, 112, 219},
-    {10, 112, 160, 122, 122, 47, 112, 219},
-    {11, 112, 176, 123, 123, 63, 112, 219},
-    {12, 112, 192, 124, 124, 79, 112, 219},
-    {13, 112, 208, 125, 125, 95, 112, 219},
-    {14, 112, 224, 126, 126, 111, 112, 219},
-    {15, 112, 240, 127, 15, 15, 120, 219},
+    {7, 7, 15, 15, 112, 112, 8, 0},          {1, 112, 31, 121, 113, 16, 112, 219},
+    {2, 112, 47, 122, 114, 32, 112, 219},    {3, 112, 63, 123, 115, 48, 112, 219},
+    {4, 112, 79, 124, 116, 64, 112, 219},    {5, 112, 95, 125, 117, 80, 112, 219},
+    {6, 112, 111, 126, 118, 96, 112, 219},   {112, 112, 127, 127, 15, 7, 120, 219},
+    {135, 7, 143, 143, 112, 112, 8, 0},      {9, 112, 144, 121, 121, 31, 112, 219},
+    {10, 112, 160, 122, 122, 47, 112, 219},  {11, 112, 176, 123, 123, 63, 112, 219},
+    {12, 112, 192, 124, 124, 79, 112, 219},  {13, 112, 208, 125, 125, 95, 112, 219},
+    {14, 112, 224, 126, 126, 111, 112, 219}, {15, 112, 240, 127, 15, 15, 120, 219},
     {7, 7, 15, 1, 120, 112, 15, 0},
 };
 int16_t ex_schemecount = 17;
@@ -186,7 +182,7 @@ const SchemeTable kStartSchemes = [] {
     std::memcpy(t.rows, ex_colorschemes, sizeof t.rows);
     return t;
 }();
-}  // namespace
+} // namespace
 
 void tk_reset_settings() {
     ex_defaults = Defaults{};
@@ -203,26 +199,27 @@ struct Role {
     uint8_t byte;
 };
 constexpr Role kRoles[] = {
-    {&Defaults::mbrdcolor, 1},     {&Defaults::mttlcolor, 2},     {&Defaults::mcolor, 1},
-    {&Defaults::mitemcolor, 1},    {&Defaults::mbarcolor, 5},     {&Defaults::wbrdcolor, 1},
-    {&Defaults::wumcolor, 2},      {&Defaults::wlmcolor, 2},      {&Defaults::wpencolor, 1},
-    {&Defaults::fmaskcolor, 4},    {&Defaults::fpmptcolor, 1},    {&Defaults::wltmcolor, 2},
-    {&Defaults::wrtmcolor, 2},     {&Defaults::mkeycolor, 3},     {&Defaults::wshadcolor, 6},
-    {&Defaults::mshadcolor, 6},    {&Defaults::sysbgcolor, 0},    {&Defaults::mhelpcolor, 1},
-    {&Defaults::bcolor, 5},        {&Defaults::bselcolor, 5},     {&Defaults::bfocuscolor, 4},
-    {&Defaults::bsfocuscolor, 4},  {&Defaults::bhighlight, 3},    {&Defaults::bshadowcolor, 6},
-    {&Defaults::chkcolor, 1},      {&Defaults::chkhlcolor, 3},    {&Defaults::chkfocuscolor, 4},
-    {&Defaults::chkxcolor, 1},     {&Defaults::chkxfcolor, 4},    {&Defaults::sysbackground, 7},
-    {&Defaults::cpromptcolor, 1},  {&Defaults::cdatacolor, 1},    {&Defaults::cpromptfocus, 3},
-    {&Defaults::cdatafocus, 3},    {&Defaults::cpromptselect, 1}, {&Defaults::cdataselect, 4},
+    {&Defaults::mbrdcolor, 1},    {&Defaults::mttlcolor, 2},     {&Defaults::mcolor, 1},
+    {&Defaults::mitemcolor, 1},   {&Defaults::mbarcolor, 5},     {&Defaults::wbrdcolor, 1},
+    {&Defaults::wumcolor, 2},     {&Defaults::wlmcolor, 2},      {&Defaults::wpencolor, 1},
+    {&Defaults::fmaskcolor, 4},   {&Defaults::fpmptcolor, 1},    {&Defaults::wltmcolor, 2},
+    {&Defaults::wrtmcolor, 2},    {&Defaults::mkeycolor, 3},     {&Defaults::wshadcolor, 6},
+    {&Defaults::mshadcolor, 6},   {&Defaults::sysbgcolor, 0},    {&Defaults::mhelpcolor, 1},
+    {&Defaults::bcolor, 5},       {&Defaults::bselcolor, 5},     {&Defaults::bfocuscolor, 4},
+    {&Defaults::bsfocuscolor, 4}, {&Defaults::bhighlight, 3},    {&Defaults::bshadowcolor, 6},
+    {&Defaults::chkcolor, 1},     {&Defaults::chkhlcolor, 3},    {&Defaults::chkfocuscolor, 4},
+    {&Defaults::chkxcolor, 1},    {&Defaults::chkxfcolor, 4},    {&Defaults::sysbackground, 7},
+    {&Defaults::cpromptcolor, 1}, {&Defaults::cdatacolor, 1},    {&Defaults::cpromptfocus, 3},
+    {&Defaults::cdatafocus, 3},   {&Defaults::cpromptselect, 1}, {&Defaults::cdataselect, 4},
 };
 static_assert(sizeof(kRoles) / sizeof(kRoles[0]) == 36);
-}  // namespace
+} // namespace
 
 int16_t d_colorscheme(int16_t slot) {
     TkOp op(OP_D_COLORSCHEME);
     if (slot < 0 || slot >= kSchemeSlots) return -1;
-    for (const Role& r : kRoles) ex_defaults.*r.field = ex_colorschemes[slot][r.byte];
+    for (const Role& r : kRoles)
+        ex_defaults.*r.field = ex_colorschemes[slot][r.byte];
     if (slot >= 8 && slot <= 15) d_setblink(0);
     return 0;
 }
@@ -233,7 +230,8 @@ int16_t d_colorset(int16_t bg, int16_t normal, int16_t title, int16_t highlight,
     // Once every slot is taken the last one is reused, so the count never passes 32.
     int16_t slot = ex_schemecount < kSchemeSlots ? ex_schemecount++ : kSchemeSlots - 1;
     const int16_t bytes[7] = {bg, normal, title, highlight, focus, bar, shadow};
-    for (int i = 0; i < 7; ++i) ex_colorschemes[slot][i] = static_cast<uint8_t>(bytes[i]);
+    for (int i = 0; i < 7; ++i)
+        ex_colorschemes[slot][i] = static_cast<uint8_t>(bytes[i]);
     ex_colorschemes[slot][7] = 0;
     d_colorscheme(slot);
     return slot;

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "platform/graphics.h"
-#include "toolkit/events.h"
 #include "platform/video.h"
+#include "toolkit/events.h"
 #include "toolkit/internal/display.h"
 #include "toolkit/internal/window.h"
 #include "toolkit/internal/window_compose.h"
@@ -51,7 +51,7 @@ void list_insert_after(WindowRec* w, WindowRec* after) {
 
 void free_messages(BorderRec* b) {
     for (char** m : {&b->umsg, &b->lmsg, &b->ltmsg, &b->rtmsg}) {
-        delete[] *m;
+        delete[] * m;
         *m = nullptr;
     }
 }
@@ -134,15 +134,20 @@ int16_t children_adjust(Window w, int16_t event, int16_t phase, int16_t dx, int1
         return 0;
     }
     std::vector<WindowRec*> kids;
-    for (WindowRec* c = w->child; c; c = c->sibling) kids.push_back(c);
-    WindowRec* above = w;  // children brought to the front keep their order above the parent
+    for (WindowRec* c = w->child; c; c = c->sibling)
+        kids.push_back(c);
+    WindowRec* above = w; // children brought to the front keep their order above the parent
     for (WindowRec* c : kids) {
         if (!tk_valid(c) || c->parent != w) continue;
         int16_t r = c->view->subhandler ? c->view->subhandler(c, w, event, W_DONE, dx, dy) : 0;
         if (r != 0 || !tk_valid(c) || c->parent != w) continue;
         switch (event) {
-        case W_EV_CLOSE: do_close(c, false); break;
-        case W_EV_FRONT: do_front(c); break;
+        case W_EV_CLOSE:
+            do_close(c, false);
+            break;
+        case W_EV_FRONT:
+            do_front(c);
+            break;
         case W_EV_BACK:
             // Kept directly above the parent, so sending a window back never buries its
             // sub-windows under it.
@@ -151,11 +156,18 @@ int16_t children_adjust(Window w, int16_t event, int16_t phase, int16_t dx, int1
             above = c;
             done(c, W_EV_BACK);
             break;
-        case W_EV_HIDE: do_hide(c); break;
-        case W_EV_SHOW: do_show(c); break;
+        case W_EV_HIDE:
+            do_hide(c);
+            break;
+        case W_EV_SHOW:
+            do_show(c);
+            break;
         case W_EV_MOVE:
-        case W_EV_MOVESIZE: do_move(c, int16_t(c->view->column + dx), int16_t(c->view->row + dy)); break;
-        default: break;
+        case W_EV_MOVESIZE:
+            do_move(c, int16_t(c->view->column + dx), int16_t(c->view->row + dy));
+            break;
+        default:
+            break;
         }
     }
     return 0;
@@ -235,7 +247,7 @@ int16_t do_close(WindowRec* w, bool asking) {
     {
         Batch b(w->child != nullptr);
         done(w, W_EV_CLOSE);
-        while (w->child) {  // sub-windows never outlive their parent
+        while (w->child) { // sub-windows never outlive their parent
             WindowRec* c = w->child;
             if (tk_valid(c)) do_close(c, false);
             if (w->child == c) sub_unlink(c);
@@ -289,10 +301,14 @@ int16_t set_cursor(WindowRec* w, int col, int row) {
     v->currow = int16_t(row);
     if (ex_defaults.wautoscroll) {
         int16_t h = v->hscroll, s = v->vscroll;
-        if (col < h) h = int16_t(col);
-        else if (col >= h + v->vwidth) h = int16_t(col - v->vwidth + 1);
-        if (row < s) s = int16_t(row);
-        else if (row >= s + v->vheight) s = int16_t(row - v->vheight + 1);
+        if (col < h)
+            h = int16_t(col);
+        else if (col >= h + v->vwidth)
+            h = int16_t(col - v->vwidth + 1);
+        if (row < s)
+            s = int16_t(row);
+        else if (row >= s + v->vheight)
+            s = int16_t(row - v->vheight + 1);
         if (scroll_to(w, h, s) > 0) echo_view(w);
     }
     tk_cursor_moved(w);
@@ -307,7 +323,8 @@ int endless_row(WindowRec* w, int row) {
     int n = std::min<int>(row - v->bheight + 1, v->bheight);
     const size_t bw = size_t(v->bwidth);
     std::memmove(w->buffer, w->buffer + n * bw, (v->bheight - n) * bw * sizeof(uint16_t));
-    std::fill(w->buffer + (v->bheight - n) * bw, w->buffer + v->bheight * bw, tk_cell(' ', v->pencolor));
+    std::fill(w->buffer + (v->bheight - n) * bw, w->buffer + v->bheight * bw,
+              tk_cell(' ', v->pencolor));
     tk_echo_rect(w, 0, 0, int16_t(v->bwidth - 1), int16_t(v->bheight - 1));
     return v->bheight - 1;
 }
@@ -323,7 +340,8 @@ void fill_rect(WindowRec* w, int l, int t, int r, int b, int ch, int attr) {
     for (int y = t; y <= b; ++y)
         for (int x = l; x <= r; ++x) {
             uint16_t& c = w->buffer[size_t(y) * v->bwidth + x];
-            c = tk_cell(ch < 0 ? uint8_t(c & 0xFF) : uint8_t(ch), attr < 0 ? uint8_t(c >> 8) : uint8_t(attr));
+            c = tk_cell(ch < 0 ? uint8_t(c & 0xFF) : uint8_t(ch),
+                        attr < 0 ? uint8_t(c >> 8) : uint8_t(attr));
         }
     tk_echo_rect(w, int16_t(l), int16_t(t), int16_t(r), int16_t(b));
 }
@@ -348,7 +366,7 @@ int16_t set_message(Window w, int which, const char* text) {
     uint8_t* just[4] = {&b->umjust, &b->lmjust, &b->ltmjust, &b->rtmjust};
     const Uword dcolor[4] = {d.wumcolor, d.wlmcolor, d.wltmcolor, d.wrtmcolor};
     const Uword djust[4] = {d.wumjust, d.wlmjust, d.wltmjust, d.wrtmjust};
-    delete[] *slot[which];
+    delete[] * slot[which];
     *slot[which] = copy;
     *color[which] = uint8_t(dcolor[which]);
     *just[which] = uint8_t(djust[which]);
@@ -362,7 +380,7 @@ uint8_t line_char(Uword ch, uint8_t single, uint8_t dbl) {
     return uint8_t(ch & 0xFF);
 }
 
-}  // namespace
+} // namespace
 
 // ---------------------------------------------------------------- shared internals
 
@@ -373,7 +391,8 @@ bool tk_valid(Window w) {
     return false;
 }
 
-int16_t tk_put_cells(WindowRec* w, int16_t column, int16_t row, const uint16_t* cells, int16_t count) {
+int16_t tk_put_cells(WindowRec* w, int16_t column, int16_t row, const uint16_t* cells,
+                     int16_t count) {
     ViewRec* v = w->view;
     if (row < 0 || column < 0 || count < 0 || column + count > v->bwidth)
         return tk_fail(E_OUTSIDE_BUFFER);
@@ -382,7 +401,8 @@ int16_t tk_put_cells(WindowRec* w, int16_t column, int16_t row, const uint16_t* 
         row = int16_t(endless_row(w, row));
     }
     if (count == 0) return 0;
-    std::memcpy(w->buffer + size_t(row) * v->bwidth + column, cells, size_t(count) * sizeof(uint16_t));
+    std::memcpy(w->buffer + size_t(row) * v->bwidth + column, cells,
+                size_t(count) * sizeof(uint16_t));
     tk_echo_rect(w, column, row, int16_t(column + count - 1), row);
     return 0;
 }
@@ -397,7 +417,8 @@ int16_t tk_put_text(WindowRec* w, int16_t column, int16_t row, const char* text,
         big.resize(n);
         cells = big.data();
     }
-    for (size_t i = 0; i < n; ++i) cells[i] = tk_cell(uint8_t(text[i]), attr);
+    for (size_t i = 0; i < n; ++i)
+        cells[i] = tk_cell(uint8_t(text[i]), attr);
     return tk_put_cells(w, column, row, cells, int16_t(n));
 }
 
@@ -450,10 +471,13 @@ Window w_open(int16_t column, int16_t row, int16_t width, int16_t height) {
     v->border = border;
     v->shadow = shadow != 0;
     v->endless = d.wendless != 0;
-    std::fill(buffer, buffer + size_t(width) * height, tk_cell(uint8_t(d.wbackground), v->pencolor));
+    std::fill(buffer, buffer + size_t(width) * height,
+              tk_cell(uint8_t(d.wbackground), v->pencolor));
     list_append(w);
-    if (d.wdisplay) show_window(w);
-    else compute_levels();
+    if (d.wdisplay)
+        show_window(w);
+    else
+        compute_levels();
     return w;
 }
 
@@ -591,7 +615,8 @@ int16_t w_clear(Window w) {
     TkOp op(OP_W_CLEAR);
     if (!tk_valid(w)) return tk_fail(E_NOT_WINDOW);
     const ViewRec* v = w->view;
-    fill_rect(w, 0, 0, v->bwidth - 1, v->bheight - 1, uint8_t(ex_defaults.wbackground), v->pencolor);
+    fill_rect(w, 0, 0, v->bwidth - 1, v->bheight - 1, uint8_t(ex_defaults.wbackground),
+              v->pencolor);
     return 0;
 }
 
@@ -625,24 +650,42 @@ int16_t w_info(Window w, int16_t kind) {
     if (!tk_valid(w)) return tk_fail(E_NOT_WINDOW);
     const ViewRec* v = w->view;
     switch (kind) {
-    case WI_HSCROLL: return v->hscroll;
-    case WI_VSCROLL: return v->vscroll;
-    case WI_VWIDTH: return v->vwidth;
-    case WI_VHEIGHT: return v->vheight;
-    case WI_BWIDTH: return v->bwidth;
-    case WI_BHEIGHT: return v->bheight;
-    case WI_CURCOL: return v->curcol;
-    case WI_CURROW: return v->currow;
-    case WI_BORDER: return has_border(w) ? 1 : 0;
-    case WI_LEVEL: return v->level;
-    case WI_SHOWN: return v->shown;
-    case WI_COLUMN: return v->column;
-    case WI_ROW: return v->row;
-    case WI_PENCOLOR: return v->pencolor;
-    case WI_SHADOW: return shadow_type(w) ? 1 : 0;
-    case WI_RESERVED: return v->reserved;
-    case WI_ENDLESS: return v->endless;
-    default: return -1;
+    case WI_HSCROLL:
+        return v->hscroll;
+    case WI_VSCROLL:
+        return v->vscroll;
+    case WI_VWIDTH:
+        return v->vwidth;
+    case WI_VHEIGHT:
+        return v->vheight;
+    case WI_BWIDTH:
+        return v->bwidth;
+    case WI_BHEIGHT:
+        return v->bheight;
+    case WI_CURCOL:
+        return v->curcol;
+    case WI_CURROW:
+        return v->currow;
+    case WI_BORDER:
+        return has_border(w) ? 1 : 0;
+    case WI_LEVEL:
+        return v->level;
+    case WI_SHOWN:
+        return v->shown;
+    case WI_COLUMN:
+        return v->column;
+    case WI_ROW:
+        return v->row;
+    case WI_PENCOLOR:
+        return v->pencolor;
+    case WI_SHADOW:
+        return shadow_type(w) ? 1 : 0;
+    case WI_RESERVED:
+        return v->reserved;
+    case WI_ENDLESS:
+        return v->endless;
+    default:
+        return -1;
     }
 }
 
@@ -666,7 +709,8 @@ int16_t w_add_subwindow(Window parent, Window child, Subwin_Handler handler) {
     for (WindowRec* p = parent; p; p = p->parent)
         if (p == child) return tk_fail(E_ALREADY_SUBWINDOW);
     WindowRec** at = &parent->child;
-    while (*at) at = &(*at)->sibling;
+    while (*at)
+        at = &(*at)->sibling;
     *at = child;
     child->sibling = nullptr;
     child->parent = parent;
@@ -786,13 +830,28 @@ int16_t w_box(Window w, Uword type, int16_t left, int16_t top, int16_t right, in
     ViewRec* v = w->view;
     if (check_rect(v, left, top, right, bottom, E_BOX_REVERSED)) return -1;
     uint8_t h, vert, tl, tr, bl, br;
-    if (type == 0) { h = 196; vert = 179; tl = 218; tr = 191; bl = 192; br = 217; }
-    else if (type == 0x0F00) { h = 205; vert = 186; tl = 201; tr = 187; bl = 200; br = 188; }
-    else h = vert = tl = tr = bl = br = uint8_t(type);
+    if (type == 0) {
+        h = 196;
+        vert = 179;
+        tl = 218;
+        tr = 191;
+        bl = 192;
+        br = 217;
+    } else if (type == 0x0F00) {
+        h = 205;
+        vert = 186;
+        tl = 201;
+        tr = 187;
+        bl = 200;
+        br = 188;
+    } else
+        h = vert = tl = tr = bl = br = uint8_t(type);
     const uint8_t pen = v->pencolor;
     auto at = [&](int x, int y) -> uint16_t& { return w->buffer[size_t(y) * v->bwidth + x]; };
-    for (int x = left; x <= right; ++x) at(x, top) = at(x, bottom) = tk_cell(h, pen);
-    for (int y = top; y <= bottom; ++y) at(left, y) = at(right, y) = tk_cell(vert, pen);
+    for (int x = left; x <= right; ++x)
+        at(x, top) = at(x, bottom) = tk_cell(h, pen);
+    for (int y = top; y <= bottom; ++y)
+        at(left, y) = at(right, y) = tk_cell(vert, pen);
     at(left, top) = tk_cell(tl, pen);
     at(right, top) = tk_cell(tr, pen);
     at(left, bottom) = tk_cell(bl, pen);
@@ -817,7 +876,8 @@ int16_t w_linev(Window w, Uword character, int16_t from, int16_t to, int16_t col
     return 0;
 }
 
-int16_t w_fillchar(Window w, int16_t left, int16_t top, int16_t right, int16_t bottom, int16_t character) {
+int16_t w_fillchar(Window w, int16_t left, int16_t top, int16_t right, int16_t bottom,
+                   int16_t character) {
     TkOp op(OP_W_FILLCHAR);
     if (!tk_valid(w)) return tk_fail(E_NOT_WINDOW);
     if (check_rect(w->view, left, top, right, bottom, E_REVERSED)) return -1;
@@ -825,7 +885,8 @@ int16_t w_fillchar(Window w, int16_t left, int16_t top, int16_t right, int16_t b
     return 0;
 }
 
-int16_t w_fillcolor(Window w, int16_t left, int16_t top, int16_t right, int16_t bottom, int16_t color) {
+int16_t w_fillcolor(Window w, int16_t left, int16_t top, int16_t right, int16_t bottom,
+                    int16_t color) {
     TkOp op(OP_W_FILLCOLOR);
     if (!tk_valid(w)) return tk_fail(E_NOT_WINDOW);
     if (check_rect(w->view, left, top, right, bottom, E_REVERSED)) return -1;
@@ -879,19 +940,26 @@ int16_t w_scrollarea(Window w, int16_t left, int16_t top, int16_t right, int16_t
     const int wdt = right - left + 1, hgt = bottom - top + 1;
     const uint16_t blank = tk_cell(uint8_t(ex_defaults.wbackground), v->pencolor);
     std::vector<uint16_t> area(size_t(wdt) * hgt);
-    auto buf = [&](int x, int y) -> uint16_t& { return w->buffer[size_t(top + y) * v->bwidth + left + x]; };
+    auto buf = [&](int x, int y) -> uint16_t& {
+        return w->buffer[size_t(top + y) * v->bwidth + left + x];
+    };
     for (int y = 0; y < hgt; ++y)
         for (int x = 0; x < wdt; ++x) {
-            int sx = x, sy = y;  // source cell of the scrolled content
-            if (direction == W_UP) sy = y + count;
-            else if (direction == W_DOWN) sy = y - count;
-            else if (direction == W_SCROLL_LEFT) sx = x + count;
-            else sx = x - count;
+            int sx = x, sy = y; // source cell of the scrolled content
+            if (direction == W_UP)
+                sy = y + count;
+            else if (direction == W_DOWN)
+                sy = y - count;
+            else if (direction == W_SCROLL_LEFT)
+                sx = x + count;
+            else
+                sx = x - count;
             area[size_t(y) * wdt + x] =
                 (sx >= 0 && sy >= 0 && sx < wdt && sy < hgt) ? buf(sx, sy) : blank;
         }
     for (int y = 0; y < hgt; ++y)
-        for (int x = 0; x < wdt; ++x) buf(x, y) = area[size_t(y) * wdt + x];
+        for (int x = 0; x < wdt; ++x)
+            buf(x, y) = area[size_t(y) * wdt + x];
     tk_echo_rect(w, left, top, right, bottom);
     return 0;
 }

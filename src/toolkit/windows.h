@@ -1,15 +1,22 @@
 // Windows: overlapping framed views of private cell buffers, composed on the screen.
 #pragma once
-#include <cstdint>
 #include "toolkit/settings.h"
+#include <cstdint>
 
 typedef struct WindowRec* Window;
-typedef struct GraphSaveRec* Graph_Save;  // a graphics save made by g_save_all
+typedef struct GraphSaveRec* Graph_Save; // a graphics save made by g_save_all
 
 // Sub-window events and the phases in which the adjust hook announces them.
 enum : int16_t {
-    W_EV_CLOSE = 1, W_EV_FRONT = 2, W_EV_BACK = 3, W_EV_HIDE = 4, W_EV_SHOW = 5,
-    W_EV_MOVE = 6, W_EV_RESIZE = 7, W_EV_SCROLL = 8, W_EV_MOVESIZE = 12
+    W_EV_CLOSE = 1,
+    W_EV_FRONT = 2,
+    W_EV_BACK = 3,
+    W_EV_HIDE = 4,
+    W_EV_SHOW = 5,
+    W_EV_MOVE = 6,
+    W_EV_RESIZE = 7,
+    W_EV_SCROLL = 8,
+    W_EV_MOVESIZE = 12
 };
 enum : int16_t { W_ASK = 0, W_DONE = 1 };
 // Called for a sub-window on every change of its parent: first W_ASK (a negative result
@@ -24,15 +31,29 @@ enum : int16_t { W_CENTER = 16, W_LEFT = 17, W_TOP = 17, W_RIGHT = 18, W_BOTTOM 
 // window list, shown (1/0), screen column and row of the view, pen colour, shadow (1/0),
 // the reserved word, endless (1/0).
 enum : int16_t {
-    WI_HSCROLL = 0, WI_VSCROLL = 1, WI_VWIDTH = 2, WI_VHEIGHT = 3, WI_BWIDTH = 4, WI_BHEIGHT = 5,
-    WI_CURCOL = 6, WI_CURROW = 7, WI_BORDER = 8, WI_LEVEL = 9, WI_SHOWN = 16, WI_COLUMN = 17,
-    WI_ROW = 18, WI_PENCOLOR = 19, WI_SHADOW = 20, WI_RESERVED = 21, WI_ENDLESS = 22,
+    WI_HSCROLL = 0,
+    WI_VSCROLL = 1,
+    WI_VWIDTH = 2,
+    WI_VHEIGHT = 3,
+    WI_BWIDTH = 4,
+    WI_BHEIGHT = 5,
+    WI_CURCOL = 6,
+    WI_CURROW = 7,
+    WI_BORDER = 8,
+    WI_LEVEL = 9,
+    WI_SHOWN = 16,
+    WI_COLUMN = 17,
+    WI_ROW = 18,
+    WI_PENCOLOR = 19,
+    WI_SHADOW = 20,
+    WI_RESERVED = 21,
+    WI_ENDLESS = 22,
 };
 // Scroll directions of w_scrollarea.
 enum : int16_t { W_UP = 16, W_DOWN = 17, W_SCROLL_LEFT = 18, W_SCROLL_RIGHT = 19 };
 
 // Opening and closing (w_closeall: every window).
-Window  w_open(int16_t column, int16_t row, int16_t width, int16_t height);
+Window w_open(int16_t column, int16_t row, int16_t width, int16_t height);
 int16_t w_close(Window w);
 int16_t w_closeall();
 
@@ -66,11 +87,11 @@ int16_t w_display_enable(int16_t flag);
 // Sub-windows, which move, scroll and close with their parent; the family and the list.
 int16_t w_add_subwindow(Window parent, Window child, Subwin_Handler handler);
 int16_t w_del_subwindow(Window child);
-Window  w_get_parent(Window w);
-Window  w_get_child(Window w);
-Window  w_get_sibling(Window w);
-Window  w_at(int16_t column, int16_t row);
-Window  w_next(Window w);
+Window w_get_parent(Window w);
+Window w_get_child(Window w);
+Window w_get_sibling(Window w);
+Window w_at(int16_t column, int16_t row);
+Window w_next(Window w);
 
 // Border, shadow, boxes, lines and filled areas in the buffer.
 int16_t w_borderchange(Window w, Uword type, int16_t color);

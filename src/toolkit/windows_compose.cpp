@@ -15,41 +15,70 @@ namespace {
 
 // ---------------------------------------------------------------- the screen image
 
-int cols() { return ex_crt_columns; }
-int rows() { return ex_crt_rows; }
-bool on_screen(int x, int y) { return x >= 0 && y >= 0 && x < cols() && y < rows(); }
-uint16_t& image_at(int x, int y) { return tk_screen_image()[size_t(y) * cols() + x]; }
-bool output_live() { return tk_setup_done && ex_display_on && tk_screen_image(); }
+int cols() {
+    return ex_crt_columns;
+}
+int rows() {
+    return ex_crt_rows;
+}
+bool on_screen(int x, int y) {
+    return x >= 0 && y >= 0 && x < cols() && y < rows();
+}
+uint16_t& image_at(int x, int y) {
+    return tk_screen_image()[size_t(y) * cols() + x];
+}
+bool output_live() {
+    return tk_setup_done && ex_display_on && tk_screen_image();
+}
 
 // Line-drawing characters 179..218: arms up, right, down, left, each 0 none, 1 single, 2 double.
-struct Arms { uint8_t up, right, down, left; };
-constexpr Arms kArms[40] = {
-    {1, 0, 1, 0}, {1, 0, 1, 1}, {1, 0, 1, 2}, {2, 0, 2, 1}, {0, 0, 2, 1}, {0, 0, 1, 2},  // 179-184
-    {2, 0, 2, 2}, {2, 0, 2, 0}, {0, 0, 2, 2}, {2, 0, 0, 2}, {2, 0, 0, 1}, {1, 0, 0, 2},  // 185-190
-    {0, 0, 1, 1}, {1, 1, 0, 0}, {1, 1, 0, 1}, {0, 1, 1, 1}, {1, 1, 1, 0}, {0, 1, 0, 1},  // 191-196
-    {1, 1, 1, 1}, {1, 2, 1, 0}, {2, 1, 2, 0}, {2, 2, 0, 0}, {0, 2, 2, 0}, {2, 2, 0, 2},  // 197-202
-    {0, 2, 2, 2}, {2, 2, 2, 0}, {0, 2, 0, 2}, {2, 2, 2, 2}, {1, 2, 0, 2}, {2, 1, 0, 1},  // 203-208
-    {0, 2, 1, 2}, {0, 1, 2, 1}, {2, 1, 0, 0}, {1, 2, 0, 0}, {0, 2, 1, 0}, {0, 1, 2, 0},  // 209-214
-    {2, 1, 2, 1}, {1, 2, 1, 2}, {1, 0, 0, 1}, {0, 1, 1, 0},                              // 215-218
+struct Arms {
+    uint8_t up, right, down, left;
 };
-bool is_line_char(int c) { return c >= 179 && c <= 218; }
+constexpr Arms kArms[40] = {
+    {1, 0, 1, 0}, {1, 0, 1, 1}, {1, 0, 1, 2}, {2, 0, 2, 1}, {0, 0, 2, 1}, {0, 0, 1, 2}, // 179-184
+    {2, 0, 2, 2}, {2, 0, 2, 0}, {0, 0, 2, 2}, {2, 0, 0, 2}, {2, 0, 0, 1}, {1, 0, 0, 2}, // 185-190
+    {0, 0, 1, 1}, {1, 1, 0, 0}, {1, 1, 0, 1}, {0, 1, 1, 1}, {1, 1, 1, 0}, {0, 1, 0, 1}, // 191-196
+    {1, 1, 1, 1}, {1, 2, 1, 0}, {2, 1, 2, 0}, {2, 2, 0, 0}, {0, 2, 2, 0}, {2, 2, 0, 2}, // 197-202
+    {0, 2, 2, 2}, {2, 2, 2, 0}, {0, 2, 0, 2}, {2, 2, 2, 2}, {1, 2, 0, 2}, {2, 1, 0, 1}, // 203-208
+    {0, 2, 1, 2}, {0, 1, 2, 1}, {2, 1, 0, 0}, {1, 2, 0, 0}, {0, 2, 1, 0}, {0, 1, 2, 0}, // 209-214
+    {2, 1, 2, 1}, {1, 2, 1, 2}, {1, 0, 0, 1}, {0, 1, 1, 0},                             // 215-218
+};
+bool is_line_char(int c) {
+    return c >= 179 && c <= 218;
+}
 
 enum Side { S_TOP, S_RIGHT, S_BOTTOM, S_LEFT, S_CORNER };
 
 // The border character that joins `fresh` with the line character `old` beneath it.
 uint8_t junction(uint8_t old, uint8_t fresh, Side side) {
     Arms o = kArms[old - 179], n = kArms[fresh - 179];
-    switch (side) {  // keep only the arms of the old character that point away from the window
-    case S_TOP: o.down = 0; break;
-    case S_RIGHT: o.left = 0; break;
-    case S_BOTTOM: o.up = 0; break;
-    case S_LEFT: o.right = 0; break;
-    case S_CORNER: break;
+    switch (side) { // keep only the arms of the old character that point away from the window
+    case S_TOP:
+        o.down = 0;
+        break;
+    case S_RIGHT:
+        o.left = 0;
+        break;
+    case S_BOTTOM:
+        o.up = 0;
+        break;
+    case S_LEFT:
+        o.right = 0;
+        break;
+    case S_CORNER:
+        break;
     }
     auto axis = [](uint8_t& a, uint8_t& b, uint8_t oa, uint8_t ob) {
         if (a && b) return;
-        if (a) { if (ob == a) b = ob; return; }
-        if (b) { if (oa == b) a = oa; return; }
+        if (a) {
+            if (ob == a) b = ob;
+            return;
+        }
+        if (b) {
+            if (oa == b) a = oa;
+            return;
+        }
         a = oa;
         b = ob;
     };
@@ -95,7 +124,7 @@ void border_glyphs(Uword type, uint8_t out[8]) {
         return;
     }
     int set = type >> 8;
-    if (set > 16) set = 0;  // unknown set numbers draw single lines
+    if (set > 16) set = 0; // unknown set numbers draw single lines
     std::memcpy(out, kBorderSets[set], 8);
 }
 
@@ -120,17 +149,20 @@ void draw_border(const WindowRec* w) {
     uint8_t g[8];
     border_glyphs(b->type, g);
     auto corner = [&](int x, int y, uint8_t glyph, uint16_t ov) {
-        if (ov) put_plain(x, y, uint8_t(ov & 0xFF), (ov >> 8) ? uint8_t(ov >> 8) : b->color);
-        else put_border_char(x, y, glyph, b->color, S_CORNER);
+        if (ov)
+            put_plain(x, y, uint8_t(ov & 0xFF), (ov >> 8) ? uint8_t(ov >> 8) : b->color);
+        else
+            put_border_char(x, y, glyph, b->color, S_CORNER);
     };
     corner(e.left, e.top, g[7], b->override_[OV_TL]);
     corner(e.right, e.top, g[1], b->override_[OV_TR]);
     corner(e.right, e.bottom, g[3], b->override_[OV_BR]);
     corner(e.left, e.bottom, g[5], b->override_[OV_BL]);
     const int width = e.right - e.left - 1, height = e.bottom - e.top - 1;
-    draw_side(e.left + 1, e.top, 1, 0, width, g[0], b->color, b->umsg, b->umcolor, b->umjust, S_TOP);
-    const int top_ov[3][2] = {{OV_TOP_FIRST, e.left + 1}, {OV_TOP_LAST, e.right - 1},
-                              {OV_TOP_LAST2, e.right - 2}};
+    draw_side(e.left + 1, e.top, 1, 0, width, g[0], b->color, b->umsg, b->umcolor, b->umjust,
+              S_TOP);
+    const int top_ov[3][2] = {
+        {OV_TOP_FIRST, e.left + 1}, {OV_TOP_LAST, e.right - 1}, {OV_TOP_LAST2, e.right - 2}};
     for (const auto& t : top_ov) {
         uint16_t ov = b->override_[t[0]];
         if (!ov || t[1] <= e.left || t[1] >= e.right) continue;
@@ -138,9 +170,12 @@ void draw_border(const WindowRec* w) {
         if (attr == b->color && ex_defaults.sysbordcolor && b->umsg) attr = b->umcolor;
         put_plain(t[1], e.top, uint8_t(ov & 0xFF), attr);
     }
-    draw_side(e.right, e.top + 1, 0, 1, height, g[2], b->color, b->rtmsg, b->rtmcolor, b->rtmjust, S_RIGHT);
-    draw_side(e.left + 1, e.bottom, 1, 0, width, g[4], b->color, b->lmsg, b->lmcolor, b->lmjust, S_BOTTOM);
-    draw_side(e.left, e.top + 1, 0, 1, height, g[6], b->color, b->ltmsg, b->ltmcolor, b->ltmjust, S_LEFT);
+    draw_side(e.right, e.top + 1, 0, 1, height, g[2], b->color, b->rtmsg, b->rtmcolor, b->rtmjust,
+              S_RIGHT);
+    draw_side(e.left + 1, e.bottom, 1, 0, width, g[4], b->color, b->lmsg, b->lmcolor, b->lmjust,
+              S_BOTTOM);
+    draw_side(e.left, e.top + 1, 0, 1, height, g[6], b->color, b->ltmsg, b->ltmcolor, b->ltmjust,
+              S_LEFT);
 }
 
 void draw_shadow(const WindowRec* w) {
@@ -150,8 +185,10 @@ void draw_shadow(const WindowRec* w) {
             if (!on_screen(x, y)) continue;
             uint8_t ch = 0;
             Cover c = cover(w, x, y, &ch);
-            if (c == C_SHADE) image_at(x, y) = shade(w, image_at(x, y));
-            else if (c == C_SHADECHAR) image_at(x, y) = tk_cell(ch, w->border->shadcolor);
+            if (c == C_SHADE)
+                image_at(x, y) = shade(w, image_at(x, y));
+            else if (c == C_SHADECHAR)
+                image_at(x, y) = tk_cell(ch, w->border->shadcolor);
         }
 }
 
@@ -193,7 +230,8 @@ void capture_save(WindowRec* w) {
     w->save_w = wdt;
     w->save_h = hgt;
     for (int y = 0; y < hgt; ++y)
-        for (int x = 0; x < wdt; ++x) w->save[size_t(y) * wdt + x] = image_at(f.left + x, f.top + y);
+        for (int x = 0; x < wdt; ++x)
+            w->save[size_t(y) * wdt + x] = image_at(f.left + x, f.top + y);
 }
 
 bool in_save(const WindowRec* u, int x, int y) {
@@ -226,7 +264,7 @@ int overlap(const WindowRec* lower, const WindowRec* upper) {
     return meet(fu, view_rect(lower)) ? 2 : 1;
 }
 
-}  // namespace
+} // namespace
 
 namespace tkwin {
 
@@ -243,7 +281,7 @@ void compute_levels() {
 // Batch depth, and whether a repaint is owed when the outermost batch ends (see Batch).
 int batch_depth = 0;
 bool flush_pending = false;
-}  // namespace tkwin
+} // namespace tkwin
 
 void tk_reset_compose() {
     tkwin::batch_depth = 0;
@@ -252,8 +290,10 @@ void tk_reset_compose() {
 
 namespace tkwin {
 void need_repaint() {
-    if (batch_depth > 0) flush_pending = true;
-    else tk_repaint_all();
+    if (batch_depth > 0)
+        flush_pending = true;
+    else
+        tk_repaint_all();
 }
 
 void show_window(WindowRec* w) {
@@ -293,13 +333,14 @@ void hide_window(WindowRec* w) {
     tk_cursor_update();
 }
 
-}  // namespace tkwin
+} // namespace tkwin
 
 void tk_repaint_all() {
     if (!output_live()) return;
     compute_levels();
     for (int y = 0; y < rows(); ++y)
-        for (int x = 0; x < cols(); ++x) image_at(x, y) = tk_background_cell(int16_t(x), int16_t(y));
+        for (int x = 0; x < cols(); ++x)
+            image_at(x, y) = tk_background_cell(int16_t(x), int16_t(y));
     for (WindowRec* w = ex_listhead; w; w = w->next) {
         if (!w->view->shown) continue;
         if (tk_fastsave) capture_save(w);
@@ -322,8 +363,10 @@ void tk_echo_rect(WindowRec* w, int16_t left, int16_t top, int16_t right, int16_
         for (int x = l; x <= r; ++x) {
             int sx = x + ox, sy = y + oy;
             if (!on_screen(sx, sy)) continue;
-            if (v->level < 2) image_at(sx, sy) = src[x];
-            else echo_from(w, sx, sy, src[x]);
+            if (v->level < 2)
+                image_at(sx, sy) = src[x];
+            else
+                echo_from(w, sx, sy, src[x]);
         }
     }
     tk_flush(int16_t(l + ox), int16_t(t + oy), int16_t(r + ox), int16_t(b + oy));
@@ -350,6 +393,8 @@ void tk_cursor_update() {
             if (c != C_NONE && c != C_CLEAR) show = false;
         }
     }
-    if (show) tk_show_cursor(true, int16_t(sx), int16_t(sy), o->view->curfirst, o->view->curlast);
-    else tk_show_cursor(false, 0, 0, 0, 0);
+    if (show)
+        tk_show_cursor(true, int16_t(sx), int16_t(sy), o->view->curfirst, o->view->curlast);
+    else
+        tk_show_cursor(false, 0, 0, 0, 0);
 }

@@ -7,8 +7,12 @@ namespace tkwin {
 
 // ---------------------------------------------------------------- geometry
 
-bool has_border(const WindowRec* w) { return w->border && w->border->type != kNoBorder; }
-uint8_t shadow_type(const WindowRec* w) { return w->border ? w->border->shadtype : 0; }
+bool has_border(const WindowRec* w) {
+    return w->border && w->border->type != kNoBorder;
+}
+uint8_t shadow_type(const WindowRec* w) {
+    return w->border ? w->border->shadtype : 0;
+}
 
 bool inside(const TkRect& r, int x, int y) {
     return x >= r.left && x <= r.right && y >= r.top && y <= r.bottom;
@@ -26,21 +30,29 @@ TkRect extent_of(int col, int row, int width, int height, bool border) {
 TkRect full_of(const TkRect& e, uint8_t shadow) {
     TkRect f = e;
     if (shadow) {
-        if (shadow & 2) f.left--; else f.right++;
-        if (shadow & 1) f.top--; else f.bottom++;
+        if (shadow & 2)
+            f.left--;
+        else
+            f.right++;
+        if (shadow & 1)
+            f.top--;
+        else
+            f.bottom++;
     }
     return f;
 }
 
 TkRect view_rect(const WindowRec* w) {
     const ViewRec* v = w->view;
-    return {v->column, v->row, int16_t(v->column + v->vwidth - 1), int16_t(v->row + v->vheight - 1)};
+    return {v->column, v->row, int16_t(v->column + v->vwidth - 1),
+            int16_t(v->row + v->vheight - 1)};
 }
 
 // The fit test of an open, move or border change.
 bool fits(int col, int row, int width, int height, bool border, uint8_t shadow) {
     TkRect f = full_of(extent_of(col, row, width, height, border), shadow);
-    if (f.left < 0 || f.top < 0 || f.right >= ex_crt_columns || f.bottom >= ex_crt_rows) return false;
+    if (f.left < 0 || f.top < 0 || f.right >= ex_crt_columns || f.bottom >= ex_crt_rows)
+        return false;
     // A shadow on the left or above keeps one more cell from the edge.
     int b = border ? 1 : 0;
     if (shadow && (shadow & 2) && col - b < 1) return false;
@@ -57,7 +69,8 @@ Cover cover(const WindowRec* u, int x, int y, uint8_t* shadow_char) {
     TkRect f = full_of(e, st);
     if (!inside(f, x, y)) return C_NONE;
     int dx = (st & 2) ? -1 : 1, dy = (st & 1) ? -1 : 1;
-    TkRect moved{int16_t(e.left + dx), int16_t(e.top + dy), int16_t(e.right + dx), int16_t(e.bottom + dy)};
+    TkRect moved{int16_t(e.left + dx), int16_t(e.top + dy), int16_t(e.right + dx),
+                 int16_t(e.bottom + dy)};
     if (!inside(moved, x, y)) return C_CLEAR;
     int vx = dx > 0 ? e.right + 1 : e.left - 1;
     int hy = dy > 0 ? e.bottom + 1 : e.top - 1;
@@ -74,7 +87,7 @@ uint16_t shade(const WindowRec* u, uint16_t cell) {
     return uint16_t((cell & 0xFF) | (attr << 8));
 }
 
-}  // namespace tkwin
+} // namespace tkwin
 
 using namespace tkwin;
 
@@ -82,4 +95,6 @@ TkRect tk_extent(const WindowRec* w) {
     const ViewRec* v = w->view;
     return extent_of(v->column, v->row, v->vwidth, v->vheight, has_border(w));
 }
-TkRect tk_full_extent(const WindowRec* w) { return full_of(tk_extent(w), shadow_type(w)); }
+TkRect tk_full_extent(const WindowRec* w) {
+    return full_of(tk_extent(w), shadow_type(w));
+}

@@ -22,7 +22,7 @@ struct GraphSaveRec {
 // ---------------------------------------------------------------- graphics save
 
 namespace {
-std::vector<GraphSaveRec*> live_saves;  // live graphics saves
+std::vector<GraphSaveRec*> live_saves; // live graphics saves
 void free_strips(GraphSaveRec* s) {
     while (s) {
         GraphSaveRec* n = s->next;
@@ -42,10 +42,11 @@ struct FullViewport {
     }
     ~FullViewport() { setviewport(saved.left, saved.top, saved.right, saved.bottom, saved.clip); }
 };
-}  // namespace
+} // namespace
 
 void tk_reset_graph_saves() {
-    for (GraphSaveRec* s : live_saves) free_strips(s);
+    for (GraphSaveRec* s : live_saves)
+        free_strips(s);
     std::vector<GraphSaveRec*>().swap(live_saves);
 }
 
@@ -99,7 +100,8 @@ int16_t g_restore(Graph_Save save) {
     if (!registered(save)) return tk_fail(E_RESTORE_SAVE);
     FullViewport full;
     s_hidepointer();
-    for (GraphSaveRec* s = save; s; s = s->next) putimage(s->left, s->top, s->data, COPY_PUT);
+    for (GraphSaveRec* s = save; s; s = s->next)
+        putimage(s->left, s->top, s->data, COPY_PUT);
     s_showpointer();
     return 0;
 }

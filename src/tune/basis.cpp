@@ -22,4 +22,4 @@ tuningbasis autotunebasis() {
     return b;
 }
 
-}  // namespace korval
+} // namespace korval

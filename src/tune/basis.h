@@ -15,4 +15,4 @@ struct tuningbasis {
 // AutoTune call does) and returns them as a model.
 tuningbasis autotunebasis();
 
-}  // namespace korval
+} // namespace korval

@@ -24,7 +24,11 @@ linfit regress(const std::vector<double>& y, const std::vector<double>& x,
         double sx = 0, sy = 0, sxx = 0, sxy = 0, syy = 0;
         for (std::size_t j = 0; j < n; ++j) {
             const double yy = y[j] - base, xx = x[j];
-            sx += xx; sy += yy; sxx += xx * xx; sxy += xx * yy; syy += yy * yy;
+            sx += xx;
+            sy += yy;
+            sxx += xx * xx;
+            sxy += xx * yy;
+            syy += yy * yy;
         }
         const double den = n * sxx - sx * sx;
         if (!(std::fabs(den) > 1e-300)) return f;
@@ -41,12 +45,22 @@ linfit regress(const std::vector<double>& y, const std::vector<double>& x,
     }
     // Normal equations of (1, t, x), solved by Cramer's rule on centred columns.
     double mt = 0, mx = 0, my = 0;
-    for (std::size_t j = 0; j < n; ++j) { mt += t[j]; mx += x[j]; my += y[j] - base; }
-    mt /= n; mx /= n; my /= n;
+    for (std::size_t j = 0; j < n; ++j) {
+        mt += t[j];
+        mx += x[j];
+        my += y[j] - base;
+    }
+    mt /= n;
+    mx /= n;
+    my /= n;
     double stt = 0, sxx = 0, stx = 0, sty = 0, sxy = 0;
     for (std::size_t j = 0; j < n; ++j) {
         const double tt = t[j] - mt, xx = x[j] - mx, yy = y[j] - base - my;
-        stt += tt * tt; sxx += xx * xx; stx += tt * xx; sty += tt * yy; sxy += xx * yy;
+        stt += tt * tt;
+        sxx += xx * xx;
+        stx += tt * xx;
+        sty += tt * yy;
+        sxy += xx * yy;
     }
     const double den = stt * sxx - stx * stx;
     if (!(std::fabs(den) > 1e-300 * (1 + stt * sxx))) return f;
@@ -73,8 +87,10 @@ void response(const std::vector<double>& u, std::size_t d, double a, double dt,
     double v = 0.0;
     for (std::size_t j = 1; j < n; ++j) {
         const double in = j >= d ? u[j - d] : 0.0;
-        if (a > 0.0) v += a * (in - v);
-        else v += dt * in;
+        if (a > 0.0)
+            v += a * (in - v);
+        else
+            v += dt * in;
         x[j] = v;
     }
 }
@@ -86,8 +102,12 @@ bool drifting(const fitdata& d) {
     const std::size_t n = d.step;
     if (n < 10) return false;
     double mt = 0, my = 0;
-    for (std::size_t j = 0; j < n; ++j) { mt += d.t[j]; my += d.pv[j]; }
-    mt /= n; my /= n;
+    for (std::size_t j = 0; j < n; ++j) {
+        mt += d.t[j];
+        my += d.pv[j];
+    }
+    mt /= n;
+    my /= n;
     double stt = 0, sty = 0;
     for (std::size_t j = 0; j < n; ++j) {
         stt += (d.t[j] - mt) * (d.t[j] - mt);
@@ -112,7 +132,8 @@ struct series {
     std::vector<double> y;
     double sy = 0, syy = 0;
 };
-linfit lagfit(const series& ys, double base, const std::vector<double>& u, std::size_t d, double a) {
+linfit lagfit(const series& ys, double base, const std::vector<double>& u, std::size_t d,
+              double a) {
     linfit f;
     const std::size_t n = ys.y.size();
     double v = 0.0, sx = 0, sxx = 0, sxy = 0;
@@ -122,7 +143,8 @@ linfit lagfit(const series& ys, double base, const std::vector<double>& u, std::
         sxx += v * v;
         sxy += v * ys.y[j];
     }
-    const double cxx = sxx - sx * sx / n, cxy = sxy - sx * ys.sy / n, cyy = ys.syy - ys.sy * ys.sy / n;
+    const double cxx = sxx - sx * sx / n, cxy = sxy - sx * ys.sy / n,
+                 cyy = ys.syy - ys.sy * ys.sy / n;
     if (!(cxx > 1e-300)) return f;
     f.gain = cxy / cxx;
     f.y0 = base + (ys.sy - f.gain * sx) / n;
@@ -136,7 +158,7 @@ struct candidate {
     double a = 0.0;
 };
 
-}  // namespace
+} // namespace
 
 fitresult fitmodel(const fitdata& data, modelkind kind, double dt, double pvrange) {
     fitresult r;
@@ -151,12 +173,15 @@ fitresult fitmodel(const fitdata& data, modelkind kind, double dt, double pvrang
 
     // Size of the response against the spread before the step.
     double pre = 0.0, prevar = 0.0;
-    for (std::size_t j = 0; j < data.step; ++j) pre += data.pv[j];
+    for (std::size_t j = 0; j < data.step; ++j)
+        pre += data.pv[j];
     pre /= data.step;
-    for (std::size_t j = 0; j < data.step; ++j) prevar += (data.pv[j] - pre) * (data.pv[j] - pre);
+    for (std::size_t j = 0; j < data.step; ++j)
+        prevar += (data.pv[j] - pre) * (data.pv[j] - pre);
     const double prestd = data.step >= 5 ? std::sqrt(prevar / (data.step - 1)) : 0.0;
     double span = 0.0;
-    for (std::size_t j = data.step; j < n; ++j) span = std::max(span, std::fabs(data.pv[j] - pre));
+    for (std::size_t j = data.step; j < n; ++j)
+        span = std::max(span, std::fabs(data.pv[j] - pre));
     if (span < 0.005 * range || span < 4.0 * prestd) {
         r.status = fitstatus::toosmall;
         return r;
@@ -168,7 +193,8 @@ fitresult fitmodel(const fitdata& data, modelkind kind, double dt, double pvrang
 
     // The dead time ends before the response has made 30 % of its largest excursion.
     std::size_t dmax = data.step;
-    while (dmax + 1 < n && std::fabs(data.pv[dmax] - pre) < 0.3 * span) ++dmax;
+    while (dmax + 1 < n && std::fabs(data.pv[dmax] - pre) < 0.3 * span)
+        ++dmax;
     dmax = dmax - data.step + 2;
 
     std::vector<double> u(n), t(n), x;
@@ -207,11 +233,17 @@ fitresult fitmodel(const fitdata& data, modelkind kind, double dt, double pvrang
         double c1 = cost(s1, f1), c2 = cost(s2, f2);
         for (int it = 0; it < 60 && hi - lo > 1e-7; ++it) {
             if (c1 < c2) {
-                hi = s2; s2 = s1; c2 = c1; f2 = f1;
+                hi = s2;
+                s2 = s1;
+                c2 = c1;
+                f2 = f1;
                 s1 = hi - g * (hi - lo);
                 c1 = cost(s1, f1);
             } else {
-                lo = s1; s1 = s2; c1 = c2; f1 = f2;
+                lo = s1;
+                s1 = s2;
+                c1 = c2;
+                f1 = f2;
                 s2 = lo + g * (hi - lo);
                 c2 = cost(s2, f2);
             }
@@ -241,12 +273,13 @@ fitresult fitmodel(const fitdata& data, modelkind kind, double dt, double pvrang
     r.response.resize(n);
     for (std::size_t j = 0; j < n; ++j)
         r.response[j] = best.f.y0 + best.f.slope * t[j] + best.f.gain * x[j];
-    double sse = 0.0;  // from the residuals themselves: the search's sums lose the last digits
-    for (std::size_t j = 0; j < n; ++j) sse += (data.pv[j] - r.response[j]) * (data.pv[j] - r.response[j]);
+    double sse = 0.0; // from the residuals themselves: the search's sums lose the last digits
+    for (std::size_t j = 0; j < n; ++j)
+        sse += (data.pv[j] - r.response[j]) * (data.pv[j] - r.response[j]);
     r.rmspct = std::sqrt(sse / n) / range * 100.0;
     r.samples = n;
     r.status = fitstatus::ok;
     return r;
 }
 
-}  // namespace korval
+} // namespace korval

@@ -17,9 +17,9 @@ enum class fitstatus { ok, nostep, toosmall, tooshort };
 struct fitresult {
     fitstatus status = fitstatus::nostep;
     processmodel model;
-    double rmspct = 0.0;           // RMS of the residual, % of the PV range
-    std::size_t samples = 0;       // samples the fit used
-    std::vector<double> response;  // the model's PV at each sample (empty unless ok)
+    double rmspct = 0.0;          // RMS of the residual, % of the PV range
+    std::size_t samples = 0;      // samples the fit used
+    std::vector<double> response; // the model's PV at each sample (empty unless ok)
 };
 
 // `dt` is the sample interval (the controller rate); `pvrange` the PV span. The response
@@ -31,7 +31,9 @@ fitresult fitmodel(const fitdata& d, modelkind kind, double dt, double pvrange);
 // The model's time constant from the fraction of the way to its target that one step of
 // `dt` covers, and back, as the plant's lag does it: dt / tau of the distance per step, in
 // sub-steps of at most 0.25 s when the controller rate is slower.
-inline double lagsubsteps(double dt) { return dt > 0.25 ? std::ceil(dt / 0.25) : 1.0; }
+inline double lagsubsteps(double dt) {
+    return dt > 0.25 ? std::ceil(dt / 0.25) : 1.0;
+}
 inline double stepoftau(double tau, double dt) {
     const double n = lagsubsteps(dt), a = dt / n / tau;
     if (n == 1.0) return a;
@@ -43,4 +45,4 @@ inline double tauofstep(double a, double dt) {
     return dt / n / (1.0 - std::pow(1.0 - a, 1.0 / n));
 }
 
-}  // namespace korval
+} // namespace korval

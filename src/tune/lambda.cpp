@@ -9,15 +9,21 @@
 
 bool useidentified = true;
 
-double lambda, tau, kp, settle, newp, newi, newd, spcutoff, ldcutoff, npm, ngm, pcf, gcf,
-    agglambda, suglambda, alv, umax, overflw, underflw;
+double lambda, tau, kp, settle, newp, newi, newd, spcutoff, ldcutoff, npm, ngm, pcf, gcf, agglambda,
+    suglambda, alv, umax, overflw, underflw;
 
 namespace {
 const double pi = 4.0 * std::atan(1.0);
 
-int selectedindex() { return curloop >= 0 && curloop <= 2 ? curloop : 0; }
-loopdef& selected() { return plant.loop[selectedindex()]; }
-const korval::processmodel& identifiedmodel() { return korval::identified[selectedindex()].model; }
+int selectedindex() {
+    return curloop >= 0 && curloop <= 2 ? curloop : 0;
+}
+loopdef& selected() {
+    return plant.loop[selectedindex()];
+}
+const korval::processmodel& identifiedmodel() {
+    return korval::identified[selectedindex()].model;
+}
 
 // The result windows are 70 cells wide; a line may not run into the next line on its row,
 // nor past the window, nor beyond 39 characters (its 40-character buffer with the end mark).
@@ -37,7 +43,7 @@ tuneline at(int row, tuneline l) {
     l.row = static_cast<int16_t>(row);
     return l;
 }
-}  // namespace
+} // namespace
 
 std::string tunefmt(const char* label, double value, int width, int prec, const char* suffix,
                     int room) {
@@ -61,9 +67,13 @@ std::string tunefmt(const char* label, double value, int width, int prec, const 
     return out;
 }
 
-bool usingidentified() { return useidentified && korval::identified[selectedindex()].valid; }
+bool usingidentified() {
+    return useidentified && korval::identified[selectedindex()].valid;
+}
 
-double tunedeadtime() { return usingidentified() ? identifiedmodel().theta : selected().procdb; }
+double tunedeadtime() {
+    return usingidentified() ? identifiedmodel().theta : selected().procdb;
+}
 
 void othertuning() {
     const double t = usingidentified() ? identifiedmodel().tau : selected().proctc;
@@ -164,7 +174,8 @@ std::vector<tuneline> otherblock() {
         at(7, line(2, 35, "Phase Cross Freq  : ", pcf)),
         at(7, line(35, 0, "Gain Cross Freq   : ", gcf)),
     };
-    for (auto& l : newoldblock()) b.push_back(l);
+    for (auto& l : newoldblock())
+        b.push_back(l);
     return b;
 }
 
@@ -178,7 +189,8 @@ std::vector<tuneline> levelblock() {
         at(7, line(2, 35, "Time to OverFlow  : ", overflw, 5, 0, " secs")),
         at(7, line(35, 0, "Time to Empty     : ", underflw, 5, 0, " secs")),
     };
-    for (auto& l : newoldblock()) b.push_back(l);
+    for (auto& l : newoldblock())
+        b.push_back(l);
     return b;
 }
 
@@ -211,8 +223,17 @@ std::vector<tuneline> newoldblock() {
 unsigned putnewtuning() {
     loopdef& l = selected();
     unsigned kept = 0;
-    if (std::isfinite(newp)) l.p = newp; else kept |= keptp;
-    if (std::isfinite(newi)) l.i = newi; else kept |= kepti;
-    if (std::isfinite(newd)) l.d = newd; else kept |= keptd;
+    if (std::isfinite(newp))
+        l.p = newp;
+    else
+        kept |= keptp;
+    if (std::isfinite(newi))
+        l.i = newi;
+    else
+        kept |= kepti;
+    if (std::isfinite(newd))
+        l.d = newd;
+    else
+        kept |= keptd;
     return kept;
 }

@@ -9,18 +9,18 @@
 #include "sim/plant.h"
 
 // The tuning state; every auto-tune call recomputes it from the selected loop.
-extern double lambda;     // lambda under evaluation, seconds
-extern double tau;        // first order: process time constant; level: integral time
-extern double kp;         // first order: PV units per % output; level: level units per s per %
-extern double settle;     // settling time
-extern double newp, newi, newd;  // proposed settings, in the loop's unit system once shown
-extern double spcutoff, ldcutoff;  // setpoint and load cut-off periods, seconds
-extern double npm, ngm;   // nominal phase margin (degrees) and gain margin
-extern double pcf, gcf;   // phase and gain crossover frequencies, degrees per second
-extern double agglambda;  // first order: aggressive lambda; level: suggested lambda
-extern double suglambda;  // first order: suggested lambda
-extern double alv;        // level: allowed level variation
-extern double umax;       // level: assumed load change
+extern double lambda; // lambda under evaluation, seconds
+extern double tau;    // first order: process time constant; level: integral time
+extern double kp;     // first order: PV units per % output; level: level units per s per %
+extern double settle; // settling time
+extern double newp, newi, newd;   // proposed settings, in the loop's unit system once shown
+extern double spcutoff, ldcutoff; // setpoint and load cut-off periods, seconds
+extern double npm, ngm;           // nominal phase margin (degrees) and gain margin
+extern double pcf, gcf;           // phase and gain crossover frequencies, degrees per second
+extern double agglambda;          // first order: aggressive lambda; level: suggested lambda
+extern double suglambda;          // first order: suggested lambda
+extern double alv;                // level: allowed level variation
+extern double umax;               // level: assumed load change
 extern double overflw, underflw;  // level: seconds to overflow / to run empty
 
 // The model the results come from: the one a bump test identified for the selected loop when
@@ -31,20 +31,20 @@ bool usingidentified();
 double tunedeadtime();
 
 // First-order loops (the selected loop, plant.loop[curloop]).
-void othertuning();  // starting values, then otherpid
-void otherpid();     // every result from lambda
+void othertuning(); // starting values, then otherpid
+void otherpid();    // every result from lambda
 
 // Level loop (selected loop L; the flow loop is always plant.loop[2]).
-void leveltuning();    // starting values, kp and the suggested lambda, then levelpid
-void levelpid();       // the results that follow lambda, alv and umax
-void levelsuggest();   // agglambda from alv, umax and kp
+void leveltuning();  // starting values, kp and the suggested lambda, then levelpid
+void levelpid();     // the results that follow lambda, alv and umax
+void levelsuggest(); // agglambda from alv, umax and kp
 
 // One line of a result block: window cell and text (never longer than its place allows).
 struct tuneline {
     int16_t col;
     int16_t row;
     std::string text;
-    int16_t room;  // cells the line may take: up to the next line on its row or the edge
+    int16_t room; // cells the line may take: up to the next line on its row or the edge
 };
 
 // The result block of each dialog, followed by the new-and-old lines (rows 9 to 11).

@@ -10,15 +10,19 @@ namespace korval {
 // A saved plant (records, valve curves, sine counters, generator and the step's hidden
 // state: delay lines, stiction counts). Held on the heap: the delay lines are large.
 class plantcopy {
-public:
+  public:
     plantcopy() : s_(std::make_unique<simsnapshot>(sim_save())) {}
     const simsnapshot& snapshot() const { return *s_; }
 
-private:
+  private:
     std::unique_ptr<simsnapshot> s_;
 };
 
-inline plantcopy saveplant() { return plantcopy(); }
-inline void restoreplant(const plantcopy& c) { sim_restore(c.snapshot()); }
+inline plantcopy saveplant() {
+    return plantcopy();
+}
+inline void restoreplant(const plantcopy& c) {
+    sim_restore(c.snapshot());
+}
 
-}  // namespace korval
+} // namespace korval

@@ -25,7 +25,8 @@ bool rununtil(int n, double band, double hold, responsemeter* m) {
     const double dt = plant.tloop;
     // Six times the rest it has to show, within the bounds of a step count.
     const double want = std::ceil(6.0 * hold / dt);
-    const int most = static_cast<int>(std::clamp(want, double(kPreviewMinSteps), double(kPreviewMaxSteps)));
+    const int most =
+        static_cast<int>(std::clamp(want, double(kPreviewMinSteps), double(kPreviewMaxSteps)));
     double t = 0.0, lastout = 0.0;
     for (int k = 0; k < most; ++k) {
         plantsim();
@@ -51,7 +52,7 @@ void puttuning(loopdef& l, const pidsettings& s) {
     }
 }
 
-}  // namespace
+} // namespace
 
 previewfigures previewtuning(int n, const pidsettings& s, double scale) {
     previewfigures f;
@@ -65,7 +66,7 @@ previewfigures previewtuning(int n, const pidsettings& s, double scale) {
     puttuning(l, s);
     const double range = std::fabs(l.pvhi - l.pvlo);
     const double hold = 2.0 * (std::isfinite(scale) && scale > 0.0 ? scale : 10.0);
-    rununtil(n, 0.002 * range, hold, nullptr);  // to rest at the setpoint
+    rununtil(n, 0.002 * range, hold, nullptr); // to rest at the setpoint
     const plantcopy rest = saveplant();
 
     // The setpoint steps the way that gives the output the more room: a rising setpoint
@@ -91,8 +92,8 @@ previewfigures previewtuning(int n, const pidsettings& s, double scale) {
 
     // Load step from the same rest: the output jumps away from its nearer limit.
     restoreplant(rest);
-    const double jump = kPreviewStep * std::fabs(l.pohi - l.polo) *
-                        (l.po > (l.pohi + l.polo) / 2 ? -1.0 : 1.0);
+    const double jump =
+        kPreviewStep * std::fabs(l.pohi - l.polo) * (l.po > (l.pohi + l.polo) / 2 ? -1.0 : 1.0);
     l.lastpo = l.po;
     l.po += jump;
     responsemeter ml;
@@ -108,8 +109,9 @@ previewfigures previewtuning(int n, const pidsettings& s, double scale) {
 
 std::vector<previewfigures> previewrules(int n, const std::vector<rulerow>& rows, double scale) {
     std::vector<previewfigures> out;
-    for (const rulerow& r : rows) out.push_back(r.valid ? previewtuning(n, r.s, scale) : previewfigures{});
+    for (const rulerow& r : rows)
+        out.push_back(r.valid ? previewtuning(n, r.s, scale) : previewfigures{});
     return out;
 }
 
-}  // namespace korval
+} // namespace korval

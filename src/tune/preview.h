@@ -11,14 +11,14 @@
 namespace korval {
 
 struct previewfigures {
-    bool valid = false;       // false: the row had no settings to try
-    double overshoot = 0.0;   // % of the setpoint step
-    bool settled = false;     // the setpoint response came within 2 % and stayed
-    double settle = 0.0;      // 2 % settling time, seconds
-    double iae = 0.0;         // IAE of the setpoint response, PV units x seconds
-    double peak = 0.0;        // largest deviation after the load step, PV units
-    double loadiae = 0.0;     // IAE of the load response
-    bool recovered = false;   // back within 2 % of the PV range and stayed
+    bool valid = false;     // false: the row had no settings to try
+    double overshoot = 0.0; // % of the setpoint step
+    bool settled = false;   // the setpoint response came within 2 % and stayed
+    double settle = 0.0;    // 2 % settling time, seconds
+    double iae = 0.0;       // IAE of the setpoint response, PV units x seconds
+    double peak = 0.0;      // largest deviation after the load step, PV units
+    double loadiae = 0.0;   // IAE of the load response
+    bool recovered = false; // back within 2 % of the PV range and stayed
 };
 
 // `scale` is the model's time scale in seconds (time constant plus dead time plus lambda):
@@ -26,12 +26,11 @@ struct previewfigures {
 // half as long as it took to get there); no part runs longer than twelve times the scale,
 // and never fewer than 2,000 nor more than 12,000 steps (the table stays well under 50 ms).
 previewfigures previewtuning(int loop, const pidsettings& s, double scale);
-std::vector<previewfigures> previewrules(int loop, const std::vector<rulerow>& rows,
-                                         double scale);
+std::vector<previewfigures> previewrules(int loop, const std::vector<rulerow>& rows, double scale);
 
 // The load step is a step of the loop's own output: in a velocity-form controller the output
 // is the integrator, so a jump of it acts exactly as a load at the process input.
 constexpr double kPreviewStep = 0.10;
 constexpr int kPreviewMinSteps = 2000, kPreviewMaxSteps = 12000;
 
-}  // namespace korval
+} // namespace korval

@@ -26,4 +26,4 @@ struct rulerow {
 // n/a. SIMC takes the tight choice tau_c = theta, or lambda when there is no dead time.
 std::vector<rulerow> tuningrules(const processmodel& m, double lambda);
 
-}  // namespace korval
+} // namespace korval

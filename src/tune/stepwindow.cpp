@@ -23,14 +23,16 @@ stepwindow laststep(const loophistory& h, double porange) {
     }
     if (step == 0) return w;
     std::size_t last = step;
-    while (last + 1 < h.size() && h.at(last + 1).status == 0) ++last;
+    while (last + 1 < h.size() && h.at(last + 1).status == 0)
+        ++last;
     const std::size_t after = last - step + 1;
     // The samples before the step show where the process stood and where it was heading;
     // the fit is driven by the recorded output, so an output that moved a little there (a
     // loop in AUTO until the step) is no harm. An earlier step ends them.
     const std::size_t most = std::min(kMaxBefore, std::max<std::size_t>(after / 4, 1));
     std::size_t first = step - 1;
-    while (first > 0 && step - first < most && std::fabs(h.at(first).po - h.at(first - 1).po) < size)
+    while (first > 0 && step - first < most &&
+           std::fabs(h.at(first).po - h.at(first - 1).po) < size)
         --first;
     w.found = true;
     w.first = first;
@@ -77,4 +79,4 @@ fitdata windowdata(const loophistory& h, const stepwindow& w) {
     return d;
 }
 
-}  // namespace korval
+} // namespace korval

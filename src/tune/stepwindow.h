@@ -13,8 +13,8 @@ constexpr double kStepFraction = 0.01;
 
 struct stepwindow {
     bool found = false;
-    std::size_t first = 0, last = 0;  // history indexes, both included
-    std::size_t step = 0;             // first sample that carries the new output
+    std::size_t first = 0, last = 0; // history indexes, both included
+    std::size_t step = 0;            // first sample that carries the new output
 };
 
 // The last change of at least 1 % of `porange` between two samples, made with the loop in
@@ -31,8 +31,8 @@ stepwindow typedwindow(const loophistory& h, double t0, double t1, double porang
 // The samples of a window as plain series.
 struct fitdata {
     std::vector<double> t, pv, po;
-    std::size_t step = 0;  // index into the series
+    std::size_t step = 0; // index into the series
 };
 fitdata windowdata(const loophistory& h, const stepwindow& w);
 
-}  // namespace korval
+} // namespace korval

@@ -72,7 +72,8 @@ void responsetracker::watch(const plantdef& plant) {
 }
 
 void responsetracker::forget() {
-    for (loopstate& l : loops_) l = loopstate{};
+    for (loopstate& l : loops_)
+        l = loopstate{};
     watching_ = false;
 }
 

@@ -13,7 +13,14 @@ namespace korval {
 // What started a loop's response: its own setpoint (AUTO) or output (MANL), or a load from
 // outside it: another loop's output changed, or a pump went on or off.
 enum class responsesource : int8_t {
-    none, setpoint, output, levelvalve, recirculation, flowvalve, inletpump, outletpump
+    none,
+    setpoint,
+    output,
+    levelvalve,
+    recirculation,
+    flowvalve,
+    inletpump,
+    outletpump
 };
 
 // "setpoint change", "output step", "load: LIC1000 output", "load: recirculation (PIC2000)",

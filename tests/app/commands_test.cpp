@@ -13,12 +13,12 @@
 #include "../common/files.h"
 #include "../common/test_dir.h"
 #include "app/app.h"
-#include "started.h"
 #include "files/datalog.h"
 #include "platform/headless.h"
 #include "platform/host.h"
 #include "platform/video.h"
 #include "sim/globals.h"
+#include "started.h"
 #include "toolkit/events.h"
 
 namespace {
@@ -43,7 +43,8 @@ std::string start(std::vector<std::string> args = {}, bool guard = true, bool he
     setenv("KORVAL_SEED", "1", 1);
     args.insert(args.begin(), "korval");
     std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
+    for (std::string& a : args)
+        argv.push_back(a.data());
     argv.push_back(nullptr);
     EXPECT_EQ(startup(static_cast<int>(args.size()), argv.data()), -1);
     if (guard) pc::host_set_quit_hook(inputranout);
@@ -71,21 +72,27 @@ int logrows(const std::string& text) {
     const size_t data = text.find("[Data]\r\n");
     if (data == std::string::npos) return -1;
     int rows = 0;
-    for (size_t i = data + 8; i < text.size(); ++i) rows += text[i] == '\n';
+    for (size_t i = data + 8; i < text.size(); ++i)
+        rows += text[i] == '\n';
     return rows;
 }
 
-bool rowsshow(const std::string& dump, const char* text) { return dump.find(text) != std::string::npos; }
-}  // namespace
+bool rowsshow(const std::string& dump, const char* text) {
+    return dump.find(text) != std::string::npos;
+}
+} // namespace
 
 TEST(Commands, RefusedWhileRunningLeaveTheScreenAlone) {
     start();
     togglesim();
     ASSERT_EQ(simulate, 1);
-    struct Case { uint16_t code; const char* what; } cases[] = {
-        {BTN_LOOP, "Loop"},  {BTN_TUNING, "Tuning"}, {BTN_LIMITS, "Limits"}, {BTN_SETUP, "Setup"},
-        {BTN_READ, "Read"},  {BTN_SAVE, "Save"},   {BTN_RESET, "Reset"},  {BTN_ABOUT, "About"},
-        {KEY_F1, "Help"},  {KEY_ALT_V, "Alt-V"},  {KEY_ALT_A, "AutoTune"},
+    struct Case {
+        uint16_t code;
+        const char* what;
+    } cases[] = {
+        {BTN_LOOP, "Loop"}, {BTN_TUNING, "Tuning"}, {BTN_LIMITS, "Limits"},  {BTN_SETUP, "Setup"},
+        {BTN_READ, "Read"}, {BTN_SAVE, "Save"},     {BTN_RESET, "Reset"},    {BTN_ABOUT, "About"},
+        {KEY_F1, "Help"},   {KEY_ALT_V, "Alt-V"},   {KEY_ALT_A, "AutoTune"},
     };
     const std::vector<uint8_t> before = screen();
     for (const Case& c : cases) {
@@ -104,9 +111,9 @@ TEST(Commands, BeforeTheFirstEventOnlyOverviewIsGrayed) {
     start();
     // Normal buttons are blue (1), grayed ones light grey (7); pixels inside the labels' rows.
     const auto at = testutil::pixel;
-    EXPECT_EQ(at(39 * 8 + 2, 19 * 14), 7);  // OVERVIEW
-    EXPECT_EQ(at(27 * 8, 19 * 14), 1);      // LIC1000
-    EXPECT_EQ(at(39 * 8 + 2, 21 * 14), 1);  // GRAPH
+    EXPECT_EQ(at(39 * 8 + 2, 19 * 14), 7); // OVERVIEW
+    EXPECT_EQ(at(27 * 8, 19 * 14), 1);     // LIC1000
+    EXPECT_EQ(at(39 * 8 + 2, 21 * 14), 1); // GRAPH
 }
 
 TEST(Commands, LockoutRefusesSetupAndAutoTuneWhenStopped) {
@@ -124,7 +131,7 @@ struct PageCase {
     const char* title;
 };
 class TypedAhead : public ::testing::TestWithParam<PageCase> {};
-}  // namespace
+} // namespace
 
 // Each page in a process of its own: a started program cannot be started again.
 TEST_P(TypedAhead, KeysWaitingWhenThePageOpensAreDropped) {
@@ -132,12 +139,13 @@ TEST_P(TypedAhead, KeysWaitingWhenThePageOpensAreDropped) {
     // read or dropped, so the dump shows whether the page survived them.
     const PageCase c = GetParam();
     const std::string dir = start();
-    for (int key : {KEY_ESC, KEY_ENTER, int('x'), KEY_ESC}) pc::headless_key(key);
+    for (int key : {KEY_ESC, KEY_ENTER, int('x'), KEY_ESC})
+        pc::headless_key(key);
     ASSERT_TRUE(loadscript("wait 0.05\ntext page.txt\nkey Enter\n"));
     EXPECT_TRUE(dispatch(c.code));
     EXPECT_TRUE(pc::headless_script_done());
     EXPECT_TRUE(rowsshow(read_file(dir + "/page.txt"), c.title));
-    EXPECT_FALSE(k_ready());  // nothing typed ahead is left for the main window either
+    EXPECT_FALSE(k_ready()); // nothing typed ahead is left for the main window either
 }
 INSTANTIATE_TEST_SUITE_P(Pages, TypedAhead,
                          ::testing::Values(PageCase{KEY_F1, "[ GENERAL HELP ]"},
@@ -164,20 +172,20 @@ TEST(Exit, AltXWhileLoggingClosesTheLogAndTheWindows) {
     togglesim();
     ASSERT_TRUE(loadscript("wait 1\nkey Alt-X\n"));
     mainloop();
-    EXPECT_EQ(simulate, 1);  // Alt-X acts while running
+    EXPECT_EQ(simulate, 1); // Alt-X acts while running
     EXPECT_GT(ctrlogpts, 20);
     EXPECT_LT(ctrlogpts, 1000);
     finishrun();
     EXPECT_EQ(lfp, nullptr);
     EXPECT_EQ(logrows(read_file(dir + "/exit.log")), ctrlogpts);
-    EXPECT_EQ(pc::video_get_mode(), 3);  // the screen the program found
+    EXPECT_EQ(pc::video_get_mode(), 3); // the screen the program found
 }
 
 namespace {
 // Checked as the process ends: the run must have ended as Exit ends it.
 void endedasexit() {
-    if (lfp != nullptr) std::_Exit(4);          // log still open
-    if (pc::video_get_mode() != 3) std::_Exit(5);  // windows not closed
+    if (lfp != nullptr) std::_Exit(4);            // log still open
+    if (pc::video_get_mode() != 3) std::_Exit(5); // windows not closed
     std::FILE* f = std::fopen("ended", "wb");
     if (f) std::fclose(f);
 }
@@ -188,20 +196,23 @@ void quitinside(uint16_t code, const char* message) {
     start({}, false, true);
     startlog("quit.log", 100);
     std::atexit(endedasexit);
-    if (message) waitmessage(message);
-    else dispatch(code);
-    std::_Exit(6);  // the window returned: nobody ended the run
+    if (message)
+        waitmessage(message);
+    else
+        dispatch(code);
+    std::_Exit(6); // the window returned: nobody ended the run
 }
-}  // namespace
+} // namespace
 
 TEST(Quit, InputEndingInsideAWindowEndsTheRunAsExit) {
-    struct Case { uint16_t code; const char* message; const char* what; } cases[] = {
-        {KEY_F1, nullptr, "help page"},
-        {BTN_ABOUT, nullptr, "About"},
-        {KEY_ALT_V, nullptr, "valve table"},
-        {BTN_LOOP, nullptr, "Loop dialog"},
-        {BTN_SETUP, nullptr, "Setup dialog"},
-        {0, "File Not Found!", "message box"},
+    struct Case {
+        uint16_t code;
+        const char* message;
+        const char* what;
+    } cases[] = {
+        {KEY_F1, nullptr, "help page"},       {BTN_ABOUT, nullptr, "About"},
+        {KEY_ALT_V, nullptr, "valve table"},  {BTN_LOOP, nullptr, "Loop dialog"},
+        {BTN_SETUP, nullptr, "Setup dialog"}, {0, "File Not Found!", "message box"},
     };
     for (const Case& c : cases) {
         const std::string made = testutil::test_dir("korval_quit");
@@ -209,6 +220,6 @@ TEST(Quit, InputEndingInsideAWindowEndsTheRunAsExit) {
         ASSERT_EQ(chdir(made.c_str()), 0);
         EXPECT_EXIT(quitinside(c.code, c.message), ::testing::ExitedWithCode(0), "") << c.what;
         EXPECT_EQ(access("ended", F_OK), 0) << c.what;
-        EXPECT_EQ(logrows(read_file("quit.log")), 0) << c.what;  // header complete, no rows
+        EXPECT_EQ(logrows(read_file("quit.log")), 0) << c.what; // header complete, no rows
     }
 }

@@ -7,28 +7,32 @@
 #include <vector>
 
 #include "app/app.h"
-#include "started.h"
 #include "display/gwin.h"
 #include "display/overview.h"
 #include "platform/graphics.h"
 #include "platform/video.h"
 #include "sim/globals.h"
 #include "sim/plant.h"
+#include "started.h"
 
 namespace {
 using apptest::pixel;
-int at(int x, int y) { return pixel(x, y); }
+int at(int x, int y) {
+    return pixel(x, y);
+}
 
 class Overview : public ::testing::Test {
-protected:
-    void SetUp() override {
-        apptest::start_program();
-    }
+  protected:
+    void SetUp() override { apptest::start_program(); }
 };
-}  // namespace
+} // namespace
 
 TEST_F(Overview, EachHotSpotTogglesOnlyStrictlyInsideItsSquare) {
-    struct Spot { const char* what; int cx, cy; int16_t* state; } spots[] = {
+    struct Spot {
+        const char* what;
+        int cx, cy;
+        int16_t* state;
+    } spots[] = {
         {"inlet pump", oleft + 40, otop + 47, &plant.pump1},
         {"outlet pump", oright - 253, obottom - 18, &plant.pump2},
         {"level valve", oleft + 140, otop + 40, &plant.loop[0].status},
@@ -56,7 +60,7 @@ TEST_F(Overview, EachHotSpotTogglesOnlyStrictlyInsideItsSquare) {
     plant.pump1 = 7;
     mcur(oleft + 40, otop + 47);
     EXPECT_EQ(plant.pump1, 0);
-    EXPECT_EQ(at(oleft + 50, otop + 47), 4);  // redrawn red
+    EXPECT_EQ(at(oleft + 50, otop + 47), 4); // redrawn red
 }
 
 TEST_F(Overview, ZeroLevelSpanShowsAnEmptyTank) {
@@ -77,16 +81,20 @@ TEST_F(Overview, ZeroLevelSpanShowsAnEmptyTank) {
 std::vector<int> band(int left, int top, int right, int bottom) {
     std::vector<int> px;
     for (int y = top; y <= bottom; ++y)
-        for (int x = left; x <= right; ++x) px.push_back(at(x, y));
+        for (int x = left; x <= right; ++x)
+            px.push_back(at(x, y));
     return px;
 }
 
 TEST_F(Overview, LevelsBeyondTheSpanStayInsideTheTank) {
-    const std::vector<int> outside_before = band(0, 0, 639, otop + 11);  // status rows, pipes
-    struct Case { double pvlo, pvhi, pv; int green_rows; } cases[] = {
-        {50.0, 200.0, 200.0, 174},  // a lower limit above 0: pv / span is 4/3
-        {0.0, 200.0, 500.0, 174},   // a value past the range
-        {0.0, 200.0, -50.0, 0},     // below nothing
+    const std::vector<int> outside_before = band(0, 0, 639, otop + 11); // status rows, pipes
+    struct Case {
+        double pvlo, pvhi, pv;
+        int green_rows;
+    } cases[] = {
+        {50.0, 200.0, 200.0, 174}, // a lower limit above 0: pv / span is 4/3
+        {0.0, 200.0, 500.0, 174},  // a value past the range
+        {0.0, 200.0, -50.0, 0},    // below nothing
     };
     for (const Case& c : cases) {
         plant.loop[0].pvlo = c.pvlo;
@@ -94,7 +102,8 @@ TEST_F(Overview, LevelsBeyondTheSpanStayInsideTheTank) {
         plant.loop[0].pv = c.pv;
         updoview(&plant);
         int green = 0;
-        for (int y = obottom - 184; y <= obottom - 11; ++y) green += at(oleft + 275, y) == 2;
+        for (int y = obottom - 184; y <= obottom - 11; ++y)
+            green += at(oleft + 275, y) == 2;
         EXPECT_EQ(green, c.green_rows) << c.pv;
         const std::vector<int> outside = band(0, 0, 639, otop + 11);
         for (size_t i = 0; i < outside.size(); ++i)
@@ -103,7 +112,7 @@ TEST_F(Overview, LevelsBeyondTheSpanStayInsideTheTank) {
                               << outside_before[i] << ", is " << outside[i];
                 break;
             }
-        EXPECT_EQ(at(oleft + 275, obottom - 10), 15) << c.pv;  // the tank's bottom line
+        EXPECT_EQ(at(oleft + 275, obottom - 10), 15) << c.pv; // the tank's bottom line
     }
 }
 

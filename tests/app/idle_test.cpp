@@ -10,10 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
-#include "started.h"
 #include "../common/text.h"
 #include "../files/scratch.h"
+#include "app/app.h"
 #include "display/shell.h"
 #include "files/datalog.h"
 #include "platform/host.h"
@@ -21,15 +20,18 @@
 #include "sim/history.h"
 #include "sim/model.h"
 #include "sim/plant.h"
+#include "started.h"
 
 namespace {
 uclock_t fake_now = 0;
-uclock_t fakeclock() { return fake_now; }
+uclock_t fakeclock() {
+    return fake_now;
+}
 
 using testutil::cells;
 
 class Idle : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         setenv("KORVAL_SEED", "1", 1);
         apptest::start_program(&dir);
@@ -47,7 +49,8 @@ protected:
         EXPECT_TRUE(pc::host_write_text(path));
         std::ifstream in(path);
         std::string line;
-        for (int r = 0; r <= row; ++r) std::getline(in, line);
+        for (int r = 0; r <= row; ++r)
+            std::getline(in, line);
         return line;
     }
     // The started program's directory goes with the test, with the files written into it.
@@ -59,38 +62,43 @@ protected:
     }
     std::string dir;
 };
-}  // namespace
+} // namespace
 
 TEST_F(Idle, StoppedDoesNothing) {
-    for (int i = 0; i < 5; ++i) tickafter(100000);
+    for (int i = 0; i < 5; ++i)
+        tickafter(100000);
     EXPECT_EQ(clkcnt, 0u);
     EXPECT_EQ(plant.loop[0].gbuffndx, 0);
 }
 
 TEST_F(Idle, OneStepWhenMoreThanTimefacHasPassed) {
     togglesim();
-    tickafter(1);  // the first step comes at once: the previous one ended long ago
+    tickafter(1); // the first step comes at once: the previous one ended long ago
     EXPECT_EQ(clkcnt, 1u);
     const uclock_t end = fake_now;
-    struct Case { uclock_t after; uint32_t steps; } cases[] = {
-        {0, 1},       // the clock has not moved
-        {24999, 1},   // 24.999 ms since the step ended
-        {1, 1},       // exactly 25 ms: not more
-        {1, 2},       // 25.001 ms
-        {25000, 2},   // exactly 25 ms after that step
+    struct Case {
+        uclock_t after;
+        uint32_t steps;
+    } cases[] = {
+        {0, 1},     // the clock has not moved
+        {24999, 1}, // 24.999 ms since the step ended
+        {1, 1},     // exactly 25 ms: not more
+        {1, 2},     // 25.001 ms
+        {25000, 2}, // exactly 25 ms after that step
         {5, 3},
     };
     for (const Case& c : cases) {
         tickafter(c.after);
         EXPECT_EQ(clkcnt, c.steps) << "at " << fake_now - end;
     }
-    EXPECT_DOUBLE_EQ(elapsed, 2 * plant.tloop);  // the count before this call's step
+    EXPECT_DOUBLE_EQ(elapsed, 2 * plant.tloop); // the count before this call's step
 }
 
 TEST_F(Idle, TimefacZeroStepsWheneverTheClockMoves) {
     plant.timefac = 0;
     togglesim();
-    for (int i = 0; i < 10; ++i) tickafter(1);
+    for (int i = 0; i < 10; ++i)
+        tickafter(1);
     tickafter(0);
     EXPECT_EQ(clkcnt, 10u);
 }
@@ -108,40 +116,44 @@ TEST_F(Idle, ZoomTwoSamplesOnTheFirstStepThenEverySecond) {
 
 TEST_F(Idle, RealTimeContinuesAcrossAStop) {
     togglesim();
-    for (int i = 0; i < 100; ++i) tickafter(100000);  // 10 s running
+    for (int i = 0; i < 100; ++i)
+        tickafter(100000); // 10 s running
     EXPECT_DOUBLE_EQ(relapsed, 10.0);
     togglesim();
-    fake_now += 60000000u;  // a minute stopped
+    fake_now += 60000000u; // a minute stopped
     tickafter(1);
     EXPECT_DOUBLE_EQ(relapsed, 10.0);
     togglesim();
-    for (int i = 0; i < 50; ++i) tickafter(100000);
+    for (int i = 0; i < 50; ++i)
+        tickafter(100000);
     EXPECT_DOUBLE_EQ(relapsed, 15.0);
     EXPECT_NE(screenrow(1).find("Real Time:  00:00:15"), std::string::npos) << screenrow(1);
 }
 
 TEST_F(Idle, RealTimeWrapsAfter2To32Microseconds) {
     togglesim();
-    tickafter(4294000000u);  // 4294 s
+    tickafter(4294000000u); // 4294 s
     EXPECT_DOUBLE_EQ(relapsed, 4294.0);
     const uint32_t steps = clkcnt;
-    tickafter(967296u + 500000u);  // 4294.967296 s + 0.5 s
+    tickafter(967296u + 500000u); // 4294.967296 s + 0.5 s
     EXPECT_DOUBLE_EQ(relapsed, 0.0);
-    EXPECT_EQ(clkcnt, steps + 1);  // pacing goes on across the wrap
+    EXPECT_EQ(clkcnt, steps + 1); // pacing goes on across the wrap
     tickafter(30000);
     EXPECT_EQ(clkcnt, steps + 2);
 }
 
 TEST_F(Idle, ResetZeroesTimesAndTraces) {
     togglesim();
-    for (int i = 0; i < 20; ++i) tickafter(30000);
+    for (int i = 0; i < 20; ++i)
+        tickafter(30000);
     togglesim();
     resetsimtime();
     EXPECT_EQ(clkcnt, 0u);
     EXPECT_EQ(sim_time, 0u);
     EXPECT_DOUBLE_EQ(elapsed, 0.0);
     EXPECT_DOUBLE_EQ(relapsed, 0.0);
-    for (const loopdef& loop : plant.loop) EXPECT_EQ(loop.gbuffndx, 0);
+    for (const loopdef& loop : plant.loop)
+        EXPECT_EQ(loop.gbuffndx, 0);
     EXPECT_NE(screenrow(2).find("Simulation Time:  00:00:00"), std::string::npos) << screenrow(2);
 }
 
@@ -179,7 +191,8 @@ TEST_F(Idle, LogOfFiveRowsCountsDownThenEnds) {
 TEST_F(Idle, EveryStepIsRecordedAndATimeResetClearsTheHistory) {
     korval::clearhistory();
     togglesim();
-    for (int k = 0; k < 5; ++k) tickafter(30000);
+    for (int k = 0; k < 5; ++k)
+        tickafter(30000);
     togglesim();
     ASSERT_EQ(clkcnt, 5u);
     for (int n = 0; n < 3; ++n) {
@@ -193,14 +206,17 @@ TEST_F(Idle, EveryStepIsRecordedAndATimeResetClearsTheHistory) {
     }
     korval::identified[1].valid = true;
     resetsimtime();
-    for (int n = 0; n < 3; ++n) EXPECT_EQ(korval::history[n].size(), 0u);
-    EXPECT_TRUE(korval::identified[1].valid);  // a time reset keeps the model
+    for (int n = 0; n < 3; ++n)
+        EXPECT_EQ(korval::history[n].size(), 0u);
+    EXPECT_TRUE(korval::identified[1].valid); // a time reset keeps the model
 }
 
 namespace {
 std::vector<std::string> shown;
-void recordmessage(const char* text) { shown.push_back(text); }
-}  // namespace
+void recordmessage(const char* text) {
+    shown.push_back(text);
+}
+} // namespace
 
 TEST_F(Idle, ALogRowThatCannotBeWrittenStopsTheLogAndTheStatusRowSaysSo) {
     std::strcpy(logfname, (dir + "/stop.log").c_str());

@@ -7,22 +7,24 @@
 #include <vector>
 
 #include "app/app.h"
-#include "started.h"
 #include "display/trend.h"
 #include "platform/headless.h"
 #include "platform/video.h"
 #include "sim/globals.h"
+#include "started.h"
 #include "toolkit/events.h"
 
 namespace {
 using apptest::screen;
 
-void start() { apptest::start_program(); }
-}  // namespace
+void start() {
+    apptest::start_program();
+}
+} // namespace
 
 TEST(WaitMessage, RestoresTheGraphicsUnderTheBox) {
     start();
-    curview = 0;  // the trend view: frame and labels under the box
+    curview = 0; // the trend view: frame and labels under the box
     clrgwin();
     showgraph();
     const std::vector<uint8_t> before = screen();

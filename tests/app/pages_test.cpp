@@ -8,26 +8,38 @@
 
 TEST(TimeText, WholeSecondsAsHoursMinutesSeconds) {
     const double inf = std::numeric_limits<double>::infinity();
-    struct Case { double t; const char* text; } cases[] = {
-        {0, "00:00:00"},         {0.99, "00:00:00"},      {59.999, "00:00:59"},
-        {61.9, "00:01:01"},      {3599.75, "00:59:59"},   {3600, "01:00:00"},
-        {86399, "23:59:59"},     {360000, "100:00:00"},   {-5, "00:00:00"},
-        {std::nan(""), "00:00:00"}, {inf, "00:00:00"},
+    struct Case {
+        double t;
+        const char* text;
+    } cases[] = {
+        {0, "00:00:00"},       {0.99, "00:00:00"},
+        {59.999, "00:00:59"},  {61.9, "00:01:01"},
+        {3599.75, "00:59:59"}, {3600, "01:00:00"},
+        {86399, "23:59:59"},   {360000, "100:00:00"},
+        {-5, "00:00:00"},      {std::nan(""), "00:00:00"},
+        {inf, "00:00:00"},
     };
-    for (const Case& c : cases) EXPECT_EQ(timetext(c.t), c.text) << c.t;
+    for (const Case& c : cases)
+        EXPECT_EQ(timetext(c.t), c.text) << c.t;
 }
 
 TEST(MessageBox, WidthLeavesRoomForTheLowerBorderText) {
-    struct Case { int length, width; } cases[] = {
+    struct Case {
+        int length, width;
+    } cases[] = {
         {0, 18}, {10, 18}, {14, 18}, {15, 17}, {16, 18}, {30, 32}, {74, 76},
     };
-    for (const Case& c : cases) EXPECT_EQ(messagewidth(c.length), c.width) << c.length;
-    EXPECT_EQ(40 - messagewidth(30) / 2, 24);  // a 30-character message opens at column 24
+    for (const Case& c : cases)
+        EXPECT_EQ(messagewidth(c.length), c.width) << c.length;
+    EXPECT_EQ(40 - messagewidth(30) / 2, 24); // a 30-character message opens at column 24
 }
 
 TEST(HelpPages, RowsArePaddedToTheirWidths) {
-    const char* titles[] = {"[ GENERAL HELP ]", "[ LOOP HELP ]", "[ TUNING HELP ]",
-                            "[ LIMITS HELP ]", "[ SETUP HELP ]",
+    const char* titles[] = {"[ GENERAL HELP ]",
+                            "[ LOOP HELP ]",
+                            "[ TUNING HELP ]",
+                            "[ LIMITS HELP ]",
+                            "[ SETUP HELP ]",
                             "[ AUTOTUNE HELP FOR 1ST ORDER LOOPS]",
                             "[ AUTOTUNE HELP FOR INTEGRATING LOOPS]"};
     for (int page = 1; page <= 7; ++page) {
@@ -35,7 +47,7 @@ TEST(HelpPages, RowsArePaddedToTheirWidths) {
         for (int row = 1; row <= 15; ++row) {
             const std::string line = helpline(page, row);
             EXPECT_GE(line.size(), 70u) << page << "/" << row;
-            EXPECT_LE(line.size(), 72u) << page << "/" << row;  // fits a 73-wide window at column 1
+            EXPECT_LE(line.size(), 72u) << page << "/" << row; // fits a 73-wide window at column 1
         }
     }
     EXPECT_EQ(helpline(1, 14),
@@ -58,7 +70,8 @@ TEST(HelpPages, UnknownPagesAreEmpty) {
 }
 
 TEST(About, FiveLinesOf38) {
-    for (int row = 1; row <= 5; ++row) EXPECT_EQ(aboutline(row).size(), 38u) << row;
+    for (int row = 1; row <= 5; ++row)
+        EXPECT_EQ(aboutline(row).size(), 38u) << row;
     EXPECT_EQ(aboutline(1), "                KORVAL                ");
     EXPECT_EQ(aboutline(2), "                 by                   ");
     EXPECT_EQ(aboutline(4), std::string(38, ' '));
@@ -84,7 +97,9 @@ TEST(HelpPages, TheToolsHaveTheirOwnPages) {
         EXPECT_STREQ(helptitle(c.page), c.title);
         const std::string line = helpline(c.page, c.row);
         EXPECT_EQ(line.substr(0, std::string(c.text).size()), c.text);
-        for (int row = 1; row <= 15; ++row) EXPECT_EQ(helpline(c.page, row).size(), 71u);
+        for (int row = 1; row <= 15; ++row)
+            EXPECT_EQ(helpline(c.page, row).size(), 71u);
     }
-    for (int page : {9, 10, 13}) EXPECT_EQ(helptitle(page), nullptr);
+    for (int page : {9, 10, 13})
+        EXPECT_EQ(helptitle(page), nullptr);
 }

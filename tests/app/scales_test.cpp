@@ -6,30 +6,38 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/app.h"
 #include "../common/font8x8.h"
-#include "started.h"
+#include "app/app.h"
 #include "display/gwin.h"
 #include "display/trend.h"
 #include "platform/fonts.h"
 #include "platform/video.h"
 #include "sim/globals.h"
 #include "sim/plant.h"
+#include "started.h"
 
 namespace {
-int at(int x, int y) { return apptest::pixel(x, y); }
+int at(int x, int y) {
+    return apptest::pixel(x, y);
+}
 
 // Text of n characters in the 8x8 font at (x, y) in colour c; '?' for an unknown cell.
 std::string readtext(int x, int y, int n, int c) {
     return testutil::read8x8(at, pc::video_width(), pc::video_height(), x, y, n, c);
 }
 
-void start() { apptest::start_program(); }
-}  // namespace
+void start() {
+    apptest::start_program();
+}
+} // namespace
 
 TEST(Scales, LabelsReadTheSpanTheTracesAreDrawnOn) {
     start();
-    struct Case { double pvlo, pvhi, polo, pohi; const char* pv[3]; const char* po[3]; } cases[] = {
+    struct Case {
+        double pvlo, pvhi, polo, pohi;
+        const char* pv[3];
+        const char* po[3];
+    } cases[] = {
         {0, 200, 0, 100, {"200", "100", "  0"}, {"100", " 50", "  0"}},
         {20, 80, 10, 90, {" 60", " 30", "  0"}, {" 80", " 40", "  0"}},
         {0, 1500, 0, 100, {"1500", "750", "  0"}, {"100", " 50", "  0"}},
@@ -45,7 +53,8 @@ TEST(Scales, LabelsReadTheSpanTheTracesAreDrawnOn) {
         const int rows[3] = {otop + 15, ym, obottom - 30};
         for (int k = 0; k < 3; ++k) {
             const int n = static_cast<int>(std::string(c.pv[k]).size());
-            EXPECT_EQ(readtext(oleft + 30 - 8 * n, rows[k], n, 10), c.pv[k]) << c.pvhi << " row " << k;
+            EXPECT_EQ(readtext(oleft + 30 - 8 * n, rows[k], n, 10), c.pv[k])
+                << c.pvhi << " row " << k;
             EXPECT_EQ(readtext(oright - 60, rows[k], 3, 9), c.po[k]) << c.pohi << " row " << k;
         }
         // A trace at the span lies on the row of the top label, one at 0 on the bottom one.

@@ -30,7 +30,9 @@ inline void start_program(std::string* dir = nullptr) {
 }
 
 // Every pixel of the screen, as colour indices; the colour of one.
-inline std::vector<uint8_t> screen() { return testutil::framebuffer(); }
+inline std::vector<uint8_t> screen() {
+    return testutil::framebuffer();
+}
 using testutil::pixel;
 
-}  // namespace apptest
+} // namespace apptest

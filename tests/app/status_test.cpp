@@ -9,17 +9,15 @@
 #include <string>
 
 #include "app/app.h"
-#include "started.h"
-#include "platform/host.h"
 #include "files/datalog.h"
+#include "platform/host.h"
 #include "sim/globals.h"
+#include "started.h"
 
 namespace {
 class Status : public ::testing::Test {
-protected:
-    void SetUp() override {
-        apptest::start_program(&dir);
-    }
+  protected:
+    void SetUp() override { apptest::start_program(&dir); }
     // Interior columns c .. c + n - 1 of status row r (screen row r + 1, column c + 1);
     // the rows hold plain ASCII here.
     std::string cellsat(int c, int r, int n) {
@@ -27,7 +25,8 @@ protected:
         EXPECT_TRUE(pc::host_write_text(path));
         std::ifstream in(path);
         std::string line;
-        for (int k = 0; k <= r + 1; ++k) std::getline(in, line);
+        for (int k = 0; k <= r + 1; ++k)
+            std::getline(in, line);
         // Skip the border character (three bytes of UTF-8) that starts the row.
         return line.substr(3 + c, n);
     }
@@ -41,13 +40,17 @@ protected:
     std::string dir;
 };
 
-void setname(const std::string& name) { std::snprintf(fname, sizeof fname, "%s", name.c_str()); }
-}  // namespace
+void setname(const std::string& name) {
+    std::snprintf(fname, sizeof fname, "%s", name.c_str());
+}
+} // namespace
 
 TEST_F(Status, NameFieldNeverKeepsATailOfTheNameBefore) {
-    const std::string path40 = "/tmp/korval_e2e_abcdef/configurations.dat";  // 41 characters
-    const std::string deep = "/home/user/plants/tanks/level/second/run-twelve.dat";  // 51
-    struct Case { std::string before, now, shown; } cases[] = {
+    const std::string path40 = "/tmp/korval_e2e_abcdef/configurations.dat";         // 41 characters
+    const std::string deep = "/home/user/plants/tanks/level/second/run-twelve.dat"; // 51
+    struct Case {
+        std::string before, now, shown;
+    } cases[] = {
         {"twelve__.dat", "short.dat", "short.dat"},
         {path40, "Default", "Default"},
         {"Default", path40, path40},

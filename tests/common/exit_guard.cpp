@@ -9,7 +9,7 @@
 
 namespace {
 
-const char* running_test = nullptr;  // name of the test in progress
+const char* running_test = nullptr; // name of the test in progress
 
 void check_exit() {
     if (running_test && !testing::internal::InDeathTestChild()) {
@@ -31,4 +31,4 @@ struct Install {
     }
 } install;
 
-}  // namespace
+} // namespace

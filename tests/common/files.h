@@ -19,4 +19,4 @@ inline void write_file(const std::filesystem::path& p, const std::string& bytes)
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-}  // namespace testutil
+} // namespace testutil

@@ -9,8 +9,7 @@ namespace testutil {
 // The n characters drawn in colour c from pixel (x, y) of a width x height picture whose
 // colour at a pixel `at(x, y)` gives; '?' for a cell that matches no printable glyph (a cell
 // reaching outside the picture matches none).
-template <class At>
-std::string read8x8(At at, int width, int height, int x, int y, int n, int c) {
+template <class At> std::string read8x8(At at, int width, int height, int x, int y, int n, int c) {
     std::string text;
     for (int i = 0; i < n; ++i) {
         char found = '?';
@@ -20,8 +19,10 @@ std::string read8x8(At at, int width, int height, int x, int y, int n, int c) {
                 for (int b = 0; b < 8 && match; ++b) {
                     const bool on = pc::kFont8x8[ch * 8 + r] & (0x80 >> b);
                     const int px = x + 8 * i + b, py = y + r;
-                    if (px < 0 || py < 0 || px >= width || py >= height) match = false;
-                    else if ((at(px, py) == c) != on) match = false;
+                    if (px < 0 || py < 0 || px >= width || py >= height)
+                        match = false;
+                    else if ((at(px, py) == c) != on)
+                        match = false;
                 }
             if (match) found = static_cast<char>(ch);
         }
@@ -30,4 +31,4 @@ std::string read8x8(At at, int width, int height, int x, int y, int n, int c) {
     return text;
 }
 
-}  // namespace testutil
+} // namespace testutil

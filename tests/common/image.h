@@ -13,4 +13,4 @@ inline std::string image_now() {
     return s;
 }
 
-}  // namespace testutil
+} // namespace testutil

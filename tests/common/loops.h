@@ -17,4 +17,4 @@ inline void firstorder() {
     l.mode = 1;
 }
 
-}  // namespace testutil
+} // namespace testutil

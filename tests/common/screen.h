@@ -19,4 +19,4 @@ inline std::vector<uint8_t> framebuffer() {
     return std::vector<uint8_t>(fb, fb + size_t(pc::video_width()) * pc::video_height());
 }
 
-}  // namespace testutil
+} // namespace testutil

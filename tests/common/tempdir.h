@@ -10,7 +10,7 @@
 namespace testutil {
 
 class TempDir {
-public:
+  public:
     // A new empty directory named `prefix` and six random characters; with `enter`, it is the
     // current directory while the object lives (the one before comes back at the end).
     explicit TempDir(const std::string& prefix = "korval_test", bool enter = false) {
@@ -37,8 +37,8 @@ public:
     const std::filesystem::path& path() const { return path_; }
     std::string str() const { return path_.string(); }
 
-private:
+  private:
     std::filesystem::path path_, old_;
 };
 
-}  // namespace testutil
+} // namespace testutil

@@ -33,7 +33,7 @@ inline const bool test_dirs_installed = [] {
     testing::UnitTest::GetInstance()->listeners().Append(new RemoveTestDirs);
     return true;
 }();
-}  // namespace detail
+} // namespace detail
 
 // A new empty directory `prefix`_XXXXXX under the temporary folder ($TMPDIR, else /tmp),
 // removed with everything in it when the running test ends; empty when it cannot be made.
@@ -44,4 +44,4 @@ inline std::string test_dir(const std::string& prefix) {
     return t;
 }
 
-}  // namespace testutil
+} // namespace testutil

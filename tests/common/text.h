@@ -12,13 +12,16 @@ inline std::string cells(const std::string& row, int c, int n) {
     for (size_t i = 0; i < row.size(); ++cell) {
         size_t len = 1;
         const unsigned char b = static_cast<unsigned char>(row[i]);
-        if (b >= 0xF0) len = 4;
-        else if (b >= 0xE0) len = 3;
-        else if (b >= 0xC0) len = 2;
+        if (b >= 0xF0)
+            len = 4;
+        else if (b >= 0xE0)
+            len = 3;
+        else if (b >= 0xC0)
+            len = 2;
         if (cell >= c && cell < c + n) out += row.substr(i, len);
         i += len;
     }
     return out;
 }
 
-}  // namespace testutil
+} // namespace testutil

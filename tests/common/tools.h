@@ -9,4 +9,4 @@ inline bool have(const char* tool) {
     return std::system((std::string("command -v ") + tool + " > /dev/null 2>&1").c_str()) == 0;
 }
 
-}  // namespace testutil
+} // namespace testutil

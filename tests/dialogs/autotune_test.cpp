@@ -35,7 +35,7 @@ void level() {
     plant.tankmaxvol = 1000.0;
     plant.tanknowvol = 400.0;
 }
-}  // namespace
+} // namespace
 
 TEST_F(Headless, CalctuningPicksTheDialogByLoop) {
     const struct {
@@ -54,7 +54,7 @@ TEST_F(Headless, CalctuningPicksTheDialogByLoop) {
         EXPECT_EQ(helpvisits()[0].page, c.page);
         EXPECT_NE(helpvisits()[0].rows[kRow - 1].find(c.title), std::string::npos)
             << helpvisits()[0].rows[kRow - 1];
-        EXPECT_EQ(form, nullptr);  // only valid while the dialog is open
+        EXPECT_EQ(form, nullptr); // only valid while the dialog is open
     }
 }
 
@@ -131,7 +131,7 @@ TEST_F(Headless, ReCalculateEndsTheEditAndEscStoresNothing) {
 
 TEST_F(Headless, FirstOrderWithoutFiniteGainKeepsTheOldSetting) {
     firstorder();
-    plant.loop[1].cv[75] = 30.0;  // flat valve table: no process gain
+    plant.loop[1].cv[75] = 30.0; // flat valve table: no process gain
     plant.loop[1].p = 0.32;
     keys({KEY_F1, KEY_ENTER});
     tuneother();
@@ -146,9 +146,9 @@ TEST_F(Headless, LevelLinesVariationsAndLambda) {
     level();
     keys({KEY_F1});
     tabs(1);
-    retype("5.");  // setpoint variation
+    retype("5."); // setpoint variation
     keys({KEY_F1, KEY_SHIFT_TAB});
-    retype("10.");  // lambda
+    retype("10."); // lambda
     keys({KEY_F1, KEY_ENTER});
     tunelevel();
     ASSERT_EQ(helpvisits().size(), 3u);
@@ -170,7 +170,8 @@ TEST_F(Headless, LevelLinesVariationsAndLambda) {
 
     const HelpVisit& b = helpvisits()[1];
     EXPECT_EQ(at(b, 2, 4, 25), "Suggested Lambda: 405.740");
-    for (int row : {5, 6, 7, 9, 10, 11}) EXPECT_EQ(b.rows[kRow + row], a.rows[kRow + row]);
+    for (int row : {5, 6, 7, 9, 10, 11})
+        EXPECT_EQ(b.rows[kRow + row], a.rows[kRow + row]);
 
     const HelpVisit& c = helpvisits()[2];
     EXPECT_EQ(at(c, 2, 5, 27), "Tau               :  21.000");
@@ -194,7 +195,7 @@ TEST_F(Headless, LevelLoadVariationAndBandUnits) {
     level();
     plant.loop[0].mode = 0;
     tabs(2);
-    retype("20.");  // load variation
+    retype("20."); // load variation
     keys({KEY_F1, KEY_ENTER});
     tunelevel();
     ASSERT_EQ(helpvisits().size(), 1u);
@@ -207,7 +208,8 @@ TEST_F(Headless, LevelLoadVariationAndBandUnits) {
 
 TEST_F(Headless, LevelValveWithoutSlopeStoresOnlyFiniteSettings) {
     level();
-    for (double& v : plant.loop[0].cv) v = 50.0;  // a valve that passes the same at every output: kp 0
+    for (double& v : plant.loop[0].cv)
+        v = 50.0; // a valve that passes the same at every output: kp 0
     plant.loop[0].p = 0.3;
     plant.loop[0].i = 5.0;
     keys({KEY_F1, KEY_ENTER});

@@ -24,10 +24,10 @@ int focused(const Dialog& d) {
             n = static_cast<int>(i);
             ++count;
         }
-    return count == 1 ? n : -2;  // exactly one control holds the focus
+    return count == 1 ? n : -2; // exactly one control holds the focus
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(Headless, FocusMovesAndWrapsAtTheHighestIndex) {
     struct Case {
@@ -37,8 +37,8 @@ TEST_F(Headless, FocusMovesAndWrapsAtTheHighestIndex) {
     const Case cases[] = {
         {{}, 0},
         {{KEY_TAB}, 1},
-        {{KEY_TAB, KEY_TAB, KEY_TAB}, 0},  // past the highest index back to 0
-        {{KEY_SHIFT_TAB}, 2},        // below 0 to the highest index, never to 3
+        {{KEY_TAB, KEY_TAB, KEY_TAB}, 0}, // past the highest index back to 0
+        {{KEY_SHIFT_TAB}, 2},             // below 0 to the highest index, never to 3
         {{KEY_UP}, 2},
         {{KEY_DOWN, KEY_DOWN}, 2},
         {{KEY_DOWN, KEY_UP}, 0},
@@ -106,14 +106,14 @@ TEST_F(Headless, FieldTextLosesOnlyTrailingBlanks) {
     const struct {
         const char* in;
         const char* want;
-    } cases[] = {{"korval.log", "korval.log"}, {" a b", " a b"}, {"", ""},
-                 {"abcdefghijkl", "abcdefghijkl"}};
+    } cases[] = {
+        {"korval.log", "korval.log"}, {" a b", " a b"}, {"", ""}, {"abcdefghijkl", "abcdefghijkl"}};
     for (const auto& c : cases) {
         f_setbuffer(f, c.in);
         fieldtext(f, out, sizeof out);
         EXPECT_STREQ(out, c.want);
     }
-    fieldtext(f, out, 5);  // a short destination still ends its string
+    fieldtext(f, out, 5); // a short destination still ends its string
     EXPECT_STREQ(out, "abcd");
 }
 
@@ -126,12 +126,12 @@ TEST_F(Headless, RealValuesTooWideForTheFieldShowItsLargestValue) {
         Field f;
         double in, want;
     } cases[] = {
-        {two, 99.999, 99.99},     // rounds up past the places
-        {two, 99.994, 99.99},     // rounds down, still fits
-        {two, 12.5, 12.5},        {two, 250.0, 99.99},
-        {two, -12.5, 12.5},       // no sign place: the magnitude
+        {two, 99.999, 99.99}, // rounds up past the places
+        {two, 99.994, 99.99}, // rounds down, still fits
+        {two, 12.5, 12.5},           {two, 250.0, 99.99},
+        {two, -12.5, 12.5}, // no sign place: the magnitude
         {three, 1234.5678, 999.999}, {three, 47.12345, 47.123},
-        {one, 1000.0, 999.9},     // the mask's places count, not the picture's
+        {one, 1000.0, 999.9}, // the mask's places count, not the picture's
         {one, 20.0, 20.0},
     };
     for (const auto& c : cases) {
@@ -163,35 +163,47 @@ struct Form {
         char out[64] = {};
         f_getmasked(f, out);
         std::string s = out;
-        while (!s.empty() && s.back() == ' ') s.pop_back();
+        while (!s.empty() && s.back() == ' ')
+            s.pop_back();
         return s;
     }
 };
-}  // namespace
+} // namespace
 
 TEST_F(Headless, TypingReplacesTheFieldAndEditingKeysEditItInPlace) {
     const struct {
         const char* what;
-        int field;  // 0 real, 1 alarm, 2 name
+        int field; // 0 real, 1 alarm, 2 name
         std::vector<int> keys;
-        const char* want;  // the field's text after the dialog's OK
+        const char* want; // the field's text after the dialog's OK
     } cases[] = {
         {"a typed number replaces the old one", 0, {KEY_SPACE, '1', '6', KEY_ENTER}, " 16.000"},
         {"with its point", 0, {KEY_SPACE, '1', '.', '5', KEY_ENTER}, "  1.500"},
         {"decimals alone", 0, {KEY_SPACE, '.', '2', '5', KEY_ENTER}, "  0.250"},
         // A digit typed into the last place ends the edit by itself.
-        {"End goes to the last place and the edit goes on", 0,
-         {KEY_SPACE, KEY_END, '5'}, " 24.005"},
-        {"Home goes to the first place", 0,
-         {KEY_SPACE, KEY_END, KEY_HOME, '1', KEY_ENTER}, "124.000"},
-        {"Right keeps the content", 0,
-         {KEY_SPACE, KEY_RIGHT, KEY_RIGHT, '7', KEY_ENTER}, " 27.000"},
-        {"Backspace edits in place", 0,
-         {KEY_SPACE, KEY_RIGHT, KEY_RIGHT, KEY_RIGHT, KEY_BACKSPACE, '8', KEY_ENTER}, " 28.000"},
+        {"End goes to the last place and the edit goes on",
+         0,
+         {KEY_SPACE, KEY_END, '5'},
+         " 24.005"},
+        {"Home goes to the first place",
+         0,
+         {KEY_SPACE, KEY_END, KEY_HOME, '1', KEY_ENTER},
+         "124.000"},
+        {"Right keeps the content",
+         0,
+         {KEY_SPACE, KEY_RIGHT, KEY_RIGHT, '7', KEY_ENTER},
+         " 27.000"},
+        {"Backspace edits in place",
+         0,
+         {KEY_SPACE, KEY_RIGHT, KEY_RIGHT, KEY_RIGHT, KEY_BACKSPACE, '8', KEY_ENTER},
+         " 28.000"},
         {"an alarm limit", 1, {KEY_SPACE, '5', KEY_ENTER}, " 5"},
-        {"a file name", 2,
-         {KEY_SPACE, 'h', '1', 'r', 'u', 'n', '.', 'l', 'o', 'g', KEY_ENTER}, "h1run.log"},
-        {"a file name edited at its end", 2,
+        {"a file name",
+         2,
+         {KEY_SPACE, 'h', '1', 'r', 'u', 'n', '.', 'l', 'o', 'g', KEY_ENTER},
+         "h1run.log"},
+        {"a file name edited at its end",
+         2,
          {KEY_SPACE, KEY_END, KEY_BACKSPACE, KEY_BACKSPACE, KEY_BACKSPACE, KEY_BACKSPACE, 's',
           KEY_ENTER},
          "korval.s"},
@@ -200,8 +212,9 @@ TEST_F(Headless, TypingReplacesTheFieldAndEditingKeysEditItInPlace) {
         SCOPED_TRACE(c.what);
         Form f;
         tabs(c.field);
-        for (int k : c.keys) pc::headless_key(k);
-        keys({KEY_ENTER});  // OK
+        for (int k : c.keys)
+            pc::headless_key(k);
+        keys({KEY_ENTER}); // OK
         EXPECT_EQ(f.dlg.run(3, 0), KEY_ENTER);
         const Field fields[] = {f.real, f.alarm, f.name};
         EXPECT_EQ(f.text(fields[c.field]), c.want);
@@ -210,7 +223,7 @@ TEST_F(Headless, TypingReplacesTheFieldAndEditingKeysEditItInPlace) {
             if (n == c.field) continue;
             EXPECT_FALSE(f.dlg.edited(fields[n])) << n;
         }
-        EXPECT_FALSE(k_ready());  // every key went where it was meant to
+        EXPECT_FALSE(k_ready()); // every key went where it was meant to
     }
 }
 
@@ -227,9 +240,9 @@ TEST_F(Headless, AClickThatStartsAnEditStillLetsTypingReplaceTheWholeField) {
 
 TEST_F(Headless, OkStoresOnlyEditedValues) {
     Form f;
-    const double shown_negative = -50.0;  // the field shows 50.000
+    const double shown_negative = -50.0; // the field shows 50.000
     f.dlg.setfloat(f.real, shown_negative);
-    keys({KEY_SPACE, KEY_ENTER, KEY_ENTER});  // an edit that changes nothing, then OK
+    keys({KEY_SPACE, KEY_ENTER, KEY_ENTER}); // an edit that changes nothing, then OK
     EXPECT_EQ(f.dlg.run(3, 0), KEY_ENTER);
     EXPECT_FALSE(f.dlg.edited(f.real));
     EXPECT_EQ(f.dlg.real(f.real, shown_negative), -50.0);
@@ -237,6 +250,6 @@ TEST_F(Headless, OkStoresOnlyEditedValues) {
     Form g;
     keys({KEY_SPACE, '5', '0', '.', KEY_ENTER, KEY_TAB, KEY_SPACE, '7', KEY_ENTER, KEY_ENTER});
     EXPECT_EQ(g.dlg.run(3, 0), KEY_ENTER);
-    EXPECT_EQ(g.dlg.real(g.real, -50.0), 50.0);  // typed over: the typed value
+    EXPECT_EQ(g.dlg.real(g.real, -50.0), 50.0); // typed over: the typed value
     EXPECT_EQ(g.dlg.integer(g.alarm, 120), 7);
 }

@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <initializer_list>
 #include <memory>
-#include <unistd.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "../common/keys.h"
@@ -76,7 +76,8 @@ using testutil::keys;
 using testutil::type;
 // Focus moves from the first control to control n.
 inline void tabs(int n) {
-    for (int k = 0; k < n; ++k) pc::headless_key(KEY_TAB);
+    for (int k = 0; k < n; ++k)
+        pc::headless_key(KEY_TAB);
 }
 // Starts editing the focused field, clears it, types the text and ends with Enter.
 inline void retype(const std::string& s) {
@@ -92,7 +93,7 @@ inline std::vector<uint8_t> image() {
 }
 
 class Headless : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         tk_reset();
         pc::headless_start();
@@ -120,7 +121,7 @@ protected:
 
 // A fresh working directory for tests that make files.
 class InTempDir : public Headless {
-protected:
+  protected:
     void SetUp() override {
         Headless::SetUp();
         made_ = std::make_unique<testutil::TempDir>("korval_dialogs", true);
@@ -134,4 +135,4 @@ protected:
     std::filesystem::path dir_;
 };
 
-}  // namespace dlgtest
+} // namespace dlgtest

@@ -8,7 +8,7 @@ using namespace dlgtest;
 namespace {
 // Screen cell of a LOOP window cell (the window's view starts at screen column 15, row 10).
 constexpr int kLoopCol = 15, kLoopRow = 10;
-}  // namespace
+} // namespace
 
 TEST_F(Headless, LoopOkWithoutEditsLeavesEveryValueAsStored) {
     // Values the fields cannot show: a negative setpoint (shown as 50.000), more decimals
@@ -27,7 +27,7 @@ TEST_F(Headless, LoopOkWithoutEditsLeavesEveryValueAsStored) {
             l.dout = 0.25;
             l.status = status;
         }
-        plant.tanknowvol = 321.0;  // not what the level's 12.3456 would give
+        plant.tanknowvol = 321.0; // not what the level's 12.3456 would give
         const auto before = image();
         for (int n : {0, 1}) {
             keys({KEY_ENTER});
@@ -40,7 +40,7 @@ TEST_F(Headless, LoopOkWithoutEditsLeavesEveryValueAsStored) {
 TEST_F(Headless, LoopOutputChangeUnderAutoAndManl) {
     struct Case {
         int16_t status;
-        const char* typed;  // nullptr: output left alone
+        const char* typed; // nullptr: output left alone
         double po, lastpo, dout;
         int16_t podir;
     };
@@ -78,7 +78,7 @@ TEST_F(Headless, LoopSelectingManlStoresStatusZero) {
     keys({KEY_SPACE, KEY_ENTER});
     altprocess(&l);
     EXPECT_EQ(l.status, 0);
-    EXPECT_EQ(l.podir, 0);  // nothing else was edited: 0.0 reads back as 0.0
+    EXPECT_EQ(l.podir, 0); // nothing else was edited: 0.0 reads back as 0.0
 }
 
 TEST_F(Headless, LoopLevelSetsTheTankContents) {
@@ -152,7 +152,7 @@ TEST_F(Headless, LoopLayoutAndHelpPage) {
 }
 
 TEST_F(Headless, LoopAndLimitsEscLeaveTheRecordByteIdentical) {
-    plant.loop[1].po = 47.12345;  // would change on OK
+    plant.loop[1].po = 47.12345; // would change on OK
     const auto before = image();
     // Edits in every kind of control, then Esc.
     retype("12.");
@@ -165,14 +165,15 @@ TEST_F(Headless, LoopAndLimitsEscLeaveTheRecordByteIdentical) {
 
     retype("12.");
     tabs(6);
-    keys({KEY_SPACE, KEY_CTRL_HOME, '1', KEY_ESC, KEY_ESC});  // Esc ends the edit, then the dialog
+    keys({KEY_SPACE, KEY_CTRL_HOME, '1', KEY_ESC, KEY_ESC}); // Esc ends the edit, then the dialog
     altlimits(&plant.loop[1]);
     EXPECT_EQ(image(), before);
 }
 
 TEST_F(Headless, LimitsOkStoresEveryFieldAndRestartsTheTrends) {
     loopdef& l = plant.loop[2];
-    for (auto& lp : plant.loop) lp.gbuffndx = 7;
+    for (auto& lp : plant.loop)
+        lp.gbuffndx = 7;
     // Two-digit alarm entries fill their field and end the edit themselves.
     // A typed digit in the last place ends the edit, so no value fills its last decimal.
     const char* values[6] = {"450.5", "10.2", "400.", "5.5", "90.", "10."};
@@ -194,14 +195,17 @@ TEST_F(Headless, LimitsOkStoresEveryFieldAndRestartsTheTrends) {
     EXPECT_DOUBLE_EQ(l.spscale, 440.3);
     EXPECT_DOUBLE_EQ(l.pvscale, 394.5);
     EXPECT_DOUBLE_EQ(l.poscale, 80.0);
-    for (auto& lp : plant.loop) EXPECT_EQ(lp.gbuffndx, 0);
+    for (auto& lp : plant.loop)
+        EXPECT_EQ(lp.gbuffndx, 0);
 }
 
 TEST_F(Headless, LimitsOkWithoutChangesStillRestartsTheTrends) {
-    for (auto& lp : plant.loop) lp.gbuffndx = 9;
+    for (auto& lp : plant.loop)
+        lp.gbuffndx = 9;
     keys({KEY_ENTER});
     altlimits(&plant.loop[0]);
-    for (auto& lp : plant.loop) EXPECT_EQ(lp.gbuffndx, 0);
+    for (auto& lp : plant.loop)
+        EXPECT_EQ(lp.gbuffndx, 0);
     EXPECT_EQ(plant.loop[0].sphi, 200.0);
     EXPECT_EQ(plant.loop[0].hialm, 90);
     EXPECT_EQ(plant.loop[0].loalm, 10);

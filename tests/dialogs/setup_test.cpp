@@ -3,23 +3,32 @@
 #include <cmath>
 #include <cstring>
 
-#include "files/config.h"
-#include "display/trend.h"
-#include "files/datalog.h"
 #include "../common/files.h"
+#include "display/trend.h"
+#include "files/config.h"
+#include "files/datalog.h"
 #include "fixture.h"
-#include "sim/process.h"
 #include "sim/model.h"
+#include "sim/process.h"
 
 using namespace dlgtest;
 
 namespace {
 // Focus indexes of the SIMULATION dialog's controls.
-enum { kTc = 0, kZoom = 4, kValve0 = 8, kPband = 13, kEng = 14, kLog = 15, kPts = 16,
-       kName = 17, kTank = 24 };
+enum {
+    kTc = 0,
+    kZoom = 4,
+    kValve0 = 8,
+    kPband = 13,
+    kEng = 14,
+    kLog = 15,
+    kPts = 16,
+    kName = 17,
+    kTank = 24
+};
 
 using testutil::read_file;
-}  // namespace
+} // namespace
 
 TEST_F(Headless, SetupOkWithoutEditsChangesOnlyTheLogName) {
     // Rates with more decimals than their fields show, a zoom out of its range, a units mode
@@ -109,19 +118,20 @@ TEST_F(Headless, SetupValveChoiceRebuildsOnlyOnChange) {
     curloop = 2;
     loopdef& l = plant.loop[2];
     ASSERT_EQ(l.valve, 1);
-    l.cv[40] = -1.0;  // marks a table that was not rebuilt
-    tabs(kValve0 + 1);  // the characteristic already set
+    l.cv[40] = -1.0;   // marks a table that was not rebuilt
+    tabs(kValve0 + 1); // the characteristic already set
     keys({KEY_SPACE, KEY_ENTER});
     altsimulation(&plant);
     EXPECT_EQ(l.cv[40], -1.0);
 
-    tabs(kValve0 + 2);  // parabolic
+    tabs(kValve0 + 2); // parabolic
     keys({KEY_SPACE, KEY_ENTER});
     EXPECT_EQ(altsimulation(&plant), 0);
     EXPECT_EQ(l.valve, 2);
     loopdef want = l;
     loadcv(&want);
-    for (int k = 0; k < 102; ++k) EXPECT_EQ(l.cv[k], want.cv[k]) << k;
+    for (int k = 0; k < 102; ++k)
+        EXPECT_EQ(l.cv[k], want.cv[k]) << k;
 }
 
 TEST_F(Headless, SetupUserDefinedValveAndItsCurveDialog) {
@@ -132,7 +142,7 @@ TEST_F(Headless, SetupUserDefinedValveAndItsCurveDialog) {
     keys({KEY_SPACE, KEY_ENTER});
     EXPECT_EQ(altsimulation(&plant), 1);
     EXPECT_EQ(l.valve, 4);
-    EXPECT_EQ(l.cv[40], -1.0);  // left to the curve dialog
+    EXPECT_EQ(l.cv[40], -1.0); // left to the curve dialog
 
     // CANCEL in the curve dialog (Tab to it) stores nothing.
     const vlvdef old = vlv[4];
@@ -181,7 +191,7 @@ TEST_F(Headless, SetupZoomIsClampedAndRestartsTheClockWhenItChanges) {
         plant.zoom = 2;
         resets() = 0;
         tabs(kZoom);
-        keys({KEY_SPACE, KEY_CTRL_HOME, c.typed, KEY_ENTER});  // one place: the digit ends the edit
+        keys({KEY_SPACE, KEY_CTRL_HOME, c.typed, KEY_ENTER}); // one place: the digit ends the edit
         altsimulation(&plant);
         EXPECT_EQ(plant.zoom, c.zoom) << c.typed;
         EXPECT_EQ(resets(), c.resets) << c.typed;
@@ -190,14 +200,14 @@ TEST_F(Headless, SetupZoomIsClampedAndRestartsTheClockWhenItChanges) {
 
 TEST_F(Headless, SetupZeroValuesAreAcceptedAndThePlantStaysFinite) {
     curloop = 1;
-    retype("0.");  // time constant
+    retype("0."); // time constant
     tabs(2);
-    retype("0.");  // controller rate
+    retype("0."); // controller rate
     keys({KEY_TAB});
-    retype("0.");  // simulation rate
+    retype("0."); // simulation rate
     tabs(kTank - 3);
-    retype("0.");  // tank capacity
-    tabs(20 - kTank + 25);  // on to the period (index 20), wrapping past the tank
+    retype("0.");          // tank capacity
+    tabs(20 - kTank + 25); // on to the period (index 20), wrapping past the tank
     retype("0.");
     keys({KEY_ENTER});
     altsimulation(&plant);
@@ -208,7 +218,8 @@ TEST_F(Headless, SetupZeroValuesAreAcceptedAndThePlantStaysFinite) {
     EXPECT_EQ(plant.loop[1].period, 0.0);
     EXPECT_EQ(resets(), 2);
     plant.loop[1].swave = 1;
-    for (int n = 0; n < 50; ++n) plantsim();
+    for (int n = 0; n < 50; ++n)
+        plantsim();
     for (const auto& l : plant.loop) {
         EXPECT_TRUE(std::isfinite(l.pv));
         EXPECT_TRUE(std::isfinite(l.po));
@@ -220,14 +231,14 @@ TEST_F(InTempDir, SetupStartsAndFinishesALog) {
     // Tick the box, ask for 400 points under a new name.
     tabs(kLog);
     keys({KEY_SPACE, KEY_TAB, KEY_SPACE, KEY_CTRL_HOME});
-    type("0400");  // the fourth digit fills the field and ends the edit
+    type("0400"); // the fourth digit fills the field and ends the edit
     keys({KEY_TAB, KEY_SPACE, KEY_CTRL_HOME});
     type("run1.log");
     keys({KEY_ENTER, KEY_ENTER});
     altsimulation(&plant);
     EXPECT_EQ(logdata, 1);
     EXPECT_EQ(numlogpts, 400);
-    EXPECT_STREQ(logfname, "run1.log");  // the field's blank fill is not part of the name
+    EXPECT_STREQ(logfname, "run1.log"); // the field's blank fill is not part of the name
     ASSERT_NE(lfp, nullptr);
     std::FILE* open = lfp;
 
@@ -262,11 +273,12 @@ TEST_F(InTempDir, SetupLogOf400PointsCovers100Seconds) {
         logstep();
         ++steps;
     }
-    EXPECT_EQ(steps, 401);  // the step after the last row closes the log
+    EXPECT_EQ(steps, 401); // the step after the last row closes the log
     const std::string text = read_file("korval.log");
     const std::string data = text.substr(text.find("[Data]\r\n") + 8);
     int rows = 0;
-    for (char ch : data) rows += ch == '\n';
+    for (char ch : data)
+        rows += ch == '\n';
     EXPECT_EQ(rows, 400);
     EXPECT_DOUBLE_EQ(rows * plant.tloop, 100.0);
 }
@@ -280,16 +292,17 @@ TEST_F(InTempDir, ResetWithoutDefaultFile) {
     std::strcpy(fname, "mine.dat");
     korval::identified[1].valid = true;
     altdefault(&plant);
-    EXPECT_FALSE(korval::identified[1].valid);  // Reset drops a bump test's model
+    EXPECT_FALSE(korval::identified[1].valid); // Reset drops a bump test's model
     EXPECT_EQ(simulate, 0);
     EXPECT_STREQ(fname, "Default");
-    EXPECT_EQ(plant.tloop, 0.5);  // plant-wide timing is not reset
+    EXPECT_EQ(plant.tloop, 0.5); // plant-wide timing is not reset
     EXPECT_EQ(plant.loop[1].sp, 50.0);
     EXPECT_EQ(plant.loop[1].valve, 1);
     EXPECT_EQ(plant.loop[2].mode, 1);
     loopdef lin = plant.loop[1];
     loadcv(&lin);
-    for (int k = 0; k < 102; ++k) EXPECT_EQ(plant.loop[1].cv[k], lin.cv[k]);
+    for (int k = 0; k < 102; ++k)
+        EXPECT_EQ(plant.loop[1].cv[k], lin.cv[k]);
     EXPECT_EQ(resets(), 1);
 }
 
@@ -297,7 +310,7 @@ TEST_F(InTempDir, ResetLoadsDefaultDat) {
     plant.tloop = 0.125;
     plant.loop[1].sp = 33.0;
     vlv[4].p50 = 42.0;
-    clrgbuff();  // Reset restarts the trends, which the image carries
+    clrgbuff(); // Reset restarts the trends, which the image carries
     ASSERT_EQ(saveconfig("default.dat"), CONFIG_OK);
     const auto saved = image();
     plant.tloop = 0.5;

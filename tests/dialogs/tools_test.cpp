@@ -55,7 +55,7 @@ TEST_F(Headless, IdentifyShowsTheFitAndOkKeepsIt) {
     const struct {
         int16_t loop;
         const char* title;
-        const char* second;  // the line after Process Gain
+        const char* second; // the line after Process Gain
         const char* unit;
     } cases[] = {{1, "[ IDENTIFY PIC2000 ]", "Time Constant :", "PSI/%"},
                  {2, "[ IDENTIFY FIC3000 ]", "Time Constant :", "GPM/%"},
@@ -67,7 +67,7 @@ TEST_F(Headless, IdentifyShowsTheFitAndOkKeepsIt) {
         korval::clearidentified();
         curloop = c.loop;
         bump(c.loop, -10.0, 200);
-        clkcnt = 4000;  // the identification is stamped with the simulated time: 1000 s
+        clkcnt = 4000; // the identification is stamped with the simulated time: 1000 s
         helpvisits().clear();
         keys({KEY_F1, KEY_ENTER});
         altidentify();
@@ -75,7 +75,8 @@ TEST_F(Headless, IdentifyShowsTheFitAndOkKeepsIt) {
         const HelpVisit& v = helpvisits()[0];
         EXPECT_EQ(v.page, kHelpIdentify);
         EXPECT_TRUE(shows(v, c.title));
-        EXPECT_NE(line(v, "Process Gain  :").find(c.unit), std::string::npos) << line(v, "Process Gain");
+        EXPECT_NE(line(v, "Process Gain  :").find(c.unit), std::string::npos)
+            << line(v, "Process Gain");
         EXPECT_TRUE(shows(v, c.second));
         EXPECT_TRUE(shows(v, "Dead Time     :"));
         EXPECT_NE(line(v, "Fit Error     :").find("% of range"), std::string::npos);
@@ -83,7 +84,8 @@ TEST_F(Headless, IdentifyShowsTheFitAndOkKeepsIt) {
         const auto& m = korval::identified[c.loop];
         ASSERT_TRUE(m.valid);
         EXPECT_DOUBLE_EQ(m.at, 1000.0);
-        EXPECT_EQ(m.model.kind, c.loop == 0 ? korval::modelkind::integrating : korval::modelkind::firstorder);
+        EXPECT_EQ(m.model.kind,
+                  c.loop == 0 ? korval::modelkind::integrating : korval::modelkind::firstorder);
         EXPECT_NE(m.model.gain, 0.0);
     }
 }
@@ -92,19 +94,20 @@ TEST_F(Headless, IdentifySaysWhyItCannotFitAndKeepsNothing) {
     const struct {
         double by;
         int after;
-        bool flat;  // a valve that hardly changes the flow
+        bool flat; // a valve that hardly changes the flow
         const char* says;
     } cases[] = {{0.0, 200, false, "No output step of 1 %"},
-                 {0.9, 200, false, "No output step of 1 %"},  // below 1 % of the output range
-                 {10.0, 15, false, "Response too short"},     // 3.75 s of an 8 s lag
-                 {2.0, 200, true, "Response too small"}};     // 2 GPM: 0.4 % of the range
+                 {0.9, 200, false, "No output step of 1 %"}, // below 1 % of the output range
+                 {10.0, 15, false, "Response too short"},    // 3.75 s of an 8 s lag
+                 {2.0, 200, true, "Response too small"}};    // 2 GPM: 0.4 % of the range
     for (const auto& c : cases) {
         SCOPED_TRACE(c.says);
         initsim(1);
         korval::clearhistory();
         curloop = 2;
         if (c.flat)
-            for (int k = 0; k <= 101; ++k) plant.loop[2].cv[k] = 40.0 + 0.2 * std::min(k, 100);
+            for (int k = 0; k <= 101; ++k)
+                plant.loop[2].cv[k] = 40.0 + 0.2 * std::min(k, 100);
         bump(2, c.by, c.after);
         // A model identified earlier stays as it was.
         korval::identified[2] = {true, {korval::modelkind::firstorder, 4.0, 7.0, 1.0}, 12.0};
@@ -121,7 +124,7 @@ TEST_F(Headless, IdentifySaysWhyItCannotFitAndKeepsNothing) {
 
 TEST_F(Headless, IdentifyFitsATypedWindowAndLastStepGoesBack) {
     curloop = 1;
-    bump(1, -10.0, 200);  // the step lies at 610 s
+    bump(1, -10.0, 200); // the step lies at 610 s
     // 300 s to 400 s: the loop rests in AUTO there.
     keys({KEY_SPACE, KEY_CTRL_HOME});
     type("300.");
@@ -169,13 +172,14 @@ TEST_F(Headless, AutoTuneWithoutAnIdentifiedModelSaysConfigured) {
     keys({KEY_F1, KEY_ALT_M, KEY_F1, KEY_ESC});
     tunelevel();
     ASSERT_EQ(helpvisits().size(), 2u);
-    for (const auto& v : helpvisits()) EXPECT_EQ(v.rows[6 + 8].substr(7, 18), "Model: configured ");
+    for (const auto& v : helpvisits())
+        EXPECT_EQ(v.rows[6 + 8].substr(7, 18), "Model: configured ");
 }
 
 TEST_F(Headless, CompareShowsEveryRuleAndOkWritesTheChosenRow) {
     const struct {
         int16_t mode;
-        int downs;  // focus moves from the Lambda field to the row's button
+        int downs; // focus moves from the Lambda field to the row's button
         double kc, ti;
         const char* what;
     } cases[] = {
@@ -192,7 +196,8 @@ TEST_F(Headless, CompareShowsEveryRuleAndOkWritesTheChosenRow) {
         knownmodel();
         plant.loop[1].mode = c.mode;
         helpvisits().clear();
-        for (int k = 0; k < c.downs; ++k) keys({KEY_DOWN});
+        for (int k = 0; k < c.downs; ++k)
+            keys({KEY_DOWN});
         if (c.downs > 0) keys({KEY_SPACE});
         keys({KEY_F1, KEY_ENTER});
         altcompare();
@@ -223,17 +228,17 @@ TEST_F(Headless, CompareForTheLevelHasThreeRulesAndEscKeepsTheTuning) {
     EXPECT_TRUE(shows(v, "[ COMPARE TUNINGS LIC1000 ]"));
     EXPECT_TRUE(shows(v, "Lambda     PI"));
     EXPECT_TRUE(shows(v, "SIMC       PI"));
-    EXPECT_NE(line(v, "Z-N        PI").find("n/a"), std::string::npos);  // no dead time
+    EXPECT_NE(line(v, "Z-N        PI").find("n/a"), std::string::npos); // no dead time
     EXPECT_FALSE(shows(v, "AMIGO"));
     EXPECT_FALSE(shows(v, "Cohen-Coon"));
-    EXPECT_EQ(image(), before);  // the previews ran on a copy and Esc stored nothing
+    EXPECT_EQ(image(), before); // the previews ran on a copy and Esc stored nothing
 }
 
 TEST_F(Headless, ToolsMenuOpensTheChosenTool) {
     const struct {
         std::initializer_list<int> pick;
         int16_t lockout;
-        int page;  // 0: nothing opened
+        int page; // 0: nothing opened
     } cases[] = {
         {{KEY_ENTER}, 0, kHelpIdentify},
         {{KEY_DOWN, KEY_ENTER}, 0, kHelpCompare},
@@ -272,7 +277,8 @@ TEST(CompareRow, ColumnsStayApartAndUnitsFollowTheLoop) {
     f.iae = 45.6;
     f.peak = 1.5;
     f.loadiae = 7.26;
-    EXPECT_EQ(comparerow(zn, f, 1), "Z-N        PID  3.000   4.00  1.00|  12.3%   30.0   45.6|  1.50    7.3");
+    EXPECT_EQ(comparerow(zn, f, 1),
+              "Z-N        PID  3.000   4.00  1.00|  12.3%   30.0   45.6|  1.50    7.3");
     // Band and minutes: 100 / Kc, Ti / 60, Td / 60.
     EXPECT_EQ(comparerow(zn, f, 0).substr(0, 35), "Z-N        PID 33.333   0.07  0.02|");
     EXPECT_EQ(comparerow({"AMIGO", false, false, {}}, f, 1), "AMIGO      PI     n/a");
@@ -286,4 +292,4 @@ TEST(CompareRow, ColumnsStayApartAndUnitsFollowTheLoop) {
     EXPECT_EQ(big.size(), compareheading(1, 1).size());
 }
 
-}  // namespace
+} // namespace

@@ -8,7 +8,7 @@ using namespace dlgtest;
 namespace {
 // Rows of the four TUNING fields on the screen (window view at column 25, row 11).
 constexpr int kCol = 27, kRow = 12;
-}  // namespace
+} // namespace
 
 TEST_F(Headless, TuningLabelsFollowTheUnitSystem) {
     struct Case {
@@ -95,7 +95,7 @@ TEST(Units, ConversionBothWays) {
     EXPECT_DOUBLE_EQ(l.p, 2.0);
     EXPECT_DOUBLE_EQ(l.i, 120.0);
     EXPECT_DOUBLE_EQ(l.d, 30.0);
-    convertunits(&l, 1);  // already there: nothing changes
+    convertunits(&l, 1); // already there: nothing changes
     EXPECT_DOUBLE_EQ(l.i, 120.0);
     convertunits(&l, 0);
     EXPECT_DOUBLE_EQ(l.p, 50.0);
@@ -118,7 +118,7 @@ TEST_F(Headless, TuningShowsGainAfterTheSetupSwitchesUnits) {
     l.p = 50.0;
     l.i = 0.5;
     l.d = 0.1;
-    tabs(14);  // "Use %/ENG UNITS"
+    tabs(14); // "Use %/ENG UNITS"
     keys({KEY_SPACE, KEY_ENTER});
     EXPECT_EQ(altsimulation(&plant), 0);
     keys({KEY_F1, KEY_ESC});

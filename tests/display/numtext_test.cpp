@@ -20,9 +20,10 @@ void expect_printf_text(double v) {
 
 TEST(NumberText, EdgeValuesAsPrintfWritesThem) {
     const double inf = std::numeric_limits<double>::infinity();
-    for (double v : {0.0, -0.0, 0.0625, -0.0625, 0.1875, 2.5e-4, -2.5e-4, 0.0005, -0.0004999,
-                     999.9995, 9999.999, 123456.789, -123456.789, 1e11 + 0.5, 999999999999.0,
-                     1e12, -1e15, 1e300, inf, -inf, std::nan(""), 5e-324})
+    for (double v : {0.0,         -0.0,       0.0625,         -0.0625,  0.1875,   2.5e-4,
+                     -2.5e-4,     0.0005,     -0.0004999,     999.9995, 9999.999, 123456.789,
+                     -123456.789, 1e11 + 0.5, 999999999999.0, 1e12,     -1e15,    1e300,
+                     inf,         -inf,       std::nan(""),   5e-324})
         expect_printf_text(v);
 }
 
@@ -30,27 +31,28 @@ TEST(NumberText, RandomValuesTiesAndNeighboursOfTiesAsPrintf) {
     std::mt19937_64 gen(13);
     for (int i = 0; i < 200000; ++i) {
         switch (i % 4) {
-            case 0:  // the plant's ranges
-                expect_printf_text(std::uniform_real_distribution<double>(-2000.0, 2000.0)(gen));
-                break;
-            case 1:  // binary fractions: many lie exactly halfway between two outputs
-                expect_printf_text(std::ldexp(double(int64_t(gen() % 2000001) - 1000000), -int(gen() % 14)));
-                break;
-            case 2: {  // next to a decimal halfway point
-                const double half = (double(int64_t(gen() % 2000000) - 1000000) + 0.5) / 1000.0;
-                expect_printf_text(half);
-                expect_printf_text(std::nextafter(half, 1e9));
-                expect_printf_text(std::nextafter(half, -1e9));
-                break;
-            }
-            default: {  // any bit pattern
-                const uint64_t bits = gen();
-                double v;
-                std::memcpy(&v, &bits, sizeof v);
-                expect_printf_text(v);
-            }
+        case 0: // the plant's ranges
+            expect_printf_text(std::uniform_real_distribution<double>(-2000.0, 2000.0)(gen));
+            break;
+        case 1: // binary fractions: many lie exactly halfway between two outputs
+            expect_printf_text(
+                std::ldexp(double(int64_t(gen() % 2000001) - 1000000), -int(gen() % 14)));
+            break;
+        case 2: { // next to a decimal halfway point
+            const double half = (double(int64_t(gen() % 2000000) - 1000000) + 0.5) / 1000.0;
+            expect_printf_text(half);
+            expect_printf_text(std::nextafter(half, 1e9));
+            expect_printf_text(std::nextafter(half, -1e9));
+            break;
+        }
+        default: { // any bit pattern
+            const uint64_t bits = gen();
+            double v;
+            std::memcpy(&v, &bits, sizeof v);
+            expect_printf_text(v);
+        }
         }
     }
 }
 
-}  // namespace
+} // namespace

@@ -10,7 +10,7 @@
 
 namespace {
 class TrendBuffers : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         oleft = 8;
         otop = 56;
@@ -33,24 +33,23 @@ protected:
     }
     int count = 0;
 };
-}  // namespace
+} // namespace
 
 TEST(TrendRow, MapsZeroToBottomAndSpanToTop) {
-    oleft = 8, otop = 56, oright = 632, obottom = 252;  // plot rows 222 (0) .. 71 (span)
+    oleft = 8, otop = 56, oright = 632, obottom = 252; // plot rows 222 (0) .. 71 (span)
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    struct Case { double v, span; int row; } cases[] = {
-        {0, 200, 222},
-        {200, 200, 71},
-        {100, 200, 146},      // halfway: obottom - 106
-        {250, 200, 33},       // above the span: above the plot, not clamped
-        {-20, 200, 237},      // negative: below the plot
-        {50, -100, 297},      // negative span mirrors about the bottom row
-        {20, 60, 171},        // a lower limit of 20 is not on the bottom row
-        {1e12, 1, -32768},    // far off the screen, held within 16 bits
-        {-1e12, 1, 32767},
-        {5, 0, 222},          // zero span: the bottom row
-        {0, 0, 222},
-        {nan, 100, 222},
+    struct Case {
+        double v, span;
+        int row;
+    } cases[] = {
+        {0, 200, 222},     {200, 200, 71},  {100, 200, 146}, // halfway: obottom - 106
+        {250, 200, 33},                 // above the span: above the plot, not clamped
+        {-20, 200, 237},                // negative: below the plot
+        {50, -100, 297},                // negative span mirrors about the bottom row
+        {20, 60, 171},                  // a lower limit of 20 is not on the bottom row
+        {1e12, 1, -32768},              // far off the screen, held within 16 bits
+        {-1e12, 1, 32767}, {5, 0, 222}, // zero span: the bottom row
+        {0, 0, 222},       {nan, 100, 222},
     };
     for (const Case& c : cases)
         EXPECT_EQ(trendrow(c.v, c.span), c.row) << "v=" << c.v << " span=" << c.span;
@@ -63,7 +62,8 @@ TEST_F(TrendBuffers, FirstSampleStartsEveryTrace) {
         const loopdef& loop = plant.loop[i];
         EXPECT_EQ(loop.gbuffndx, 2);
         EXPECT_EQ(loop.plotx, oleft + 33);
-        for (const int16_t* blk : {spbuff + b, pvbuff + b, pobuff + b}) EXPECT_EQ(blk[0], oleft + 31);
+        for (const int16_t* blk : {spbuff + b, pvbuff + b, pobuff + b})
+            EXPECT_EQ(blk[0], oleft + 31);
         EXPECT_EQ(spbuff[b + 1], trendrow(loop.sp, loop.spscale));
         EXPECT_EQ(pvbuff[b + 1], trendrow(loop.pv, loop.pvscale));
         EXPECT_EQ(pobuff[b + 1], trendrow(loop.po, loop.poscale));
@@ -80,8 +80,8 @@ TEST_F(TrendBuffers, ScrollsOnThe267thSample) {
     EXPECT_EQ(wrapped, 0);
     EXPECT_EQ(plant.loop[0].gbuffndx, 532);
     EXPECT_EQ(plant.loop[0].plotx, oleft + 563);
-    const int16_t y1 = spbuff[3];  // y of the second point, before the scroll
-    sample(1);                     // written at x = oleft + 563
+    const int16_t y1 = spbuff[3]; // y of the second point, before the scroll
+    sample(1);                    // written at x = oleft + 563
     EXPECT_EQ(wrapped, 1);
     for (int i = 0; i < 3; ++i) {
         const int b = 600 * i;
@@ -96,7 +96,7 @@ TEST_F(TrendBuffers, ScrollsOnThe267thSample) {
         EXPECT_EQ(spbuff[b + 531], trendrow(plant.loop[i].sp, plant.loop[i].spscale));
         EXPECT_DOUBLE_EQ(spbuffv[b + 530], plant.loop[i].sp);
         EXPECT_DOUBLE_EQ(spbuffv[b + 531], plant.loop[i].sp);
-        EXPECT_DOUBLE_EQ(spbuffv[b + 0], 2 + 0.25 * i);  // the first sample was dropped
+        EXPECT_DOUBLE_EQ(spbuffv[b + 0], 2 + 0.25 * i); // the first sample was dropped
         EXPECT_DOUBLE_EQ(pvbuffv[b + 1], 1.0 + i);
     }
     EXPECT_EQ(spbuff[1], y1);
@@ -134,7 +134,7 @@ TEST_F(TrendBuffers, PositionOutsideTheBlockRestartsTheTrace) {
 }
 
 TEST_F(TrendBuffers, WiderAreaStillScrollsInsideTheBlock) {
-    oright = 2000;  // more than 300 points would fit: the block limit scrolls instead
+    oright = 2000; // more than 300 points would fit: the block limit scrolls instead
     clrgbuff();
     sample(320);
     EXPECT_EQ(wrapped, 1);

@@ -11,24 +11,25 @@
 namespace {
 std::string downs(int n) {
     std::string s;
-    for (int k = 0; k < n; ++k) s += "key Down\n";
+    for (int k = 0; k < n; ++k)
+        s += "key Down\n";
     return s;
 }
 
 struct Box {
     const char* name;
-    std::string open;   // opens the box from the main window
-    const char* title;  // shown while it is open
-    bool field;         // its first control is a field that Space puts in editing
+    std::string open;  // opens the box from the main window
+    const char* title; // shown while it is open
+    bool field;        // its first control is a field that Space puts in editing
 };
 struct Button {
     const char* box;
     const char* label;
     int x, y;
-    const char* after;  // shown after the click ("" : the box is gone)
-    const char* edited = "";  // also shown after the click when a field was in editing
+    const char* after;       // shown after the click ("" : the box is gone)
+    const char* edited = ""; // also shown after the click when a field was in editing
 };
-}  // namespace
+} // namespace
 
 TEST(QuickClicks, EveryButtonOfEveryBox) {
     const std::string setupuser = "click 132 273\n" + downs(12) + "key Space\nkey Enter\n";
@@ -42,32 +43,40 @@ TEST(QuickClicks, EveryButtonOfEveryBox) {
         {"flow autotune", "key F4\nkey Alt-A\n", "[ LAMBDA TUNING FOR 1ST ORDER SYSTEM ]", true},
         {"help", "key F1\n", "[ GENERAL HELP ]", false},
         {"about", "click 428 329\n", "[ ABOUT ]", false},
-        {"write file", "click 132 329\n", "[ WRITE FILE ]", false},  // opens in editing
-        {"read", "click 132 301\n", "Dir:", false},                  // opens in editing
+        {"write file", "click 132 329\n", "[ WRITE FILE ]", false}, // opens in editing
+        {"read", "click 132 301\n", "Dir:", false},                 // opens in editing
     };
     const Button buttons[] = {
-        {"loop", "OK", 160, 259, ""},           {"loop", "CANCEL", 224, 259, ""},
+        {"loop", "OK", 160, 259, ""},
+        {"loop", "CANCEL", 224, 259, ""},
         {"loop", "HELP", 288, 259, "[ LOOP HELP ]"},
-        {"tuning", "OK", 256, 245, ""},         {"tuning", "CANCEL", 320, 245, ""},
+        {"tuning", "OK", 256, 245, ""},
+        {"tuning", "CANCEL", 320, 245, ""},
         {"tuning", "HELP", 384, 245, "[ TUNING HELP ]"},
-        {"limits", "OK", 232, 287, ""},         {"limits", "CANCEL", 296, 287, ""},
+        {"limits", "OK", 232, 287, ""},
+        {"limits", "CANCEL", 296, 287, ""},
         {"limits", "HELP", 360, 287, "[ LIMITS HELP ]"},
-        {"setup", "OK", 224, 287, ""},          {"setup", "CANCEL", 304, 287, ""},
+        {"setup", "OK", 224, 287, ""},
+        {"setup", "CANCEL", 304, 287, ""},
         {"setup", "HELP", 384, 287, "[ SETUP HELP ]"},
-        {"curve", "OK", 288, 217, ""},          {"curve", "CANCEL", 368, 217, ""},
-        {"level autotune", "OK", 136, 273, ""}, {"level autotune", "CANCEL", 264, 273, ""},
+        {"curve", "OK", 288, 217, ""},
+        {"curve", "CANCEL", 368, 217, ""},
+        {"level autotune", "OK", 136, 273, ""},
+        {"level autotune", "CANCEL", 264, 273, ""},
         {"level autotune", "HELP", 392, 273, "[ AUTOTUNE HELP FOR INTEGRATING LOOPS]"},
         // ReCalculate ends the edit, and the results follow the typed lambda.
         {"level autotune", "ReCalculate", 348, 105, "[ LAMBDA-TUNE FOR INTEGRATING SYSTEM ]",
          "Lambda:   12.00"},
-        {"flow autotune", "OK", 136, 273, ""},  {"flow autotune", "CANCEL", 264, 273, ""},
+        {"flow autotune", "OK", 136, 273, ""},
+        {"flow autotune", "CANCEL", 264, 273, ""},
         {"flow autotune", "HELP", 392, 273, "[ AUTOTUNE HELP FOR 1ST ORDER LOOPS]"},
         {"flow autotune", "ReCalculate", 108, 105, "[ LAMBDA TUNING FOR 1ST ORDER SYSTEM ]",
          "Settle Time       :  48.000"},
         {"help", "OK", 304, 287, ""},
         {"about", "OK", 272, 259, ""},
-        {"write file", "OK", 272, 259, ""},     {"write file", "CANCEL", 348, 259, ""},
-        {"read", "OK", 216, 287, "[MESSAGE]"},  // no such file: the message says so
+        {"write file", "OK", 272, 259, ""},
+        {"write file", "CANCEL", 348, 259, ""},
+        {"read", "OK", 216, 287, "[MESSAGE]"}, // no such file: the message says so
         {"read", "CANCEL", 320, 287, ""},
     };
     for (const Button& b : buttons) {
@@ -80,10 +89,12 @@ TEST(QuickClicks, EveryButtonOfEveryBox) {
             SCOPED_TRACE(std::string(b.box) + " " + b.label + (editing ? " while editing" : ""));
             // In editing, a new value typed: the auto-tune's lambda of 12 gives its settle time.
             const std::string edit = editing ? "key Space\ntype 12\n" : "";
-            const std::string name = std::string(b.box) == "write file" ? "type QUICK\n" :
-                                     std::string(b.box) == "read" ? "type NONE.dat\n" : "";
-            KorvalRun run = runkorval(box->open + "text open.txt\n" + edit + name + "click " +
-                                      std::to_string(b.x) + " " + std::to_string(b.y) + "\ntext after.txt\n");
+            const std::string name = std::string(b.box) == "write file" ? "type QUICK\n"
+                                     : std::string(b.box) == "read"     ? "type NONE.dat\n"
+                                                                        : "";
+            KorvalRun run =
+                runkorval(box->open + "text open.txt\n" + edit + name + "click " +
+                          std::to_string(b.x) + " " + std::to_string(b.y) + "\ntext after.txt\n");
             ASSERT_EQ(run.status, 0) << run.out;
             ASSERT_TRUE(shows(run.text("open.txt"), box->title));
             const auto after = run.text("after.txt");

@@ -11,7 +11,8 @@
 namespace {
 std::string downs(int n) {
     std::string s;
-    for (int k = 0; k < n; ++k) s += "key Down\n";
+    for (int k = 0; k < n; ++k)
+        s += "key Down\n";
     return s;
 }
 // LIC1000 to MANL (LOOP, radio index 4), PIC2000's setpoint to 70, then a log of `points`
@@ -20,26 +21,28 @@ std::string downs(int n) {
 std::string logrun(const std::string& name, const std::string& points, int seconds) {
     return "click 28 273\n" + downs(4) + "key Space\nkey Enter\n" + "key F3\nclick 28 273\n" +
            edit("70.") + "key Enter\n" + "click 132 273\n" + downs(15) + "key Space\nkey Down\n" +
-           "key Space\nkey Ctrl-Home\ntype " + points + "\nkey Down\n" + edit(name) + "key Enter\n" +
-           "key Space\nwait " +
-           std::to_string(seconds) + "\nkey Space\ntext end.txt\n";
+           "key Space\nkey Ctrl-Home\ntype " + points + "\nkey Down\n" + edit(name) +
+           "key Enter\n" + "key Space\nwait " + std::to_string(seconds) +
+           "\nkey Space\ntext end.txt\n";
 }
 
 std::vector<std::string> lines(const std::string& text, char end = '\n') {
     std::vector<std::string> v;
     std::stringstream s(text);
-    for (std::string l; std::getline(s, l, end);) v.push_back(l);
+    for (std::string l; std::getline(s, l, end);)
+        v.push_back(l);
     return v;
 }
 std::vector<std::string> fields(const std::string& row) {
     std::vector<std::string> f;
     for (std::string x : lines(row, ',')) {
-        while (!x.empty() && x.front() == ' ') x.erase(0, 1);
+        while (!x.empty() && x.front() == ' ')
+            x.erase(0, 1);
         f.push_back(x);
     }
     return f;
 }
-}  // namespace
+} // namespace
 
 TEST(CsvLog, SameSamplesAsTheClassicLogOfTheSameRun) {
     KorvalRun classic = runkorval(logrun("run.log", "0400", 12));
@@ -48,18 +51,17 @@ TEST(CsvLog, SameSamplesAsTheClassicLogOfTheSameRun) {
     ASSERT_EQ(csv.status, 0) << csv.out;
     const std::string text = csv.file("run.csv");
     ASSERT_FALSE(text.empty());
-    EXPECT_EQ(text.find('\r'), std::string::npos);  // LF line ends
-    EXPECT_EQ(text.back(), '\n');                    // and no footer after the last row
+    EXPECT_EQ(text.find('\r'), std::string::npos); // LF line ends
+    EXPECT_EQ(text.back(), '\n');                  // and no footer after the last row
     const auto rows = lines(text);
-    EXPECT_EQ(rows[0],
-              "time_s,LIC1000_SP,LIC1000_PV,LIC1000_PO,LIC1000_MODE,PIC2000_SP,PIC2000_PV,"
-              "PIC2000_PO,PIC2000_MODE,FIC3000_SP,FIC3000_PV,FIC3000_PO,FIC3000_MODE");
+    EXPECT_EQ(rows[0], "time_s,LIC1000_SP,LIC1000_PV,LIC1000_PO,LIC1000_MODE,PIC2000_SP,PIC2000_PV,"
+                       "PIC2000_PO,PIC2000_MODE,FIC3000_SP,FIC3000_PV,FIC3000_PO,FIC3000_MODE");
     std::string log = classic.file("run.log");
     const std::size_t data = log.find("[Data]\r\n");
     ASSERT_NE(data, std::string::npos);
     const auto want = lines(log.substr(data + 8), '\r');
     ASSERT_EQ(rows.size(), 401u);
-    ASSERT_EQ(want.size(), 401u);  // the last piece is the final "\n"
+    ASSERT_EQ(want.size(), 401u); // the last piece is the final "\n"
     for (std::size_t k = 1; k <= 400; ++k) {
         const auto c = fields(rows[k]);
         auto w = fields(want[k - 1].substr(want[k - 1].front() == '\n' ? 1 : 0));
@@ -69,11 +71,12 @@ TEST(CsvLog, SameSamplesAsTheClassicLogOfTheSameRun) {
         std::snprintf(t, sizeof t, "%.3f", 0.25 * k);
         EXPECT_EQ(c[0], t);
         for (int n = 0; n < 3; ++n) {
-            for (int v = 0; v < 3; ++v) ASSERT_EQ(c[1 + 4 * n + v], w[3 * n + v]) << "row " << k;
+            for (int v = 0; v < 3; ++v)
+                ASSERT_EQ(c[1 + 4 * n + v], w[3 * n + v]) << "row " << k;
             EXPECT_EQ(c[4 + 4 * n], n == 0 ? "MANL" : "AUTO");
         }
     }
-    EXPECT_NE(rows[1], rows[400]);  // the pressure moved towards its new setpoint
+    EXPECT_NE(rows[1], rows[400]); // the pressure moved towards its new setpoint
 }
 
 TEST(CsvLog, ZeroPointsLogsUntilFinishedWithNoRowLimit) {

@@ -32,7 +32,8 @@ const std::string kRun100 = "key Space\nwait 10\nkey Space\n";
 
 std::string downs(int n) {
     std::string s;
-    for (int k = 0; k < n; ++k) s += "key Down\n";
+    for (int k = 0; k < n; ++k)
+        s += "key Down\n";
     return s;
 }
 // Edits the focused field: start, empty it, type, end the edit. Digits fill a real field's
@@ -74,13 +75,13 @@ int stepsto(const Config& from, const Config& to, int limit = 480) {
 plantdef stepped(const Config& from, int steps) {
     initsim(1);
     decodeimage(reinterpret_cast<const uint8_t*>(from.bytes.data()), from.bytes.size());
-    for (int step = 0; step < steps; ++step) plantsim();
+    for (int step = 0; step < steps; ++step)
+        plantsim();
     return plant;
 }
 
 // A copy of a configuration with its plant changed by `change`.
-template <class F>
-Config changed(const Config& c, F change) {
+template <class F> Config changed(const Config& c, F change) {
     Config out = c;
     change(out.p);
     std::vector<uint8_t> bytes(imagesize);
@@ -113,11 +114,11 @@ plantdef defaults() {
     initsim(1);
     return plant;
 }
-}  // namespace
+} // namespace
 
 TEST(LoopDialog, NewSetpointIsStoredAndApproachedWhenRun) {
-    KorvalRun run = runkorval(kPressure + kLoop + edit("70.") + "key Enter\n" + save("a") + kRun100 +
-                              save("b"));
+    KorvalRun run = runkorval(kPressure + kLoop + edit("70.") + "key Enter\n" + save("a") +
+                              kRun100 + save("b"));
     ASSERT_EQ(run.status, 0) << run.out;
     Config a = config(run, "a"), b = config(run, "b");
     ASSERT_TRUE(a.ok && b.ok);
@@ -131,8 +132,8 @@ TEST(LoopDialog, NewSetpointIsStoredAndApproachedWhenRun) {
 
 TEST(LoopDialog, ManualWithATypedOutputHoldsTheOutput) {
     // Output field (index 2), then down to MANL (index 4) and select it.
-    KorvalRun run = runkorval(kPressure + kLoop + downs(2) + edit("30.") + downs(2) + "key Space\n" +
-                              "key Enter\n" + save("a") + kRun100 + save("b"));
+    KorvalRun run = runkorval(kPressure + kLoop + downs(2) + edit("30.") + downs(2) +
+                              "key Space\n" + "key Enter\n" + save("a") + kRun100 + save("b"));
     ASSERT_EQ(run.status, 0) << run.out;
     Config a = config(run, "a"), b = config(run, "b");
     ASSERT_TRUE(a.ok && b.ok);
@@ -167,7 +168,12 @@ TEST(TuningDialog, NewSettingsChangeTheResponse) {
     const int steps = stepsto(a, b);
     EXPECT_GT(steps, 20);
     // The same run on the old settings ends elsewhere.
-    const plantdef old = stepped(changed(a, [](plantdef& p) { p.loop[1].p = 0.32; p.loop[1].i = 6.0; }), steps);
+    const plantdef old = stepped(changed(a,
+                                         [](plantdef& p) {
+                                             p.loop[1].p = 0.32;
+                                             p.loop[1].i = 6.0;
+                                         }),
+                                 steps);
     EXPECT_GT(std::fabs(old.loop[1].pv - b.p.loop[1].pv), 1.0);
 }
 
@@ -206,11 +212,13 @@ TEST(SimulationDialog, TimeConstantAndBandUnitsReachTheRunningPlant) {
     // seconds give this one.
     const plantdef fast = stepped(changed(a, [](plantdef& p) { p.loop[1].proctc = 2.0; }), steps);
     EXPECT_GT(std::fabs(fast.loop[1].pv - b.p.loop[1].pv), 1.0);
-    const plantdef gain = stepped(changed(a, [](plantdef& p) {
-                                      p.loop[1].mode = 1;
-                                      p.loop[1].p = 0.32;
-                                      p.loop[1].i = 6.0;
-                                  }), steps);
+    const plantdef gain = stepped(changed(a,
+                                          [](plantdef& p) {
+                                              p.loop[1].mode = 1;
+                                              p.loop[1].p = 0.32;
+                                              p.loop[1].i = 6.0;
+                                          }),
+                                  steps);
     EXPECT_NEAR(gain.loop[1].pv, b.p.loop[1].pv, 1e-6);
     EXPECT_NEAR(gain.loop[1].po, b.p.loop[1].po, 1e-6);
 }
@@ -228,13 +236,17 @@ TEST(SimulationDialog, LogOf400PointsCovers100SimulatedSeconds) {
         ASSERT_FALSE(line.empty());
         ASSERT_EQ(line.back(), '\r');
         line.pop_back();
-        if (data) rows.push_back(line); else head.push_back(line);
+        if (data)
+            rows.push_back(line);
+        else
+            head.push_back(line);
         if (line == "[Data]") data = true;
     }
     ASSERT_TRUE(data);
     EXPECT_EQ(head[0].substr(0, 5), "Date=");
     const auto has = [&](const std::string& s) {
-        for (const auto& h : head) if (h == s) return true;
+        for (const auto& h : head)
+            if (h == s) return true;
         return false;
     };
     EXPECT_TRUE(has("NoPts=400"));
@@ -260,10 +272,11 @@ TEST(SimulationDialog, UserDefinedValveCurveRebuildsTheTableTheLoopRunsOn) {
     // User-defined valve (index 12); the curve dialog follows and takes 0.8 x linear.
     const double pts[10] = {4, 8, 16, 24, 32, 40, 48, 56, 64, 72};
     std::string curve;
-    for (int n = 0; n < 10; ++n) curve += (n ? "key Down\n" : "") + edit(fmt("%.0f.", pts[n]));
-    KorvalRun run = runkorval(kFlow + kSetup + downs(12) + "key Space\nkey Enter\n" +
-                              "text curve.txt\n" + curve + "key Enter\n" + save("a") + kRun100 +
-                              save("b"));
+    for (int n = 0; n < 10; ++n)
+        curve += (n ? "key Down\n" : "") + edit(fmt("%.0f.", pts[n]));
+    KorvalRun run =
+        runkorval(kFlow + kSetup + downs(12) + "key Space\nkey Enter\n" + "text curve.txt\n" +
+                  curve + "key Enter\n" + save("a") + kRun100 + save("b"));
     ASSERT_EQ(run.status, 0) << run.out;
     auto t = run.text("curve.txt");
     EXPECT_TRUE(shows(t, "[ USER-DEFINED VALVE CURVE ]"));
@@ -272,14 +285,15 @@ TEST(SimulationDialog, UserDefinedValveCurveRebuildsTheTableTheLoopRunsOn) {
     ASSERT_TRUE(a.ok && b.ok);
     const double got[10] = {a.user.p5,  a.user.p10, a.user.p20, a.user.p30, a.user.p40,
                             a.user.p50, a.user.p60, a.user.p70, a.user.p80, a.user.p90};
-    for (int n = 0; n < 10; ++n) EXPECT_EQ(got[n], pts[n]) << n;
+    for (int n = 0; n < 10; ++n)
+        EXPECT_EQ(got[n], pts[n]) << n;
     // The flow valve is direct acting: its table holds the points at their openings.
     const loopdef& l = a.p.loop[2];
     EXPECT_EQ(l.valve, 4);
     EXPECT_EQ(l.cv[5], 4.0);
     EXPECT_EQ(l.cv[50], 40.0);
     EXPECT_EQ(l.cv[95], 86.0);
-    EXPECT_EQ(a.p.loop[1].valve, 1);  // only the selected loop's valve changed
+    EXPECT_EQ(a.p.loop[1].valve, 1); // only the selected loop's valve changed
     EXPECT_EQ(0, std::memcmp(a.p.loop[1].cv, defaults().loop[1].cv, sizeof l.cv));
     EXPECT_GT(stepsto(a, b), 300);
     // Passing less at each opening, the valve holds the flow near its setpoint further open
@@ -313,7 +327,7 @@ TEST(AutoTune, FirstOrderLoopsStoreTheSettingsShownForATypedLambda) {
         EXPECT_DOUBLE_EQ(a.p.loop[n].p, tau / ((theta + 12) * kp));
         EXPECT_DOUBLE_EQ(a.p.loop[n].i, tau);
         EXPECT_EQ(a.p.loop[n].d, 0.0);
-        EXPECT_EQ(a.p.loop[0].p, d.loop[0].p);  // nothing of the other loops
+        EXPECT_EQ(a.p.loop[0].p, d.loop[0].p); // nothing of the other loops
         EXPECT_EQ(a.p.loop[3 - n].p, d.loop[3 - n].p);
     }
 }
@@ -327,7 +341,9 @@ TEST(AutoTune, LevelLoopVariationsLambdaAndTheRun) {
     const double alv = (lv.pvhi - lv.pvlo) * 0.1, theta = lv.procdb;
     ASSERT_EQ(theta, 0.0);
     const double lam0 = std::exp(1.0) * alv / (kp * 10.0);
-    const auto newp = [&](double lam) { return (theta + 2 * lam) / ((theta + lam) * (theta + lam) * kp); };
+    const auto newp = [&](double lam) {
+        return (theta + 2 * lam) / ((theta + lam) * (theta + lam) * kp);
+    };
     // Setpoint variation 5 (index 1), then lambda 6 (index 0), OK, and run.
     KorvalRun run = runkorval(kAutoTune + "text t.txt\nkey Tab\n" + edit("5.") + "text u.txt\n" +
                               "key Shift-Tab\n" + edit("6.") + "text v.txt\nkey Enter\n" +
@@ -338,7 +354,8 @@ TEST(AutoTune, LevelLoopVariationsLambdaAndTheRun) {
     EXPECT_TRUE(shows(t, fmt("Setpoint Variation: %5.2f", alv)));
     EXPECT_TRUE(shows(t, fmt("Suggested Lambda: %7.3f", lam0)));
     EXPECT_TRUE(shows(t, fmt("New Proportional: %7.3f", newp(lam0))));
-    EXPECT_TRUE(shows(t, fmt("Time to OverFlow  : %5.0f secs", (d.tankmaxvol - d.tanknowvol) / (fl.pvhi / 60))));
+    EXPECT_TRUE(shows(
+        t, fmt("Time to OverFlow  : %5.0f secs", (d.tankmaxvol - d.tanknowvol) / (fl.pvhi / 60))));
     // A new variation changes the suggestion only.
     EXPECT_TRUE(shows(u, fmt("Suggested Lambda: %7.3f", std::exp(1.0) * 5.0 / (kp * 10.0))));
     EXPECT_TRUE(shows(u, fmt("New Proportional: %7.3f", newp(lam0))));
@@ -355,32 +372,35 @@ TEST(AutoTune, LevelLoopVariationsLambdaAndTheRun) {
 
 TEST(Escape, EveryDialogLeavesThePlantByteForByte) {
     // Each dialog: its help page, then edits (and radio choices), then Esc or CANCEL.
-    const std::string cancelloop = "click 212 259\n";  // the LOOP dialog's CANCEL button
+    const std::string cancelloop = "click 212 259\n"; // the LOOP dialog's CANCEL button
     const struct {
         const char* name;
         std::string select, script;
         const char* help;
     } cases[] = {
-        {"loop", "", kLoop + "key F1\ntext help.txt\nkey Enter\n" + edit("12.") + downs(2) +
-                     edit("33.") + downs(2) + "key Space\nkey Esc\n",
+        {"loop", "",
+         kLoop + "key F1\ntext help.txt\nkey Enter\n" + edit("12.") + downs(2) + edit("33.") +
+             downs(2) + "key Space\nkey Esc\n",
          "[ LOOP HELP ]"},
-        {"loop cancel", kPressure, kLoop + "key F1\ntext help.txt\nkey Enter\n" +
-                            edit("12.") + cancelloop, "[ LOOP HELP ]"},
-        {"tuning", "", kTuning + "key F1\ntext help.txt\nkey Enter\n" + edit("9.") +
-                       downs(3) + edit("5.") + "key Esc\n",
+        {"loop cancel", kPressure,
+         kLoop + "key F1\ntext help.txt\nkey Enter\n" + edit("12.") + cancelloop, "[ LOOP HELP ]"},
+        {"tuning", "",
+         kTuning + "key F1\ntext help.txt\nkey Enter\n" + edit("9.") + downs(3) + edit("5.") +
+             "key Esc\n",
          "[ TUNING HELP ]"},
-        {"limits", "", kLimits + "key F1\ntext help.txt\nkey Enter\n" + edit("12.") +
-                       downs(7) + edit("1.") + "key Esc\n",
+        {"limits", "",
+         kLimits + "key F1\ntext help.txt\nkey Enter\n" + edit("12.") + downs(7) + edit("1.") +
+             "key Esc\n",
          "[ LIMITS HELP ]"},
-        {"setup", kFlow, kSetup + "key F1\ntext help.txt\nkey Enter\n" + edit("9.") +
-                      downs(8) + "key Space\n" + downs(5) + "key Space\n" + downs(2) +
-                      "key Space\nkey Esc\n",
+        {"setup", kFlow,
+         kSetup + "key F1\ntext help.txt\nkey Enter\n" + edit("9.") + downs(8) + "key Space\n" +
+             downs(5) + "key Space\n" + downs(2) + "key Space\nkey Esc\n",
          "[ SETUP HELP ]"},
-        {"autotune level", "", kAutoTune + "key F1\ntext help.txt\nkey Enter\n" + edit("9.") +
-                               "key Esc\n",
+        {"autotune level", "",
+         kAutoTune + "key F1\ntext help.txt\nkey Enter\n" + edit("9.") + "key Esc\n",
          "[ AUTOTUNE HELP FOR INTEGRATING LOOPS]"},
-        {"autotune flow", kFlow, kAutoTune + "key F1\ntext help.txt\nkey Enter\n" +
-                              edit("9.") + "key Esc\n",
+        {"autotune flow", kFlow,
+         kAutoTune + "key F1\ntext help.txt\nkey Enter\n" + edit("9.") + "key Esc\n",
          "[ AUTOTUNE HELP FOR 1ST ORDER LOOPS]"},
     };
     for (const auto& c : cases) {
@@ -399,11 +419,11 @@ TEST(Escape, EveryDialogLeavesThePlantByteForByte) {
 }
 
 TEST(Escape, CancelWithAUserValveStillOpensTheCurveDialogWhichEscLeavesAlone) {
-    const std::string setuser = kSetup + downs(12) + "key Space\nkey Enter\n" +
-                                edit("11.") + "key Enter\n";
-    KorvalRun run = runkorval(setuser + save("a") + kSetup + edit("5.") + "key Esc\n" +
-                              "text curve.txt\n" + edit("22.") + "key F1\ntext f1.txt\nkey Esc\n" +
-                              "text after.txt\n" + save("b"));
+    const std::string setuser =
+        kSetup + downs(12) + "key Space\nkey Enter\n" + edit("11.") + "key Enter\n";
+    KorvalRun run =
+        runkorval(setuser + save("a") + kSetup + edit("5.") + "key Esc\n" + "text curve.txt\n" +
+                  edit("22.") + "key F1\ntext f1.txt\nkey Esc\n" + "text after.txt\n" + save("b"));
     ASSERT_EQ(run.status, 0) << run.out;
     EXPECT_TRUE(shows(run.text("curve.txt"), "[ USER-DEFINED VALVE CURVE ]"));
     EXPECT_TRUE(shows(run.text("curve.txt"), "% Range at 5% Open:   11.00"));
@@ -421,10 +441,10 @@ TEST(Escape, CancelWithAUserValveStillOpensTheCurveDialogWhichEscLeavesAlone) {
 
 TEST(Reset, WithoutDefaultDatLoopsGoBackButTheTimingStays) {
     // Controller rate (index 2) 0.5; a new level setpoint; a manual output on the flow loop.
-    KorvalRun run = runkorval(save("a") + kSetup + downs(2) + edit("0.5") + "key Enter\n" + kLoop +
-                              edit("123.") + "key Enter\n" + kFlow + kLoop + downs(2) + edit("40.") +
-                              downs(2) + "key Space\nkey Enter\n" + save("m") + kReset +
-                              "text reset.txt\n" + save("b"));
+    KorvalRun run =
+        runkorval(save("a") + kSetup + downs(2) + edit("0.5") + "key Enter\n" + kLoop +
+                  edit("123.") + "key Enter\n" + kFlow + kLoop + downs(2) + edit("40.") + downs(2) +
+                  "key Space\nkey Enter\n" + save("m") + kReset + "text reset.txt\n" + save("b"));
     ASSERT_EQ(run.status, 0) << run.out;
     Config a = config(run, "a"), m = config(run, "m"), b = config(run, "b");
     ASSERT_TRUE(a.ok && m.ok && b.ok);
@@ -470,13 +490,18 @@ TEST(TypedValues, TheFirstKeyReplacesTheFieldAndHomeAndEndMoveWithinIt) {
     // the tank and the level range.
     const double kp = 1.0 / 100 * (fl.pvhi - fl.pvlo) / 60 / d.tankmaxvol * (lv.pvhi - lv.pvlo);
     const double theta = lv.procdb;
-    const auto newp = [&](double lam) { return (theta + 2 * lam) / ((theta + lam) * (theta + lam) * kp); };
+    const auto newp = [&](double lam) {
+        return (theta + 2 * lam) / ((theta + lam) * (theta + lam) * kp);
+    };
     // Lambda typed as 16 over what the level auto-tune offers; the level setpoint 100 with
     // Home and a 2 in front; the pressure setpoint 50 with End and a 5 in its last place
     // (which ends that edit by itself).
-    KorvalRun run = runkorval(kAutoTune + "text t.txt\nkey Space\ntype 16\nkey Enter\ntext u.txt\n"
-                              "key Enter\n" + kLoop + "key Space\nkey Home\ntype 2\nkey Enter\nkey Enter\n" +
-                              kPressure + kLoop + "key Space\nkey End\ntype 5\nkey Enter\n" + save("a"));
+    KorvalRun run =
+        runkorval(kAutoTune +
+                  "text t.txt\nkey Space\ntype 16\nkey Enter\ntext u.txt\n"
+                  "key Enter\n" +
+                  kLoop + "key Space\nkey Home\ntype 2\nkey Enter\nkey Enter\n" + kPressure +
+                  kLoop + "key Space\nkey End\ntype 5\nkey Enter\n" + save("a"));
     ASSERT_EQ(run.status, 0) << run.out;
     EXPECT_TRUE(shows(run.text("t.txt"), "Lambda:  326.19"));
     EXPECT_TRUE(shows(run.text("u.txt"), "Lambda:   16.00"));
@@ -490,7 +515,8 @@ TEST(TypedValues, TheFirstKeyReplacesTheFieldAndHomeAndEndMoveWithinIt) {
 TEST(TypedValues, ANameTypedOverAnotherIsTheNameUsed) {
     // The log name field offers korval.log; a shorter name typed over it is the whole name.
     // In the Read box a name chosen from the list is replaced by the one typed over it.
-    std::string log = kSetup + downs(15) + "key Space\nkey Down\nkey Down\nkey Space\n"
+    std::string log = kSetup + downs(15) +
+                      "key Space\nkey Down\nkey Down\nkey Space\n"
                       "type h1run.log\nkey Enter\nkey Enter\nkey Space\nwait 1\nkey Space\n";
     initsim(1);
     plant.loop[0].sp = 77.0;
@@ -499,16 +525,19 @@ TEST(TypedValues, ANameTypedOverAnotherIsTheNameUsed) {
     const std::string other(img.begin(), img.end());
     // The files list: its first entry at screen cell (21, 11); Shift-Tab twice back to the name.
     // In the Save box Home goes back to the name's start and the edit goes on.
-    KorvalRun run = runkorval(log + "click 124 301\nclick 176 161\nkey Shift-Tab\nkey Shift-Tab\n"
-                              "type B.dat\nkey Enter\nkey Tab\nkey Tab\nkey Tab\nkey Enter\n" + save("a") +
-                              clickbutton(14, 22) + "type TRIAL1\nkey Home\ntype X\nkey Enter\nkey Enter\n",
-                              {}, {{"AAAAAAAA.dat", std::string(imagesize, '\0')}, {"B.dat", other}});
+    KorvalRun run =
+        runkorval(log +
+                      "click 124 301\nclick 176 161\nkey Shift-Tab\nkey Shift-Tab\n"
+                      "type B.dat\nkey Enter\nkey Tab\nkey Tab\nkey Tab\nkey Enter\n" +
+                      save("a") + clickbutton(14, 22) +
+                      "type TRIAL1\nkey Home\ntype X\nkey Enter\nkey Enter\n",
+                  {}, {{"AAAAAAAA.dat", std::string(imagesize, '\0')}, {"B.dat", other}});
     ASSERT_EQ(run.status, 0) << run.out;
     EXPECT_NE(run.file("h1run.log").find("[Data]"), std::string::npos);
     EXPECT_EQ(run.file("h1run.logg"), "");
     Config a = config(run, "a");
     ASSERT_TRUE(a.ok);
-    EXPECT_EQ(a.p.loop[0].sp, 77.0);  // B.dat was read
+    EXPECT_EQ(a.p.loop[0].sp, 77.0); // B.dat was read
     EXPECT_EQ(run.file("XRIAL1.dat").size(), imagesize);
 }
 
@@ -539,8 +568,14 @@ TEST(OkWithoutEdits, EveryDialogLeavesAHandMadeConfigurationByteForByte) {
     const std::string odd(img.begin(), img.end());
     // LIMITS' OK always works out the plot scales from the ranges again; the file's scale
     // was made for the old setpoint range.
-    const struct { const char* name; std::string open; const char* differ; } cases[] = {
-        {"loop", kLoop, ""}, {"tuning", kTuning, ""}, {"limits", kLimits, "loop[0].spscale "},
+    const struct {
+        const char* name;
+        std::string open;
+        const char* differ;
+    } cases[] = {
+        {"loop", kLoop, ""},
+        {"tuning", kTuning, ""},
+        {"limits", kLimits, "loop[0].spscale "},
         {"setup", kSetup, ""},
     };
     for (const auto& c : cases) {
@@ -550,7 +585,7 @@ TEST(OkWithoutEdits, EveryDialogLeavesAHandMadeConfigurationByteForByte) {
         ASSERT_EQ(run.status, 0) << run.out;
         Config a = config(run, "a"), b = config(run, "b");
         ASSERT_TRUE(a.ok && b.ok);
-        ASSERT_EQ(a.p.loop[0].sp, -50.0);  // the file was loaded as it is
+        ASSERT_EQ(a.p.loop[0].sp, -50.0); // the file was loaded as it is
         EXPECT_EQ(differing(a.bytes, b.bytes), c.differ);
     }
 }

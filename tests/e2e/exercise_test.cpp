@@ -29,19 +29,20 @@ struct Attempt {
     const char* value;
 };
 const Attempt kAttempts[] = {
-    {"", "9."},                       // time constant
-    {"key Down\n", "3."},             // dead time
-    {"key Up\n", "500."},             // tank capacity, above the first field in focus order
-    {"key Down\nkey Down\nkey Down\nkey Down\nkey Down\n", "2."},  // backlash: never hidden
+    {"", "9."},           // time constant
+    {"key Down\n", "3."}, // dead time
+    {"key Up\n", "500."}, // tank capacity, above the first field in focus order
+    {"key Down\nkey Down\nkey Down\nkey Down\nkey Down\n", "2."}, // backlash: never hidden
 };
 
 std::string attempts() {
     std::string s = kSetup + "text setup.txt\nshot setup.png\nkey Esc\n";
-    for (const Attempt& a : kAttempts) s += kSetup + a.moves + edit(a.value) + "key Enter\n";
+    for (const Attempt& a : kAttempts)
+        s += kSetup + a.moves + edit(a.value) + "key Enter\n";
     return s + save("a");
 }
 
-}  // namespace
+} // namespace
 
 TEST(ExerciseMode, SetupShowsTheDynamicsAsStarsAndKeepsThem) {
     initsim(1);
@@ -69,7 +70,7 @@ TEST(ExerciseMode, SetupShowsTheDynamicsAsStarsAndKeepsThem) {
     EXPECT_TRUE(shows(t, "Time Constant:   *****  ")) << t[7];
     EXPECT_TRUE(shows(t, "Deadtime:        *****  ")) << t[8];
     EXPECT_TRUE(shows(t, "Tank Capacity Gal: *****  ")) << t[17];
-    EXPECT_TRUE(shows(t, "Controller Rate:   0.25"));  // the rest shows its values
+    EXPECT_TRUE(shows(t, "Controller Rate:   0.25")); // the rest shows its values
     const auto u = plain.text("setup.txt");
     EXPECT_FALSE(shows(u, "*****"));
     EXPECT_TRUE(shows(u, "Tank Capacity Gal: 1000.0"));
@@ -81,14 +82,14 @@ TEST(ExerciseMode, TheOverviewHidesTheTankCapacityToo) {
         ASSERT_EQ(run.status, 0) << run.out;
         Shot s = readshot(run.dir + "/o.png");
         ASSERT_TRUE(s.ok());
-        EXPECT_EQ(s.read(8 + 240, 56 + 1, 9, 15), x ? "***** GAL" : " 1000 GAL");  // the graphics area starts at (8, 56)
+        EXPECT_EQ(s.read(8 + 240, 56 + 1, 9, 15),
+                  x ? "***** GAL" : " 1000 GAL"); // the graphics area starts at (8, 56)
     }
 }
 
 TEST(ExerciseMode, ValveCurveStaysShutAndAutoTuneAsksForAnIdentifiedModel) {
-    const std::string script =
-        "text before.txt\nkey Alt-V\ntext curve.txt\nkey Esc\n"
-        "key Alt-A\ntext tune.txt\nkey Esc\ntext after.txt\n";
+    const std::string script = "text before.txt\nkey Alt-V\ntext curve.txt\nkey Esc\n"
+                               "key Alt-A\ntext tune.txt\nkey Esc\ntext after.txt\n";
     KorvalRun plain = runkorval(script);
     KorvalRun hidden = runkorval(script, {"/x"});
     ASSERT_EQ(plain.status, 0) << plain.out;
@@ -118,7 +119,8 @@ TEST(ExerciseMode, AutoTuneAndCompareWorkFromAnIdentifiedModelOnly) {
                              "key Space\nkey Ctrl-Home\ntype 70.\nkey Enter\nkey Down\nkey Down\n"
                              "key Space\nkey Enter\nkey Space\nwait 15\nkey Space\n";
     const std::string script = "key F4\nkey Alt-A\ntext a1.txt\nkey Esc\n"
-                               "key Alt-T\nkey Down\nkey Enter\ntext c1.txt\nkey Esc\n" + bump +
+                               "key Alt-T\nkey Down\nkey Enter\ntext c1.txt\nkey Esc\n" +
+                               bump +
                                "key Alt-T\nkey Enter\nkey Enter\n"
                                "key Alt-A\ntext a2.txt\nkey Alt-M\ntext a3.txt\nkey Esc\n"
                                "key Alt-T\nkey Down\nkey Enter\ntext c2.txt\nkey Esc\n";
@@ -133,7 +135,8 @@ TEST(ExerciseMode, AutoTuneAndCompareWorkFromAnIdentifiedModelOnly) {
     EXPECT_TRUE(shows(plain.text("c1.txt"), "[ COMPARE TUNINGS FIC3000 ]"));
 
     EXPECT_TRUE(shows(hidden.text("a2.txt"), "Model: identified at"));
-    EXPECT_TRUE(shows(hidden.text("a3.txt"), "Model: identified at"));  // no way back to the hidden one
+    EXPECT_TRUE(
+        shows(hidden.text("a3.txt"), "Model: identified at")); // no way back to the hidden one
     EXPECT_TRUE(shows(plain.text("a3.txt"), "Model: configured"));
     EXPECT_TRUE(shows(hidden.text("c2.txt"), "[ COMPARE TUNINGS FIC3000 ]"));
 }

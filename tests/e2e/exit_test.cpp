@@ -15,13 +15,15 @@ namespace {
 const std::string kStartLog = clickbutton(14, 18) +
                               [] {
                                   std::string s;
-                                  for (int k = 0; k < 15; ++k) s += "key Down\n";
+                                  for (int k = 0; k < 15; ++k)
+                                      s += "key Down\n";
                                   return s;
-                              }() + "key Space\nkey Down\nkey Space\nkey Ctrl-Home\ntype 0400\n"
+                              }() +
+                              "key Space\nkey Down\nkey Space\nkey Ctrl-Home\ntype 0400\n"
                               "key Enter\nkey Enter\n";
 
 struct Log {
-    bool ok = false;  // header through [Data], every line ended by CR LF
+    bool ok = false; // header through [Data], every line ended by CR LF
     std::vector<std::string> rows;
 };
 Log readlog(const std::string& text) {
@@ -39,11 +41,11 @@ Log readlog(const std::string& text) {
     return log;
 }
 
-}  // namespace
+} // namespace
 
 TEST(Exit, AltXWhileRunningAndLoggingEndsTheRunWithTheLogComplete) {
     KorvalRun run = runkorval(kStartLog + "text logging.txt\nkey Space\nwait 2\nkey Alt-X\n"
-                              "text never.txt\n");
+                                          "text never.txt\n");
     ASSERT_EQ(run.status, 0) << run.out;
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(cells(run.text("logging.txt")[2], 2, 13), "Logging:  400");
@@ -52,25 +54,31 @@ TEST(Exit, AltXWhileRunningAndLoggingEndsTheRunWithTheLogComplete) {
     // About two seconds at 40 steps a second, well short of the 400 asked for.
     EXPECT_GE(log.rows.size(), 70u);
     EXPECT_LT(log.rows.size(), 100u);
-    for (const std::string& r : log.rows) EXPECT_EQ(std::count(r.begin(), r.end(), ','), 8) << r;
+    for (const std::string& r : log.rows)
+        EXPECT_EQ(std::count(r.begin(), r.end(), ','), 8) << r;
     // Nothing after Alt-X was done: the run ended there, running and grayed as it was.
     EXPECT_TRUE(run.file("never.txt").empty());
 }
 
 TEST(Quit, InputEndingWhileAWindowIsOpenEndsTheRunAsExit) {
-    struct Case { const char* what; std::string open; const char* title; } cases[] = {
+    struct Case {
+        const char* what;
+        std::string open;
+        const char* title;
+    } cases[] = {
         {"help", "key F1\n", "[ GENERAL HELP ]"},
         {"About", clickbutton(51, 22), "[ ABOUT ]"},
         {"valve table", "key Alt-V\n", "[ CURRENT VALVE CURVE ]"},
         {"Loop", clickbutton(2, 18), "[ LOOP ]"},
         {"Setup", clickbutton(14, 18), "[ SIMULATION ]"},
-        {"message box", clickbutton(14, 20) + "type NOPE.DAT\nkey Shift-Tab\nkey Shift-Tab\nkey Enter\n",
+        {"message box",
+         clickbutton(14, 20) + "type NOPE.DAT\nkey Shift-Tab\nkey Shift-Tab\nkey Enter\n",
          "[MESSAGE]"},
     };
     for (const Case& c : cases) {
         // A log is open and has rows when the input runs out inside the window.
-        KorvalRun run = runkorval(kStartLog + "key Space\nwait 0.5\nkey Space\n" + c.open +
-                                  "text open.txt\n");
+        KorvalRun run =
+            runkorval(kStartLog + "key Space\nwait 0.5\nkey Space\n" + c.open + "text open.txt\n");
         ASSERT_EQ(run.status, 0) << c.what << ": " << run.out;
         EXPECT_EQ(run.out, "") << c.what;
         EXPECT_TRUE(shows(run.text("open.txt"), c.title)) << c.what;
@@ -81,14 +89,19 @@ TEST(Quit, InputEndingWhileAWindowIsOpenEndsTheRunAsExit) {
 }
 
 TEST(Startup, WithoutMouseOrDisplayItSaysSoAndEndsWithStatusOne) {
-    struct Case { std::vector<std::string> env; const char* line; } cases[] = {
+    struct Case {
+        std::vector<std::string> env;
+        const char* line;
+    } cases[] = {
         {{"KORVAL_MOUSE=none"}, "This program requires a Mouse to operate"},
         // The window host with no X display to open.
-        {{"KORVAL_VIDEO=sdl", "SDL_VIDEODRIVER=x11", "DISPLAY="}, "This program requires a VGA display to operate"},
+        {{"KORVAL_VIDEO=sdl", "SDL_VIDEODRIVER=x11", "DISPLAY="},
+         "This program requires a VGA display to operate"},
         // No desktop at all: SDL's own fallbacks draw nowhere and count as no display.
         {{"KORVAL_VIDEO=sdl", "DISPLAY=", "WAYLAND_DISPLAY=", "XDG_RUNTIME_DIR=/tmp"},
          "This program requires a VGA display to operate"},
-        {{"KORVAL_VIDEO=sdl", "SDL_VIDEODRIVER=offscreen"}, "This program requires a VGA display to operate"},
+        {{"KORVAL_VIDEO=sdl", "SDL_VIDEODRIVER=offscreen"},
+         "This program requires a VGA display to operate"},
         // Without even a runtime directory the libraries SDL tries complain on their own;
         // none of that reaches the terminal.
         {{"KORVAL_VIDEO=sdl", "DISPLAY=", "WAYLAND_DISPLAY=", "XDG_RUNTIME_DIR="},

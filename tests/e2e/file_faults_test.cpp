@@ -34,8 +34,10 @@ namespace fs = std::filesystem;
 // A log of 400 points under the offered name korval.log, started in the SIMULATION dialog.
 std::string startlog() {
     std::string s = clickbutton(14, 18) + "wait 0.1\n";
-    for (int k = 0; k < 15; ++k) s += "key Down\n";
-    return s + "key Space\nkey Down\nkey Space\nkey Ctrl-Home\ntype 0400\nkey Enter\nkey Enter\nwait 0.1\n";
+    for (int k = 0; k < 15; ++k)
+        s += "key Down\n";
+    return s + "key Space\nkey Down\nkey Space\nkey Ctrl-Home\ntype 0400\nkey Enter\nkey "
+               "Enter\nwait 0.1\n";
 }
 // Save under NAME (as typed); a message box, if any, is dumped into @/SHOT and closed.
 std::string save(const std::string& name, const std::string& shot) {
@@ -67,15 +69,16 @@ struct Side {
 };
 
 struct Options {
-    rlim_t filesize = RLIM_INFINITY;  // limit on every file the program writes
-    bool stdout_unread = false;       // standard output a pipe nobody reads any more
+    rlim_t filesize = RLIM_INFINITY; // limit on every file the program writes
+    bool stdout_unread = false;      // standard output a pipe nobody reads any more
 };
 
 // Runs the program in `work` with `script` (its "@/" naming `side`); the status is 128 + the
 // signal when a signal ended it, 124 when it had to be stopped after two minutes.
 KorvalRun runin(const std::string& work, const Side& side, std::string script,
                 const std::vector<std::string>& args = {}, Options opt = {}) {
-    for (size_t at; (at = script.find("@/")) != std::string::npos;) script.replace(at, 2, side.path + "/");
+    for (size_t at; (at = script.find("@/")) != std::string::npos;)
+        script.replace(at, 2, side.path + "/");
     scratch::spit(side.path + "/script.txt", script);
     int pipefd[2] = {-1, -1};
     if (opt.stdout_unread && ::pipe(pipefd) != 0) return {};
@@ -86,7 +89,8 @@ KorvalRun runin(const std::string& work, const Side& side, std::string script,
         // The program must stand on its own: no signal disposition is inherited from here.
         std::signal(SIGPIPE, SIG_DFL);
         std::signal(SIGXFSZ, SIG_DFL);
-        const int out = ::open((side.path + "/out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int out =
+            ::open((side.path + "/out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const int in = ::open("/dev/null", O_RDONLY);
         if (out < 0 || in < 0 || ::chdir(work.c_str()) != 0) ::_exit(126);
         ::dup2(in, 0);
@@ -101,7 +105,8 @@ KorvalRun runin(const std::string& work, const Side& side, std::string script,
         ::setenv("KORVAL_SEED", "1", 1);
         ::setenv("KORVAL_SCRIPT", (side.path + "/script.txt").c_str(), 1);
         std::vector<char*> argv{const_cast<char*>(KORVAL_BINARY)};
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
         ::execv(KORVAL_BINARY, argv.data());
         ::_exit(127);
@@ -159,7 +164,7 @@ std::string someplant() {
 // holds one page), and that write meets no reader any more.
 struct Reader {
     std::atomic<bool> stop{false};
-    std::atomic<long> got{0};  // bytes that were waiting when it went away
+    std::atomic<long> got{0}; // bytes that were waiting when it went away
     std::thread t;
     void start(const std::string& path) {
         // Not inherited by the program, which would otherwise be a reader itself.
@@ -172,7 +177,7 @@ struct Reader {
                 if (::ioctl(fd, FIONREAD, &waiting) != 0) break;
                 still = waiting > 0 && waiting == last ? still + 1 : 0;
                 last = waiting;
-                if (still >= 20) {  // 200 ms without a change
+                if (still >= 20) { // 200 ms without a change
                     got = waiting;
                     break;
                 }
@@ -195,7 +200,8 @@ struct Case {
     Options opt;
     // What the case owes beyond the common ending; `before` is the work directory as it was.
     std::function<void(const fs::path& work, const KorvalRun& run,
-                       std::map<std::string, std::string> before)> check;
+                       std::map<std::string, std::string> before)>
+        check;
 };
 
 // The common ending: a normal end, the help page answered, every file as it was except those
@@ -219,7 +225,9 @@ TEST(FileFaults, LogsThatMayNotBeWrittenEndWithoutHarmAndSaySoWhenTheyStopEarly)
     const Case cases[] = {
         {"FIFO log without a reader",
          [](const fs::path& w) { ASSERT_EQ(::mkfifo((w / "korval.log").c_str(), 0644), 0); },
-         startlog() + "text @/started.txt\nkey Space\nwait 2\nkey Space\n", {}, {},
+         startlog() + "text @/started.txt\nkey Space\nwait 2\nkey Space\n",
+         {},
+         {},
          [](const fs::path& w, const KorvalRun& run, auto before) {
              // Refused without a word, as a log that cannot be created.
              EXPECT_EQ(cells(run.text("started.txt")[2], 2, 20), kNoLog);
@@ -230,7 +238,9 @@ TEST(FileFaults, LogsThatMayNotBeWrittenEndWithoutHarmAndSaySoWhenTheyStopEarly)
              ASSERT_EQ(::mkfifo((w / "korval.log").c_str(), 0644), 0);
              reader->start((w / "korval.log").string());
          },
-         startlog() + "key Space\nwait 4\nkey Space\n", {}, {},
+         startlog() + "key Space\nwait 4\nkey Space\n",
+         {},
+         {},
          [reader](const fs::path& w, const KorvalRun&, auto before) {
              reader->stop = true;
              reader->t.join();
@@ -239,8 +249,10 @@ TEST(FileFaults, LogsThatMayNotBeWrittenEndWithoutHarmAndSaySoWhenTheyStopEarly)
          }},
         {"file-size limit",
          [](const fs::path&) {},
-         startlog() + "key Space\nwait 12\ntext @/box.txt\nkey Enter\ntext @/after.txt\nkey Space\n",
-         {}, {8192, false},
+         startlog() +
+             "key Space\nwait 12\ntext @/box.txt\nkey Enter\ntext @/after.txt\nkey Space\n",
+         {},
+         {8192, false},
          [](const fs::path& w, const KorvalRun& run, auto) {
              EXPECT_TRUE(shows(run.text("box.txt"), "Error Writing File!"));
              EXPECT_EQ(cells(run.text("after.txt")[2], 2, 20), "Logging: stopped    ");
@@ -270,15 +282,18 @@ TEST(FileFaults, AFullFileSystemStopsTheLogAndRefusesASaveOverAnOldFile) {
     if (!mnt.ok()) {
         opt.filesize = 3200;
         rlimit lim{};
-        if (::getrlimit(RLIMIT_FSIZE, &lim) != 0 || (lim.rlim_max != RLIM_INFINITY && lim.rlim_max < 3200))
+        if (::getrlimit(RLIMIT_FSIZE, &lim) != 0 ||
+            (lim.rlim_max != RLIM_INFINITY && lim.rlim_max < 3200))
             GTEST_SKIP() << "neither a small file system nor a file-size limit can be set here";
     }
     const Case c{
         mnt.ok() ? "full tmpfs" : "file-size limit in place of a full file system",
         [](const fs::path& w) { scratch::spit(w / "keep.dat", kOld); },
-        startlog() + "key Space\nwait 12\ntext @/box.txt\nkey Enter\ntext @/after.txt\nkey Space\n" +
+        startlog() +
+            "key Space\nwait 12\ntext @/box.txt\nkey Enter\ntext @/after.txt\nkey Space\n" +
             save("keep", "saved.txt"),
-        {}, opt,
+        {},
+        opt,
         [](const fs::path& w, const KorvalRun& run, auto before) {
             EXPECT_TRUE(shows(run.text("box.txt"), "Error Writing File!"));
             EXPECT_EQ(cells(run.text("after.txt")[2], 2, 20), "Logging: stopped    ");
@@ -303,7 +318,9 @@ TEST(FileFaults, SavesAndReadsOfFilesThatCannotTakeThemLeaveFilesAndPlantAlone) 
              scratch::spit(w / "keep.dat", kOld);
              ::chmod((w / "keep.dat").c_str(), 0444);
          },
-         save("keep", "msg.txt"), {}, {},
+         save("keep", "msg.txt"),
+         {},
+         {},
          [](const fs::path& w, const KorvalRun& run, auto before) {
              EXPECT_TRUE(shows(run.text("msg.txt"), "Error Writing File!"));
              EXPECT_EQ(cells(run.text("end.txt")[1], 2, 14), "File: Default ");
@@ -311,7 +328,9 @@ TEST(FileFaults, SavesAndReadsOfFilesThatCannotTakeThemLeaveFilesAndPlantAlone) 
          }},
         {"file-size limit below one configuration",
          [](const fs::path& w) { scratch::spit(w / "keep.dat", kOld); },
-         save("keep", "msg.txt"), {}, {3200, false},
+         save("keep", "msg.txt"),
+         {},
+         {3200, false},
          [](const fs::path& w, const KorvalRun& run, auto before) {
              // Not ended by the limit's signal, the old file whole, no temporary file.
              EXPECT_TRUE(shows(run.text("msg.txt"), "Error Writing File!"));
@@ -324,7 +343,9 @@ TEST(FileFaults, SavesAndReadsOfFilesThatCannotTakeThemLeaveFilesAndPlantAlone) 
              scratch::spit(w / "sub/t.dat", kOld);
              fs::create_symlink("sub/t.dat", w / "keep.dat");
          },
-         save("keep", "msg.txt") + save("plain", "plain.txt"), {}, {},
+         save("keep", "msg.txt") + save("plain", "plain.txt"),
+         {},
+         {},
          [](const fs::path& w, const KorvalRun& run, auto before) {
              EXPECT_FALSE(shows(run.text("msg.txt"), "Error Writing File!"));
              // The target holds what a plain save holds; the link stays as it was.
@@ -346,7 +367,8 @@ TEST(FileFaults, SavesAndReadsOfFilesThatCannotTakeThemLeaveFilesAndPlantAlone) 
          },
          save("before", "b.txt") + read("x.dat", "x.txt") + read("p.dat", "p.txt") +
              read("z.dat", "z.txt") + "text @/read.txt\n" + save("after", "a.txt"),
-         {}, {},
+         {},
+         {},
          [](const fs::path& w, const KorvalRun& run, auto before) {
              for (const char* shot : {"x.txt", "p.txt", "z.txt"})
                  EXPECT_TRUE(shows(run.text(shot), "Error Reading File!")) << shot;
@@ -362,7 +384,8 @@ TEST(FileFaults, SavesAndReadsOfFilesThatCannotTakeThemLeaveFilesAndPlantAlone) 
         {"empty names",
          [](const fs::path& w) { scratch::spit(w / "keep.dat", kOld); },
          save("", "empty.txt") + save("..", "dots.txt") + save(".x", "dotx.txt"),
-         {}, {},
+         {},
+         {},
          [](const fs::path& w, const KorvalRun& run, auto before) {
              for (const char* shot : {"empty.txt", "dots.txt", "dotx.txt"})
                  EXPECT_TRUE(shows(run.text(shot), "Error Writing File!")) << shot;
@@ -404,11 +427,11 @@ TEST(FileFaults, AbsolutePathsOnTheCommandLineAreFileNames) {
         SCOPED_TRACE(path);
         scratch::Dir work;
         Side side;
-        const KorvalRun run = runin(work.path().string(), side,
-                                    "text @/start.txt\n" + save("now", "saved.txt") + kAnswers,
-                                    {path, "/Lx", "/Hx"});
+        const KorvalRun run =
+            runin(work.path().string(), side,
+                  "text @/start.txt\n" + save("now", "saved.txt") + kAnswers, {path, "/Lx", "/Hx"});
         EXPECT_EQ(run.status, 0) << run.out;
-        EXPECT_EQ(run.out, "");  // no help text
+        EXPECT_EQ(run.out, ""); // no help text
         const auto t = run.text("start.txt");
         // Loaded (the status row names it) and not locked: Setup is there.
         const std::string shown = path.size() > 43 ? "..." + path.substr(path.size() - 40) : path;
@@ -425,7 +448,8 @@ TEST(FileFaults, AbsolutePathsOnTheCommandLineAreFileNames) {
         EXPECT_EQ(p.tanknowvol, 612.3);
         EXPECT_TRUE(shows(run.text("help.txt"), "[ GENERAL HELP ]"));
     }
-    if (paths.size() < 3) std::cout << "note: no folder of / starting with h or l leads back to /\n";
+    if (paths.size() < 3)
+        std::cout << "note: no folder of / starting with h or l leads back to /\n";
 }
 
 TEST(FileFaults, HelpPrintedToAPipeNobodyReadsStillEndsNormally) {
@@ -437,4 +461,4 @@ TEST(FileFaults, HelpPrintedToAPipeNobodyReadsStillEndsNormally) {
     EXPECT_EQ(run.status, 0);
     EXPECT_FALSE(fs::exists(side.path + "/never.txt"));
 }
-}  // namespace
+} // namespace

@@ -22,20 +22,23 @@ using testutil::read_file;
 
 struct Graded {
     int status = -1;
-    std::string out;     // what the script printed
-    std::string scores;  // the scores file it wrote
+    std::string out;    // what the script printed
+    std::string scores; // the scores file it wrote
     double grade = -1.0;
 };
 
 // Runs grade.sh on a configuration image in a fresh directory.
-Graded grade(const std::string& image, const std::vector<std::string>& args = {"learner.dat", "out.csv"}) {
+Graded grade(const std::string& image,
+             const std::vector<std::string>& args = {"learner.dat", "out.csv"}) {
     Graded g;
     const testutil::TempDir made("korval_grade");
     if (!made.ok()) return g;
     const std::string dir = made.str();
     std::ofstream(dir + "/learner.dat", std::ios::binary) << image;
-    std::string cmd = "cd '" + dir + "' && KORVAL='" KORVAL_BINARY "' '" + kExercises + "/grade.sh'";
-    for (const std::string& a : args) cmd += " '" + a + "'";
+    std::string cmd =
+        "cd '" + dir + "' && KORVAL='" KORVAL_BINARY "' '" + kExercises + "/grade.sh'";
+    for (const std::string& a : args)
+        cmd += " '" + a + "'";
     cmd += " > printed.txt 2>&1";
     const int rc = std::system(cmd.c_str());
     g.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
@@ -56,7 +59,7 @@ std::string tuned(const std::string& image, double p, double i) {
     encodeimage(pl, user, reinterpret_cast<uint8_t*>(out.data()));
     return out;
 }
-}  // namespace
+} // namespace
 
 TEST(Exercise, TheSampleHasItsUnusualFlowLoop) {
     const std::string image = read_file(kExercises + "/flowex.dat");
@@ -66,8 +69,8 @@ TEST(Exercise, TheSampleHasItsUnusualFlowLoop) {
     decodeimage(pl, user, reinterpret_cast<const uint8_t*>(image.data()), image.size());
     EXPECT_EQ(pl.loop[2].proctc, 40.0);
     EXPECT_EQ(pl.loop[2].procdb, 4.0);
-    EXPECT_EQ(pl.loop[2].valve, 3);  // equal-percent
-    EXPECT_EQ(pl.loop[2].p, 0.12);   // and the default tuning the learner starts from
+    EXPECT_EQ(pl.loop[2].valve, 3); // equal-percent
+    EXPECT_EQ(pl.loop[2].p, 0.12);  // and the default tuning the learner starts from
     EXPECT_EQ(pl.loop[2].i, 6.0);
 }
 
@@ -88,9 +91,11 @@ TEST(Exercise, AGoodTuningGradesAboveTheDefaultOne) {
     // The scores: a header, then three lines after the setpoint step and three after the load.
     std::stringstream s(good.scores);
     std::vector<std::string> lines;
-    for (std::string l; std::getline(s, l);) lines.push_back(l);
+    for (std::string l; std::getline(s, l);)
+        lines.push_back(l);
     ASSERT_EQ(lines.size(), 7u) << good.scores;
-    EXPECT_EQ(lines[0], "time_s,tag,start,iae,ise,overshoot_pct,rise_s,settle_s,peak_dev,recovery_s,travel");
+    EXPECT_EQ(lines[0],
+              "time_s,tag,start,iae,ise,overshoot_pct,rise_s,settle_s,peak_dev,recovery_s,travel");
     EXPECT_NE(lines[3].find(",FIC3000,setpoint,"), std::string::npos) << lines[3];
     EXPECT_NE(lines[6].find(",FIC3000,load,"), std::string::npos) << lines[6];
 }

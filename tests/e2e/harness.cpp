@@ -21,14 +21,18 @@ using testutil::write_file;
 std::string shellquoted(const std::string& s) {
     std::string q = "'";
     for (char c : s) {
-        if (c == '\'') q += "'\\''";
-        else q += c;
+        if (c == '\'')
+            q += "'\\''";
+        else
+            q += c;
     }
     return q + "'";
 }
-}  // namespace
+} // namespace
 
-std::string KorvalRun::file(const std::string& name) const { return read_file(dir + "/" + name); }
+std::string KorvalRun::file(const std::string& name) const {
+    return read_file(dir + "/" + name);
+}
 
 std::vector<std::string> KorvalRun::text(const std::string& name) const {
     std::vector<std::string> rows;
@@ -43,22 +47,25 @@ std::vector<std::string> KorvalRun::text(const std::string& name) const {
 }
 
 KorvalRun runkorval(const std::string& script, const std::vector<std::string>& args,
-              const std::vector<std::pair<std::string, std::string>>& files,
-              const std::vector<std::string>& env) {
+                    const std::vector<std::pair<std::string, std::string>>& files,
+                    const std::vector<std::string>& env) {
     KorvalRun run;
     auto made = std::make_shared<const testutil::TempDir>("korval_e2e");
     if (!made->ok()) return run;
     run.dir = made->str();
     run.owned = made;
     write_file(run.dir + "/script.txt", script);
-    for (const auto& [name, data] : files) write_file(run.dir + "/" + name, data);
+    for (const auto& [name, data] : files)
+        write_file(run.dir + "/" + name, data);
     // A run that hangs is stopped and fails on its status (124) instead of holding the suite.
     std::string cmd = "cd " + shellquoted(run.dir) +
                       " && timeout -k 5 300 env KORVAL_VIDEO=headless KORVAL_SCRIPT=script.txt"
                       " KORVAL_SEED=1";
-    for (const std::string& e : env) cmd += " " + shellquoted(e);
+    for (const std::string& e : env)
+        cmd += " " + shellquoted(e);
     cmd += " " + shellquoted(KORVAL_BINARY);
-    for (const std::string& a : args) cmd += " " + shellquoted(a);
+    for (const std::string& a : args)
+        cmd += " " + shellquoted(a);
     cmd += " > out.txt 2>&1 < /dev/null";
     const int rc = std::system(cmd.c_str());
     run.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
@@ -78,7 +85,8 @@ Shot readshot(const std::string& path) {
     shot.height = static_cast<int>(image.height);
     shot.px.resize(static_cast<size_t>(shot.width) * shot.height);
     for (size_t i = 0; i < shot.px.size(); ++i) {
-        const uint32_t c = (uint32_t(rgb[3 * i]) << 16) | (uint32_t(rgb[3 * i + 1]) << 8) | rgb[3 * i + 2];
+        const uint32_t c =
+            (uint32_t(rgb[3 * i]) << 16) | (uint32_t(rgb[3 * i + 1]) << 8) | rgb[3 * i + 2];
         int found = 255;
         for (int k = 0; k < 16; ++k)
             if (pc::kPalette[k] == c) found = k;
@@ -96,6 +104,6 @@ int Shot::count(int left, int top, int right, int bottom, int c) const {
 }
 
 std::string Shot::read(int x, int y, int n, int c) const {
-    return testutil::read8x8([this](int px, int py) { return at(px, py); }, width, height, x, y,
-                             n, c);
+    return testutil::read8x8([this](int px, int py) { return at(px, py); }, width, height, x, y, n,
+                             c);
 }

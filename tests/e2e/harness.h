@@ -8,12 +8,12 @@
 #include "../common/text.h"
 
 struct KorvalRun {
-    int status = -1;     // exit status of the program
-    std::string out;     // what it printed
-    std::string dir;     // its working directory, holding the screenshots
+    int status = -1; // exit status of the program
+    std::string out; // what it printed
+    std::string dir; // its working directory, holding the screenshots
     // The directory runkorval made, removed with the last copy of the run.
     std::shared_ptr<const void> owned;
-    std::string file(const std::string& name) const;  // contents of a file it wrote
+    std::string file(const std::string& name) const; // contents of a file it wrote
     // The 25 rows of a text dump, each as UTF-8.
     std::vector<std::string> text(const std::string& name) const;
 };
@@ -21,8 +21,8 @@ struct KorvalRun {
 // Runs korval with `script` (lines of the input script) and arguments, seed 1. `files` are
 // (name, contents) pairs put into the directory first.
 KorvalRun runkorval(const std::string& script, const std::vector<std::string>& args = {},
-              const std::vector<std::pair<std::string, std::string>>& files = {},
-              const std::vector<std::string>& env = {});
+                    const std::vector<std::pair<std::string, std::string>>& files = {},
+                    const std::vector<std::string>& env = {});
 
 // A screenshot as colour indices 0..15 (matched against the standard palette).
 struct Shot {
@@ -44,8 +44,8 @@ using testutil::cells;
 // Script lines that drive the program as a user would.
 // A click in the middle of the button whose frame starts at window cell (col, row).
 inline std::string clickbutton(int col, int row) {
-    return "click " + std::to_string((col + 1) * 8 + 12) + " " + std::to_string((row + 1) * 14 + 7) +
-           "\n";
+    return "click " + std::to_string((col + 1) * 8 + 12) + " " +
+           std::to_string((row + 1) * 14 + 7) + "\n";
 }
 // Starts editing the focused field, types `text` from its first position and ends the edit.
 inline std::string edit(const std::string& text) {

@@ -36,7 +36,7 @@ std::string block_after(const std::string& text, const std::string& intro) {
     }
     return out;
 }
-}  // namespace
+} // namespace
 
 TEST(Readme, TheSampleScriptWritesItsScreenshotAndConfiguration) {
     const std::string script = block_after(readme(), "A sample, `sample.txt`");
@@ -49,7 +49,7 @@ TEST(Readme, TheSampleScriptWritesItsScreenshotAndConfiguration) {
     plantdef p{};
     vlvdef user{};
     decodeimage(p, user, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-    EXPECT_EQ(p.loop[0].sp, 120.0);  // the setpoint typed in the Loop dialog
+    EXPECT_EQ(p.loop[0].sp, 120.0); // the setpoint typed in the Loop dialog
 }
 
 TEST(Readme, SavedAsMyplantItLoadsWithTheLockoutExample) {
@@ -64,5 +64,5 @@ TEST(Readme, SavedAsMyplantItLoadsWithTheLockoutExample) {
     ASSERT_EQ(load.status, 0) << load.out;
     const auto rows = load.text("a.txt");
     EXPECT_EQ(cells(rows[1], 2, 17), "File: myplant.dat");
-    EXPECT_EQ(cells(rows[19], 15, 7), "       ");  // no Setup button
+    EXPECT_EQ(cells(rows[19], 15, 7), "       "); // no Setup button
 }

@@ -28,11 +28,12 @@ std::string rowof(const std::vector<std::string>& rows, const std::string& label
 std::vector<std::string> split(const std::string& line) {
     std::vector<std::string> f;
     std::stringstream s(line);
-    for (std::string x; std::getline(s, x, ',');) f.push_back(x);
+    for (std::string x; std::getline(s, x, ',');)
+        f.push_back(x);
     if (!line.empty() && line.back() == ',') f.push_back("");
     return f;
 }
-}  // namespace
+} // namespace
 
 TEST(Score, OpensStoppedWithNothingMeasuredYet) {
     KorvalRun run = runkorval("key Alt-S\ntext a.txt\nkey Esc\ntext b.txt\n");
@@ -40,12 +41,13 @@ TEST(Score, OpensStoppedWithNothingMeasuredYet) {
     const auto t = run.text("a.txt");
     EXPECT_NE(t[3].find("[ SCORE LIC1000 ]"), std::string::npos) << t[3];
     EXPECT_NE(rowof(t, "Started by:").find("nothing yet"), std::string::npos);
-    EXPECT_EQ(rowof(run.text("b.txt"), "Started by:"), "");  // Esc closed it
+    EXPECT_EQ(rowof(run.text("b.txt"), "Started by:"), ""); // Esc closed it
 }
 
 TEST(Score, OpensWhileRunningAndThePlantStepsOnBehindIt) {
-    KorvalRun run = runkorval(kPressureStep + "wait 3\nkey Alt-S\ntext a.txt\nwait 10\n"
-                              "text b.txt\nkey Enter\nwait 1\ntext c.txt\nshot c.png\n");
+    KorvalRun run =
+        runkorval(kPressureStep + "wait 3\nkey Alt-S\ntext a.txt\nwait 10\n"
+                                  "text b.txt\nkey Enter\nwait 1\ntext c.txt\nshot c.png\n");
     ASSERT_EQ(run.status, 0) << run.out;
     const auto a = run.text("a.txt"), b = run.text("b.txt"), c = run.text("c.txt");
     EXPECT_NE(a[3].find("[ SCORE PIC2000 ]"), std::string::npos) << a[3];
@@ -57,11 +59,12 @@ TEST(Score, OpensWhileRunningAndThePlantStepsOnBehindIt) {
     // Thirty seconds in the pressure is still on its way; a hundred later it has settled.
     EXPECT_NE(rowof(a, "Settling Time:").find("not settled yet"), std::string::npos);
     EXPECT_NE(rowof(a, "Settled:").find("not yet"), std::string::npos);
-    EXPECT_NE(rowof(b, "Settling Time:").find(" s "), std::string::npos) << rowof(b, "Settling Time:");
+    EXPECT_NE(rowof(b, "Settling Time:").find(" s "), std::string::npos)
+        << rowof(b, "Settling Time:");
     EXPECT_NE(rowof(b, "Settled:").find("yes"), std::string::npos);
     EXPECT_NE(rowof(a, "Peak Deviation:").find("n/a"), std::string::npos);
     EXPECT_NE(rowof(a, "Measured for:"), rowof(b, "Measured for:"));
-    EXPECT_NE(a[2], b[2]);  // the simulation time went on
+    EXPECT_NE(a[2], b[2]); // the simulation time went on
     // Closed, the program keeps running and the trend is whole again.
     EXPECT_EQ(rowof(c, "IAE:"), "");
     EXPECT_NE(b[2], c[2]);
@@ -74,20 +77,22 @@ TEST(Score, OpensWhileRunningAndThePlantStepsOnBehindIt) {
 
 TEST(Score, TheScoreFileAgreesWithTheDialog) {
     KorvalRun run = runkorval(kPressureStep + "wait 12\nkey Space\nscore s.csv\nkey Alt-S\n"
-                              "text a.txt\nkey Esc\nscore s.csv\n");
+                                              "text a.txt\nkey Esc\nscore s.csv\n");
     ASSERT_EQ(run.status, 0) << run.out;
     std::stringstream csv(run.file("s.csv"));
     std::vector<std::string> lines;
-    for (std::string l; std::getline(csv, l);) lines.push_back(l);
-    ASSERT_EQ(lines.size(), 7u);  // the header, then three lines per call, the header only once
-    EXPECT_EQ(lines[0], "time_s,tag,start,iae,ise,overshoot_pct,rise_s,settle_s,peak_dev,recovery_s,travel");
+    for (std::string l; std::getline(csv, l);)
+        lines.push_back(l);
+    ASSERT_EQ(lines.size(), 7u); // the header, then three lines per call, the header only once
+    EXPECT_EQ(lines[0],
+              "time_s,tag,start,iae,ise,overshoot_pct,rise_s,settle_s,peak_dev,recovery_s,travel");
     EXPECT_EQ(lines[1].substr(lines[1].find(',')), ",LIC1000,none,,,,,,,,");
-    EXPECT_EQ(lines[2], lines[5]);  // stopped between: nothing changed
+    EXPECT_EQ(lines[2], lines[5]); // stopped between: nothing changed
     const auto f = split(lines[2]);
     ASSERT_EQ(f.size(), 11u) << lines[2];
     EXPECT_EQ(f[1], "PIC2000");
     EXPECT_EQ(f[2], "setpoint");
-    EXPECT_EQ(f[8], "");  // peak deviation and recovery belong to a load
+    EXPECT_EQ(f[8], ""); // peak deviation and recovery belong to a load
     EXPECT_EQ(f[9], "");
     // The dialog shows the same figures to three decimals (two for percents and seconds).
     const auto t = run.text("a.txt");
@@ -101,5 +106,5 @@ TEST(Score, TheScoreFileAgreesWithTheDialog) {
     EXPECT_NEAR(shown("Overshoot:"), std::atof(f[5].c_str()), 0.006);
     EXPECT_NEAR(shown("Rise Time:"), std::atof(f[6].c_str()), 0.006);
     EXPECT_NEAR(shown("Valve Travel:"), std::atof(f[10].c_str()), 0.006);
-    EXPECT_GT(std::atof(f[5].c_str()), 1.0);  // the default pressure tuning overshoots
+    EXPECT_GT(std::atof(f[5].c_str()), 1.0); // the default pressure tuning overshoots
 }

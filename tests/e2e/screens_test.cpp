@@ -41,7 +41,7 @@ const Buttons kAlways[] = {
 std::string at(const std::vector<std::string>& rows, int col, int row, int n) {
     return cells(rows[row], col, n);
 }
-}  // namespace
+} // namespace
 
 TEST(Startup, StatusRowsTitleAndButtons) {
     KorvalRun run = runkorval("text start.txt\n");
@@ -49,11 +49,12 @@ TEST(Startup, StatusRowsTitleAndButtons) {
     auto t = run.text("start.txt");
     EXPECT_NE(t[0].find("[ KORVAL v2.2 ]"), std::string::npos) << t[0];
     EXPECT_EQ(at(t, 2, 1, 13), "File: Default");
-    EXPECT_EQ(at(t, 2, 2, 20), std::string(20, ' '));  // no logging
+    EXPECT_EQ(at(t, 2, 2, 20), std::string(20, ' ')); // no logging
     EXPECT_EQ(at(t, 51, 1, 26), "      Real Time:  00:00:00");
     EXPECT_EQ(at(t, 51, 2, 26), "Simulation Time:  00:00:00");
     for (const Buttons& b : kAlways)
-        EXPECT_EQ(at(t, b.col + 1, b.row + 1, int(std::string(b.label).size())), b.label) << b.label;
+        EXPECT_EQ(at(t, b.col + 1, b.row + 1, int(std::string(b.label).size())), b.label)
+            << b.label;
     EXPECT_EQ(at(t, 15, 19, 7), " Setup ");
     EXPECT_EQ(at(t, 39, 23, 8), "AutoTune");
 }
@@ -64,7 +65,10 @@ TEST(Startup, OverviewWithTheDefaultNumbers) {
     Shot s = readshot(run.dir + "/start.png");
     ASSERT_TRUE(s.ok());
     EXPECT_EQ(s.read(oleft + 240, otop + 1, 9, 15), " 1000 GAL");
-    struct Num { int x, y, color; const char* text; } nums[] = {
+    struct Num {
+        int x, y, color;
+        const char* text;
+    } nums[] = {
         {oleft + 120, otop + 80, 14, "100.000"},  {oleft + 120, otop + 100, 2, " 50.000"},
         {oleft + 120, otop + 120, 9, "  0.000"},  {oright - 160, otop + 20, 14, " 50.000"},
         {oright - 160, otop + 40, 2, "  0.000"},  {oright - 160, otop + 60, 9, "  0.000"},
@@ -72,7 +76,8 @@ TEST(Startup, OverviewWithTheDefaultNumbers) {
         {oright - 80, otop + 140, 9, "  0.000"},  {oleft + 120, otop + 60, 15, "LIC1000"},
         {oright - 160, otop + 1, 15, "PIC2000"},
     };
-    for (const Num& n : nums) EXPECT_EQ(s.read(n.x, n.y, 7, n.color), n.text) << n.text;
+    for (const Num& n : nums)
+        EXPECT_EQ(s.read(n.x, n.y, 7, n.color), n.text) << n.text;
     // The pressure loop's number box reaches the first column of the FIC3000 tag and clears
     // its top pixel, as the layout has it.
     EXPECT_EQ(s.read(oright - 72, otop + 80, 6, 15), "IC3000");
@@ -139,12 +144,14 @@ TEST(Help, F1ShowsTheGeneralPageAndEscClosesIt) {
     ASSERT_EQ(run.status, 0) << run.out;
     auto h = run.text("help.txt");
     EXPECT_NE(h[1].find("[ GENERAL HELP ]"), std::string::npos) << h[1];
-    const std::string first = " After starting the program, the overview screen is visible, showing";
-    const std::string last = " A lo alarm for the level loop will turn off the output pump to the tank";
+    const std::string first =
+        " After starting the program, the overview screen is visible, showing";
+    const std::string last =
+        " A lo alarm for the level loop will turn off the output pump to the tank";
     EXPECT_EQ(at(h, 3, 3, 71), first + std::string(71 - first.size(), ' '));
     EXPECT_EQ(at(h, 3, 16, 72), last);
     EXPECT_EQ(at(h, 3, 17, 71), std::string(71, ' '));
-    EXPECT_NE(at(h, 33, 20, 10).find("  OK  "), std::string::npos);  // framed, shadowed button
+    EXPECT_NE(at(h, 33, 20, 10).find("  OK  "), std::string::npos); // framed, shadowed button
     EXPECT_EQ(run.text("after.txt"), run.text("before.txt"));
 }
 
@@ -175,7 +182,8 @@ TEST(ValveTable, AltVListsTheSelectedLoopsTable) {
     initsim(1);
     for (int loop = 0; loop < 3; ++loop) {
         const char* select[] = {"", "key F3\n", "key F4\n"};
-        KorvalRun run = runkorval(std::string(select[loop]) + "key Alt-V\ntext cv.txt\nkey x\ntext after.txt\n");
+        KorvalRun run = runkorval(std::string(select[loop]) +
+                                  "key Alt-V\ntext cv.txt\nkey x\ntext after.txt\n");
         ASSERT_EQ(run.status, 0) << run.out;
         auto t = run.text("cv.txt");
         EXPECT_NE(t[1].find("[ CURRENT VALVE CURVE ]"), std::string::npos);
@@ -188,7 +196,8 @@ TEST(ValveTable, AltVListsTheSelectedLoopsTable) {
 }
 
 TEST(Running, SpaceWaitSpaceAdvancesTheTimesAndThePlant) {
-    KorvalRun run = runkorval("key Space\nwait 10\nkey Space\ntext run.txt\nshot run.png\nwait 5\ntext later.txt\n");
+    KorvalRun run = runkorval(
+        "key Space\nwait 10\nkey Space\ntext run.txt\nshot run.png\nwait 5\ntext later.txt\n");
     ASSERT_EQ(run.status, 0) << run.out;
     auto t = run.text("run.txt");
     // The times show the last idle call before the stop, a moment short of 10 s.
@@ -198,7 +207,7 @@ TEST(Running, SpaceWaitSpaceAdvancesTheTimesAndThePlant) {
     // At most 40 steps of 0.25 s per second: up to 100 simulated seconds.
     EXPECT_GE(sim, "00:01:35");
     EXPECT_LE(sim, "00:01:40");
-    EXPECT_EQ(run.text("later.txt"), t);  // stopped: nothing moves
+    EXPECT_EQ(run.text("later.txt"), t); // stopped: nothing moves
 
     // The numbers shown are those of the plant after the steps taken (the overview shows
     // the values of its last sample, taken before the step that followed it).
@@ -237,9 +246,10 @@ TEST(TrendView, LabelsOfTheLevelLoop) {
     for (int i = 1; i <= 6; ++i)
         EXPECT_EQ(s.read(oleft + 19 + 80 * i, obottom - 24, 3, 11), times[i - 1]) << i;
     // The frame and the 27 ticks.
-    EXPECT_EQ(s.count(oleft + 30, otop + 14, oright - 60, otop + 14, 11), oright - 60 - oleft - 30 + 1);
+    EXPECT_EQ(s.count(oleft + 30, otop + 14, oright - 60, otop + 14, 11),
+              oright - 60 - oleft - 30 + 1);
     EXPECT_EQ(s.count(oleft + 31, obottom - 27, oright - 61, obottom - 27, 11), 27);
-    EXPECT_EQ(s.count(oleft + 31, otop + 15, oright - 61, obottom - 30, 2), 0);  // no samples yet
+    EXPECT_EQ(s.count(oleft + 31, otop + 15, oright - 61, obottom - 30, 2), 0); // no samples yet
     // The overview is gone, the GRAPH view is the one now grayed.
     EXPECT_EQ(s.count(oleft + 201, obottom - 55, oleft + 349, obottom - 31, 2), 0);
 }
@@ -247,7 +257,7 @@ TEST(TrendView, LabelsOfTheLevelLoop) {
 TEST(TrendView, ScrollsAndTheReadoutShowsTheClickedColumn) {
     // 300 samples (600 steps at 40 a second) scroll the traces 33 times.
     KorvalRun run = runkorval("key Alt-G\nkey Space\nwait 15\nkey Space\nshot a.png\n"
-                        "click 201 150\nshot b.png\nclick 20 150\nshot c.png\n");
+                              "click 201 150\nshot b.png\nclick 20 150\nshot c.png\n");
     ASSERT_EQ(run.status, 0) << run.out;
     Shot a = readshot(run.dir + "/a.png");
     const int x0 = oleft + 31, xlast = oleft + 31 + 2 * 265;
@@ -261,7 +271,10 @@ TEST(TrendView, ScrollsAndTheReadoutShowsTheClickedColumn) {
     for (int x = x0 + 20; x < xlast; x += 37) {
         int first = -1, last = -1;
         for (int y = otop + 15; y <= obottom - 30; ++y)
-            if (a.at(x, y) == 2) { if (first < 0) first = y; last = y; }
+            if (a.at(x, y) == 2) {
+                if (first < 0) first = y;
+                last = y;
+            }
         EXPECT_GE(first, 0) << x;
         EXPECT_LE(last - first, 6) << x;
     }
@@ -274,11 +287,13 @@ TEST(TrendView, ScrollsAndTheReadoutShowsTheClickedColumn) {
     ASSERT_EQ(po.find('?'), std::string::npos) << po;
     const int row = trendrow(std::atof(pv.c_str()), 200);
     bool near = false;
-    for (int dy = -1; dy <= 1; ++dy) near = near || b.at(201, row + dy) == 2;
+    for (int dy = -1; dy <= 1; ++dy)
+        near = near || b.at(201, row + dy) == 2;
     EXPECT_TRUE(near) << "pv " << pv << " is not on the trace at column 201 (row " << row << ")";
     const int porow = trendrow(std::atof(po.c_str()), 100);
     near = false;
-    for (int dy = -1; dy <= 1; ++dy) near = near || b.at(201, porow + dy) == 9 || b.at(201, porow + dy) == 2;
+    for (int dy = -1; dy <= 1; ++dy)
+        near = near || b.at(201, porow + dy) == 9 || b.at(201, porow + dy) == 2;
     EXPECT_TRUE(near) << "po " << po;
 
     // Left of the frame: the first stored pair.
@@ -287,22 +302,28 @@ TEST(TrendView, ScrollsAndTheReadoutShowsTheClickedColumn) {
     const std::string pv0 = c.read(168, y, 7, 2);
     const int row0 = trendrow(std::atof(pv0.c_str()), 200);
     near = false;
-    for (int dy = -1; dy <= 1; ++dy) near = near || c.at(x0, row0 + dy) == 2;
+    for (int dy = -1; dy <= 1; ++dy)
+        near = near || c.at(x0, row0 + dy) == 2;
     EXPECT_TRUE(near) << pv0;
 }
 
 TEST(Overview, HotSpotsToggleOnlyInsideTheirSquares) {
-    struct Spot { int x, y, px, py; } spots[] = {
-        {oleft + 30, otop + 47, oleft + 50, otop + 47},          // inlet pump, left edge
-        {oright - 263, obottom - 18, oright - 243, obottom - 18},  // outlet pump
+    struct Spot {
+        int x, y, px, py;
+    } spots[] = {
+        {oleft + 30, otop + 47, oleft + 50, otop + 47},           // inlet pump, left edge
+        {oright - 263, obottom - 18, oright - 243, obottom - 18}, // outlet pump
         {oleft + 130, otop + 40, oleft + 132, otop + 40},         // level valve
         {oright - 200, otop + 40, oright - 198, otop + 40},       // pressure valve
         {oright - 110, obottom - 25, oright - 108, obottom - 25}, // flow valve
     };
     for (const Spot& sp : spots) {
-        const std::string edge = "click " + std::to_string(sp.x) + " " + std::to_string(sp.y) + "\n";
-        const std::string in = "click " + std::to_string(sp.x + 1) + " " + std::to_string(sp.y) + "\n";
-        KorvalRun run = runkorval(edge + "shot edge.png\n" + in + "shot in.png\n" + in + "shot back.png\n");
+        const std::string edge =
+            "click " + std::to_string(sp.x) + " " + std::to_string(sp.y) + "\n";
+        const std::string in =
+            "click " + std::to_string(sp.x + 1) + " " + std::to_string(sp.y) + "\n";
+        KorvalRun run =
+            runkorval(edge + "shot edge.png\n" + in + "shot in.png\n" + in + "shot back.png\n");
         ASSERT_EQ(run.status, 0) << run.out;
         EXPECT_EQ(readshot(run.dir + "/edge.png").at(sp.px, sp.py), 2) << sp.x;
         EXPECT_EQ(readshot(run.dir + "/in.png").at(sp.px, sp.py), 4) << sp.x;
@@ -311,10 +332,11 @@ TEST(Overview, HotSpotsToggleOnlyInsideTheirSquares) {
 }
 
 TEST(Running, CommandsRefusedWhileRunning) {
-    KorvalRun run = runkorval("key Space\nwait 1\nkey F1\nkey Alt-V\n" + clickbutton(51, 22) +
-                        clickbutton(2, 18) + clickbutton(2, 20) + clickbutton(2, 22) +
-                        "key Esc\nwait 1\ntext run.txt\nkey F3\nkey Alt-G\nwait 1\nshot graph.png\n"
-                        "key Space\ntext stop.txt\n");
+    KorvalRun run =
+        runkorval("key Space\nwait 1\nkey F1\nkey Alt-V\n" + clickbutton(51, 22) +
+                  clickbutton(2, 18) + clickbutton(2, 20) + clickbutton(2, 22) +
+                  "key Esc\nwait 1\ntext run.txt\nkey F3\nkey Alt-G\nwait 1\nshot graph.png\n"
+                  "key Space\ntext stop.txt\n");
     ASSERT_EQ(run.status, 0) << run.out;
     auto t = run.text("run.txt");
     for (const std::string& row : t) {
@@ -325,31 +347,37 @@ TEST(Running, CommandsRefusedWhileRunning) {
         EXPECT_EQ(row.find("[ TUNING ]"), std::string::npos) << row;
         EXPECT_EQ(row.find("[ LIMITS ]"), std::string::npos) << row;
     }
-    EXPECT_GE(at(t, 69, 2, 8), "00:00:19");  // still running after the refused commands
+    EXPECT_GE(at(t, 69, 2, 8), "00:00:19"); // still running after the refused commands
     // F3 and Alt-G act while running: the trend view of the pressure loop (range 0..100).
     Shot g = readshot(run.dir + "/graph.png");
     EXPECT_EQ(g.read(oleft + 6, otop + 15, 3, 10), "100");
     EXPECT_EQ(g.read(oleft + 6, obottom - 30, 3, 10), "  0");
     // Running: the selected loop's button, GRAPH and the refused commands are grayed;
     // Str/Stp and the other loop buttons stay normal.
-    struct B { int col, row, color; } buttons[] = {
+    struct B {
+        int col, row, color;
+    } buttons[] = {
         {26, 20, 7}, {26, 18, 1}, {26, 22, 1}, {38, 20, 7}, {38, 18, 1}, {51, 18, 1},
         {2, 18, 7},  {14, 20, 7}, {51, 22, 7}, {63, 18, 7}, {63, 20, 7}, {38, 22, 7},
     };
-    for (const B& b : buttons) EXPECT_EQ(g.at((b.col + 1) * 8, (b.row + 1) * 14), b.color) << b.col << "," << b.row;
+    for (const B& b : buttons)
+        EXPECT_EQ(g.at((b.col + 1) * 8, (b.row + 1) * 14), b.color) << b.col << "," << b.row;
 }
 
 TEST(Commands, LoopButtonOpensItsDialogWhenStopped) {
     KorvalRun run = runkorval(clickbutton(2, 18) + "text loop.txt\nkey Esc\ntext after.txt\n");
     ASSERT_EQ(run.status, 0) << run.out;
     bool shown = false;
-    for (const std::string& row : run.text("loop.txt")) shown = shown || row.find("[ LOOP ]") != std::string::npos;
+    for (const std::string& row : run.text("loop.txt"))
+        shown = shown || row.find("[ LOOP ]") != std::string::npos;
     EXPECT_TRUE(shown);
-    for (const std::string& row : run.text("after.txt")) EXPECT_EQ(row.find("[ LOOP ]"), std::string::npos);
+    for (const std::string& row : run.text("after.txt"))
+        EXPECT_EQ(row.find("[ LOOP ]"), std::string::npos);
 }
 
 TEST(Commands, EscAndUnknownCodesDoNothing) {
-    KorvalRun run = runkorval("text a.txt\nshot first.png\nkey Esc\nshot a.png\nkey q\nkey F9\ntext b.txt\nshot b.png\n");
+    KorvalRun run = runkorval(
+        "text a.txt\nshot first.png\nkey Esc\nshot a.png\nkey q\nkey F9\ntext b.txt\nshot b.png\n");
     ASSERT_EQ(run.status, 0) << run.out;
     EXPECT_EQ(run.text("b.txt"), run.text("a.txt"));
     EXPECT_EQ(run.file("b.png"), run.file("a.png"));
@@ -385,7 +413,8 @@ TEST(Help, OverTheTrendViewThePageShowsNoneOfTheGraphics) {
     KorvalRun run = runkorval("key Alt-G\nkey F1\nshot help.png\n");
     ASSERT_EQ(run.status, 0) << run.out;
     Shot s = readshot(run.dir + "/help.png");
-    for (int y = obottom - 1; y <= obottom + 1; ++y) EXPECT_EQ(s.count(24, y, 600, y, 7), 577) << y;
+    for (int y = obottom - 1; y <= obottom + 1; ++y)
+        EXPECT_EQ(s.count(24, y, 600, y, 7), 577) << y;
 }
 
 TEST(Dialogs, ButtonRowsAreWholeWhereverTheFocusIs) {
@@ -393,7 +422,12 @@ TEST(Dialogs, ButtonRowsAreWholeWhereverTheFocusIs) {
     // dialog, the three frames and the shadow row beneath them are whole.
     const std::string top = "┌──────┐┌──────┐┌──────┐▄", face = "│  OK  ││CANCEL││ HELP │█",
                       bottom = "└──────┘└──────┘└──────┘█";
-    struct Case { const char* name; std::string open; int tabs, col, row; bool shadowrow; } cases[] = {
+    struct Case {
+        const char* name;
+        std::string open;
+        int tabs, col, row;
+        bool shadowrow;
+    } cases[] = {
         {"loop", clickbutton(2, 18), 7, 16, 17, false},
         {"tuning", clickbutton(2, 20), 7, 28, 16, true},
         {"limits", clickbutton(2, 22), 11, 25, 19, false},
@@ -401,7 +435,8 @@ TEST(Dialogs, ButtonRowsAreWholeWhereverTheFocusIs) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::string script = c.open;
-        for (int k = 0; k <= c.tabs; ++k) script += "text t" + std::to_string(k) + ".txt\nkey Tab\n";
+        for (int k = 0; k <= c.tabs; ++k)
+            script += "text t" + std::to_string(k) + ".txt\nkey Tab\n";
         KorvalRun run = runkorval(script);
         ASSERT_EQ(run.status, 0) << run.out;
         for (int k = 0; k <= c.tabs; ++k) {
@@ -427,9 +462,12 @@ TEST(Help, FromInsideADialogItLeavesWhatWasUnderItAsItWas) {
     // Over the overview and over the trend plot: the screen after the page is the screen
     // before it, pixel for pixel.
     for (const std::string view : {"", "key Alt-G\nkey Space\nwait 2\nkey Space\n"}) {
-        KorvalRun run = runkorval(view + clickbutton(2, 18) + "shot before.png\nkey F1\nshot help.png\n"
-                                  "key Esc\nshot after.png\nkey Esc\n" + clickbutton(2, 20) +
-                                  "shot tbefore.png\nclick 384 245\nshot thelp.png\nkey Enter\nshot tafter.png\n");
+        KorvalRun run = runkorval(
+            view + clickbutton(2, 18) +
+            "shot before.png\nkey F1\nshot help.png\n"
+            "key Esc\nshot after.png\nkey Esc\n" +
+            clickbutton(2, 20) +
+            "shot tbefore.png\nclick 384 245\nshot thelp.png\nkey Enter\nshot tafter.png\n");
         ASSERT_EQ(run.status, 0) << run.out;
         const auto same = [&](const char* a, const char* b) {
             const std::string x = run.file(a);
@@ -437,7 +475,7 @@ TEST(Help, FromInsideADialogItLeavesWhatWasUnderItAsItWas) {
         };
         EXPECT_FALSE(same("help.png", "before.png"));
         EXPECT_TRUE(same("after.png", "before.png")) << view;
-        EXPECT_FALSE(same("thelp.png", "tbefore.png"));  // the HELP button shows the page too
+        EXPECT_FALSE(same("thelp.png", "tbefore.png")); // the HELP button shows the page too
         EXPECT_TRUE(same("tafter.png", "tbefore.png")) << view;
     }
 }
@@ -445,13 +483,15 @@ TEST(Help, FromInsideADialogItLeavesWhatWasUnderItAsItWas) {
 TEST(TrendView, TheReadoutBelongsToTheLoopShown) {
     // A readout of the level loop, then F3: nothing of it stays above the pressure plot
     // until the plot is clicked again, which reads the pressure loop's setpoint of 50.
-    KorvalRun run = runkorval("key Alt-G\nkey Space\nwait 3\nkey Space\nclick 60 150\nshot level.png\n"
-                              "key F3\nshot switched.png\nclick 60 150\nshot pressure.png\n");
+    KorvalRun run =
+        runkorval("key Alt-G\nkey Space\nwait 3\nkey Space\nclick 60 150\nshot level.png\n"
+                  "key F3\nshot switched.png\nclick 60 150\nshot pressure.png\n");
     ASSERT_EQ(run.status, 0) << run.out;
     const int y = otop + 3;
     EXPECT_EQ(readshot(run.dir + "/level.png").read(56, y, 7, 14), "100.000");
     const Shot s = readshot(run.dir + "/switched.png");
     ASSERT_TRUE(s.ok());
-    for (int c : {14, 2, 9}) EXPECT_EQ(s.count(oleft + 31, otop, oright - 61, otop + 13, c), 0) << c;
+    for (int c : {14, 2, 9})
+        EXPECT_EQ(s.count(oleft + 31, otop, oright - 61, otop + 13, c), 0) << c;
     EXPECT_EQ(readshot(run.dir + "/pressure.png").read(56, y, 7, 14), " 50.000");
 }

@@ -7,7 +7,6 @@
 
 #include "harness.h"
 
-
 TEST(Scripts, EachLineSeesTheResultOfTheOneBefore) {
     // The Loop button, F1, and the Save button followed at once by the name and two Enters.
     KorvalRun run = runkorval("click 28 273\ntext loop.txt\nkey Esc\nkey F1\ntext help.txt\n"
@@ -34,7 +33,7 @@ TEST(Scripts, ABusyProgramTakesItsNextLineAfterEachPassOfItsLoop) {
     KorvalRun run = runkorval(setup + "key Space\nwait 1\nkey Space\ntext run.txt\n");
     ASSERT_EQ(run.status, 0) << run.out;
     const std::string sim = cells(run.text("run.txt")[2], 69, 8);
-    EXPECT_GE(sim, "00:04:00") << sim;  // 0.25 s per step
+    EXPECT_GE(sim, "00:04:00") << sim; // 0.25 s per step
     EXPECT_LE(sim, "00:04:20") << sim;
 }
 
@@ -42,7 +41,8 @@ TEST(Scripts, TwoHeadlessRunsOfOneScriptWriteTheSameLog) {
     // A log of 40 rows started in the SIMULATION dialog (log box index 15, points 16), run
     // to its end: the header's date and time come from the headless calendar.
     std::string script = "click 124 273\n";
-    for (int k = 0; k < 15; ++k) script += "key Down\n";
+    for (int k = 0; k < 15; ++k)
+        script += "key Down\n";
     script += "key Space\nkey Down\nkey Space\nkey Ctrl-Home\ntype 0040\nkey Enter\nkey Enter\n"
               "key Space\nwait 2\nkey Space\n";
     KorvalRun one = runkorval(script), two = runkorval(script);

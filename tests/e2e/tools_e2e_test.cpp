@@ -14,18 +14,20 @@ namespace {
 
 const std::string kLoop = clickbutton(2, 18);
 // FIC3000 settles in AUTO for 150 s, goes to MANL with its output at 70 % and runs 150 s more.
-const std::string kBump = "key F4\nkey Space\nwait 15\nkey Space\n" + kLoop + "key Down\nkey Down\n" +
-                          edit("70.") + "key Down\nkey Down\nkey Space\nkey Enter\n" +
-                          "key Space\nwait 15\nkey Space\n";
+const std::string kBump =
+    "key F4\nkey Space\nwait 15\nkey Space\n" + kLoop + "key Down\nkey Down\n" + edit("70.") +
+    "key Down\nkey Down\nkey Space\nkey Enter\n" + "key Space\nwait 15\nkey Space\n";
 
 // The number after `label` on the first text row that holds it; NaN when none.
 double after(const std::vector<std::string>& rows, const std::string& label) {
     for (const auto& r : rows)
-        if (auto p = r.find(label); p != std::string::npos) return std::atof(r.c_str() + p + label.size());
+        if (auto p = r.find(label); p != std::string::npos)
+            return std::atof(r.c_str() + p + label.size());
     return NAN;
 }
 TEST(Tools, BumpIdentifyAutoTuneCompareAndSave) {
-    const std::string script = kBump + "key Alt-T\ntext menu.txt\nkey Enter\ntext id.txt\nshot id.png\n" +
+    const std::string script = kBump +
+                               "key Alt-T\ntext menu.txt\nkey Enter\ntext id.txt\nshot id.png\n" +
                                "key Enter\nkey Alt-A\ntext at.txt\nkey Esc\n" +
                                "key Alt-T\nkey Down\nkey Enter\ntext cmp.txt\nkey Enter\n" +
                                clickbutton(14, 22) + "type tuned\nkey Enter\nkey Enter\n";
@@ -52,14 +54,14 @@ TEST(Tools, BumpIdentifyAutoTuneCompareAndSave) {
     ASSERT_TRUE(shot.ok());
     EXPECT_GT(shot.count(328, 84, 599, 238, 2) + shot.count(328, 84, 599, 238, 13), 200);
     EXPECT_GT(shot.count(328, 84, 599, 238, 13), 100);
-    EXPECT_GT(shot.count(328, 84, 599, 238, 9), 50);  // the output
+    EXPECT_GT(shot.count(328, 84, 599, 238, 9), 50); // the output
 
     EXPECT_TRUE(shows(run.text("at.txt"), "Model: identified at 00:0"));
 
     const auto cmp = run.text("cmp.txt");
     EXPECT_TRUE(shows(cmp, "[ COMPARE TUNINGS FIC3000 ]"));
-    for (const char* rule : {"Lambda     PI", "SIMC       PI", "AMIGO      PI", "Z-N        PI",
-                             "Cohen-Coon PI"})
+    for (const char* rule :
+         {"Lambda     PI", "SIMC       PI", "AMIGO      PI", "Z-N        PI", "Cohen-Coon PI"})
         EXPECT_TRUE(shows(cmp, rule)) << rule;
 
     // OK on the first row: lambda with AutoTune's 3 tau and no dead time, Kc = 1 / (3 K).
@@ -85,7 +87,8 @@ TEST(Tools, OnlyScoreWhileRunningAndCompareLockedUnderL) {
     EXPECT_FALSE(shows(running.text("score.txt"), "COMPARE"));
 
     // Down passes the locked Compare to Score, and on round to Identify.
-    KorvalRun locked = runkorval("key Alt-T\nkey Down\nkey Down\nkey Enter\ntext l.txt\nkey Esc\n", {"/L"});
+    KorvalRun locked =
+        runkorval("key Alt-T\nkey Down\nkey Down\nkey Enter\ntext l.txt\nkey Esc\n", {"/L"});
     ASSERT_EQ(locked.status, 0) << locked.out;
     EXPECT_TRUE(shows(locked.text("l.txt"), "[ IDENTIFY LIC1000 ]"));
     EXPECT_TRUE(shows(locked.text("l.txt"), "No output step of 1 %"));
@@ -99,4 +102,4 @@ TEST(Tools, F1InEachToolShowsItsPage) {
     EXPECT_TRUE(shows(run.text("h2.txt"), "[ COMPARE TUNINGS HELP ]"));
 }
 
-}  // namespace
+} // namespace

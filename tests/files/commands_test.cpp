@@ -7,32 +7,36 @@
 #include <cstring>
 #include <string>
 
+#include "../common/image.h"
+#include "../common/keys.h"
 #include "../toolkit/windows_test_util.h"
 #include "display/gwin.h"
 #include "display/shell.h"
 #include "files/config.h"
 #include "platform/headless.h"
-#include "../common/image.h"
-#include "../common/keys.h"
 #include "scratch.h"
 #include "sim/globals.h"
 #include "sim/image.h"
+#include "sim/model.h"
 #include "sim/plant.h"
 #include "toolkit/events.h"
-#include "sim/model.h"
 
 namespace {
 namespace fs = std::filesystem;
 
 std::vector<std::string> messages;
 int resets = 0;
-void record_message(const char* text) { messages.push_back(text); }
-void count_reset() { ++resets; }
+void record_message(const char* text) {
+    messages.push_back(text);
+}
+void count_reset() {
+    ++resets;
+}
 
 using testutil::image_now;
 
 class Commands : public tktest::ToolkitTest {
-protected:
+  protected:
     void SetUp() override {
         ToolkitTest::SetUp();
         korval_setup();
@@ -56,7 +60,7 @@ protected:
 TEST_F(Commands, SaveWritesTheTypedBaseNameAndShowsIt) {
     plant.loop[1].sp = 71.5;
     type("MYPLANT");
-    keys({KEY_ENTER, KEY_ENTER});  // the first ends the edit, the second is OK
+    keys({KEY_ENTER, KEY_ENTER}); // the first ends the edit, the second is OK
     altwritefile();
     ASSERT_TRUE(fs::exists("MYPLANT.dat")) << scratch::names(dir.path()).size() << " files; fname "
                                            << fname << "; messages " << messages.size();
@@ -64,7 +68,7 @@ TEST_F(Commands, SaveWritesTheTypedBaseNameAndShowsIt) {
     EXPECT_STREQ(fname, "MYPLANT.dat");
     EXPECT_TRUE(messages.empty());
     EXPECT_EQ(tktest::row_text(1, 8, 12), "MYPLANT.dat ");
-    EXPECT_EQ(ex_listtail, mainwin);  // the dialog is gone
+    EXPECT_EQ(ex_listtail, mainwin); // the dialog is gone
 }
 
 TEST_F(Commands, SaveRefusesAPathAndCancelWritesNothing) {
@@ -89,7 +93,7 @@ TEST_F(Commands, ReadLoadsTheChosenFileAndRestartsTheClock) {
     ASSERT_EQ(saveconfig("R.dat"), CONFIG_OK);
     initsim(1);
     std::strcpy(fname, "Default");
-    korval::identified[2].valid = true;  // a bump test's model does not outlive a Read
+    korval::identified[2].valid = true; // a bump test's model does not outlive a Read
     // Into the files list, Enter on its only entry, then on to OK.
     keys({KEY_TAB, KEY_TAB, KEY_ENTER, KEY_TAB, KEY_TAB, KEY_ENTER});
     altreadfile();
@@ -102,7 +106,7 @@ TEST_F(Commands, ReadLoadsTheChosenFileAndRestartsTheClock) {
 
 TEST_F(Commands, ReadOfAMissingNameSaysSoAndChangesNothing) {
     const std::string before = image_now();
-    korval::identified[0].valid = true;  // a failed Read keeps it
+    korval::identified[0].valid = true; // a failed Read keeps it
     type("NOPE.DAT");
     keys({KEY_SHIFT_TAB, KEY_SHIFT_TAB, KEY_ENTER});
     altreadfile();
@@ -125,7 +129,7 @@ TEST_F(Commands, ReadOfAFileThatCannotBeReadSaysSoAndChangesNothing) {
         GTEST_SKIP() << "no readable " << self << "/mem here";
     const std::string before = image_now();
     type("mem");
-    keys({KEY_SHIFT_TAB, KEY_SHIFT_TAB, KEY_ENTER});  // to CANCEL, back to OK, OK
+    keys({KEY_SHIFT_TAB, KEY_SHIFT_TAB, KEY_ENTER}); // to CANCEL, back to OK, OK
     altreadfile();
     fs::current_path(dir.path());
     EXPECT_EQ(messages, std::vector<std::string>{"Error Reading File!"});
@@ -133,10 +137,11 @@ TEST_F(Commands, ReadOfAFileThatCannotBeReadSaysSoAndChangesNothing) {
     EXPECT_STREQ(fname, "Default");
     EXPECT_EQ(resets, 0);
 }
-}  // namespace
+} // namespace
 
 TEST_F(Commands, ReadWorksInADirectoryTooDeepForTheBoxPattern) {
-    fs::path deep = dir.path() / std::string(100, 'a') / std::string(100, 'b') / std::string(100, 'c');
+    fs::path deep =
+        dir.path() / std::string(100, 'a') / std::string(100, 'b') / std::string(100, 'c');
     fs::create_directories(deep);
     ASSERT_EQ(chdir(deep.c_str()), 0);
     plant.tanknowvol = 321.0;

@@ -1,23 +1,23 @@
 #include "files/config.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <random>
 #include <thread>
-#include <atomic>
-#include <chrono>
 
+#include "../common/image.h"
 #include "../toolkit/windows_test_util.h"
 #include "display/gwin.h"
-#include "display/trend.h"
 #include "display/overview.h"
-#include "../common/image.h"
+#include "display/trend.h"
 #include "scratch.h"
 #include "sim/globals.h"
 #include "sim/image.h"
@@ -35,16 +35,16 @@ void distinctive_state() {
     initsim(7);
     plant.tloop = 0.5;
     plant.pump2 = 0;
-    plant.tanknowvol = 612.3;  // low bytes not zero, so a cut inside it shows
+    plant.tanknowvol = 612.3; // low bytes not zero, so a cut inside it shows
     plant.loop[0].status = 0;
     plant.loop[1].p = 123.0625;
-    plant.loop[2].cv[57] = 3.5;  // a table entry that no valve curve would give
+    plant.loop[2].cv[57] = 3.5; // a table entry that no valve curve would give
     plant.loop[2].gbuffndx = 320;
     vlv[4] = {1, 2, 4, 8, 16, 32, 48, 64, 80, 90};
 }
 
 class Config : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         initsim(1);
         std::strcpy(fname, "Default");
@@ -67,7 +67,7 @@ TEST_F(Config, SaveThenReadRestoresEveryByte) {
     EXPECT_EQ(image_now(), saved);
     EXPECT_STREQ(fname, "RT.dat");
     EXPECT_EQ(plant.loop[0].status, 0);
-    EXPECT_EQ(plant.loop[2].cv[57], 3.5);  // taken from the file, not rebuilt
+    EXPECT_EQ(plant.loop[2].cv[57], 3.5); // taken from the file, not rebuilt
 }
 
 TEST_F(Config, SaveNamesFollowTheBaseNameRule) {
@@ -75,7 +75,7 @@ TEST_F(Config, SaveNamesFollowTheBaseNameRule) {
         const char* field;
         const char* file;
     } cases[] = {
-        {"MYPLANT ", "MYPLANT.dat"}, {"AB.TXT  ", "AB.dat"},   {"A B     ", "A.dat"},
+        {"MYPLANT ", "MYPLANT.dat"}, {"AB.TXT  ", "AB.dat"},       {"A B     ", "A.dat"},
         {"        ", ".dat"},        {"12345678", "12345678.dat"}, {".HIDDEN ", ".dat"},
     };
     for (const auto& c : cases) {
@@ -100,8 +100,8 @@ TEST_F(Config, ShortAndLongFilesReplaceOnlyTheBytesTheyHold) {
     initsim(1);
     const std::string before = image_now();
     // Lengths that end inside a number, inside a loop, at the plant's end, past the image.
-    for (size_t len : {size_t{0}, size_t{34}, size_t{1200}, size_t{3284}, size_t{3364},
-                       size_t{5000}}) {
+    for (size_t len :
+         {size_t{0}, size_t{34}, size_t{1200}, size_t{3284}, size_t{3364}, size_t{5000}}) {
         SCOPED_TRACE(len);
         initsim(1);
         std::string file = other;
@@ -148,13 +148,15 @@ TEST_F(Config, AFileThatExistsButCannotBeOpenedIsUnreadable) {
     low.rlim_cur = 64;
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
     std::vector<int> fds;
-    for (int fd; (fd = ::dup(0)) >= 0;) fds.push_back(fd);
+    for (int fd; (fd = ::dup(0)) >= 0;)
+        fds.push_back(fd);
     const ConfigResult r = readconfig("there.dat");
-    for (int fd : fds) ::close(fd);
+    for (int fd : fds)
+        ::close(fd);
     setrlimit(RLIMIT_NOFILE, &old);
     EXPECT_EQ(r, CONFIG_UNREADABLE);
     EXPECT_EQ(image_now(), before);
-    EXPECT_STREQ(fname, "Default");  // as initsim left it
+    EXPECT_STREQ(fname, "Default"); // as initsim left it
 }
 
 TEST_F(Config, AReadThatFailsLoadsNothing) {
@@ -179,7 +181,8 @@ TEST_F(Config, AFifoOfTheNameIsRefusedWithoutWaitingForAWriter) {
     // fault shows as a slow answer instead of a hung test.
     std::atomic<bool> done{false};
     std::thread rescue([&] {
-        for (int k = 0; k < 300 && !done; ++k) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        for (int k = 0; k < 300 && !done; ++k)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         if (!done) {
             const int fd = ::open("pipe.dat", O_WRONLY | O_NONBLOCK);
             if (fd >= 0) ::close(fd);
@@ -268,7 +271,7 @@ TEST_F(Config, SaveKeepsTheModeOfAReplacedFile) {
     scratch::spit("mode.dat", "old");
     chmod("mode.dat", 0640);
     ASSERT_EQ(saveconfig("mode.dat"), CONFIG_OK);
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(stat("mode.dat", &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
     EXPECT_EQ(fs::file_size("mode.dat"), kConfigBytes);
@@ -276,7 +279,7 @@ TEST_F(Config, SaveKeepsTheModeOfAReplacedFile) {
 
 // The graphics area set up as the program starts it, for tests that draw a loaded plant.
 class ConfigOnScreen : public tktest::ToolkitTest {
-protected:
+  protected:
     void SetUp() override {
         ToolkitTest::SetUp();
         korval_setup();
@@ -306,7 +309,8 @@ TEST_F(ConfigOnScreen, FuzzedImagesLoadRunAndDraw) {
         std::string img;
         if (round % 3 == 0) {
             img.resize(rng() % (kConfigBytes + 64));
-            for (auto& c : img) c = static_cast<char>(rng());
+            for (auto& c : img)
+                c = static_cast<char>(rng());
         } else {
             img = good;
             const int flips = 1 + static_cast<int>(rng() % 40);
@@ -335,8 +339,10 @@ TEST_F(ConfigOnScreen, FuzzedImagesLoadRunAndDraw) {
             if (++bufcnt >= plant.zoom) {
                 updgbuff(&plant);
                 if (step >= 950) {
-                    if (curview == 0) updplot();
-                    else updoview(&plant);
+                    if (curview == 0)
+                        updplot();
+                    else
+                        updoview(&plant);
                 }
                 bufcnt = 0;
             }
@@ -355,4 +361,4 @@ TEST_F(ConfigOnScreen, FuzzedImagesLoadRunAndDraw) {
     curview = 1;
     curloop = 0;
 }
-}  // namespace
+} // namespace

@@ -45,12 +45,13 @@ class CsvLog : public ::testing::Test {
     static std::vector<std::string> lines(const std::string& text) {
         std::vector<std::string> v;
         std::stringstream s(text);
-        for (std::string l; std::getline(s, l);) v.push_back(l);
+        for (std::string l; std::getline(s, l);)
+            v.push_back(l);
         return v;
     }
     scratch::Dir dir;
 };
-}  // namespace
+} // namespace
 
 TEST(CsvLogName, OnlyANameEndingInDotCsvIsACsvLog) {
     for (const char* yes : {"a.csv", "RUN.CSV", "x.Csv", ".csv", "dir/log.csv"})
@@ -68,9 +69,10 @@ TEST_F(CsvLog, HeaderAndRows) {
     step();
     plant.loop[1].status = 1;
     step();
-    step();  // closes the log of two rows
+    step(); // closes the log of two rows
     EXPECT_EQ(logdata, 0);
-    const std::string row = "100.000,1234.568,-0.000,PIC,50.000,0.000,0.000,%s,0.001,100.000,7.000,AUTO\n";
+    const std::string row =
+        "100.000,1234.568,-0.000,PIC,50.000,0.000,0.000,%s,0.001,100.000,7.000,AUTO\n";
     auto at = [&](const char* t, const char* mode) {
         std::string r = std::string(t) + "," + row;
         r.replace(r.find("PIC"), 3, "AUTO");
@@ -83,10 +85,11 @@ TEST_F(CsvLog, HeaderAndRows) {
 
 TEST_F(CsvLog, ZeroPointsLogsUntilTheLogIsFinishedPastTheClassicLimit) {
     start("long.csv", 0);
-    for (int k = 0; k < 12000; ++k) step();
+    for (int k = 0; k < 12000; ++k)
+        step();
     EXPECT_EQ(logdata, 1);
     EXPECT_EQ(logrowswritten, 12000);
-    EXPECT_EQ(logcounttext(), "12000");  // counting up, not down
+    EXPECT_EQ(logcounttext(), "12000"); // counting up, not down
     // Every row is on the disk already, the log still open.
     auto rows = lines(scratch::slurp("long.csv"));
     ASSERT_EQ(rows.size(), 12001u);
@@ -102,7 +105,7 @@ TEST_F(CsvLog, ZeroPointsLogsUntilTheLogIsFinishedPastTheClassicLimit) {
 }
 
 TEST_F(CsvLog, AFullDiskEndsTheLogWithWholeRows) {
-    start("/dev/full", 0);  // a device is no log: refused at once
+    start("/dev/full", 0); // a device is no log: refused at once
     EXPECT_EQ(logdata, 0);
     EXPECT_EQ(lfp, nullptr);
 
@@ -125,14 +128,14 @@ TEST_F(CsvLog, AFullDiskEndsTheLogWithWholeRows) {
     ::setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, previous);
     EXPECT_EQ(logdata, 0);
-    EXPECT_EQ(logstopped, 1);  // the status row says the log stopped, as for the classic log
+    EXPECT_EQ(logstopped, 1); // the status row says the log stopped, as for the classic log
     EXPECT_LT(steps, 10);
     const std::string text = scratch::slurp("cut.csv");
     EXPECT_LE(text.size(), one + 250);
     ASSERT_FALSE(text.empty());
     EXPECT_EQ(text.back(), '\n');
     const auto rows = lines(text);
-    ASSERT_GE(rows.size(), 3u);  // the header and at least two rows made it
+    ASSERT_GE(rows.size(), 3u); // the header and at least two rows made it
     for (std::size_t r = 1; r < rows.size(); ++r)
         EXPECT_EQ(std::count(rows[r].begin(), rows[r].end(), ','), 12) << rows[r];
 }

@@ -15,14 +15,16 @@ namespace {
 namespace fs = std::filesystem;
 
 std::time_t fixed_time = 0;
-std::time_t fixed_clock() { return fixed_time; }
+std::time_t fixed_clock() {
+    return fixed_time;
+}
 
 // 2024-03-07 14:05:09 UTC and 2025-12-31 23:59:58 UTC.
 constexpr std::time_t kFirst = 1709820309;
 constexpr std::time_t kSecond = 1767225598;
 
 class DataLog : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         setenv("TZ", "UTC", 1);
         tzset();
@@ -57,36 +59,35 @@ protected:
 std::string header(const char* date, const char* time, int points) {
     std::string s = std::string("Date=") + date + "\r\nTime=" + time +
                     "\r\nClient=KORVAL\r\nNoPts=" + std::to_string(points) + "\r\n";
-    s +=
-        "Ts=0.250000\r\n"
-        "Alias=1.0\r\n"
-        "XUnits=sec\r\n"
-        " \r\n"
-        "Tag[1]=LIC1000SP\r\nTag[2]=LIC1000PV\r\nTag[3]=LIC1000PO\r\n"
-        "Tag[4]=PIC2000SP\r\nTag[5]=PIC2000PV\r\nTag[6]=PIC2000PO\r\n"
-        "Tag[7]=FIC3000SP\r\nTag[8]=FIC3000PV\r\nTag[9]=FIC3000PO\r\n"
-        " \r\n"
-        "Desc[1]=Tank Level SP\r\nDesc[2]=Tank Level PV\r\nDesc[3]=Tank Level PO\r\n"
-        "Desc[4]=Pressure Loop SP\r\nDesc[5]=Pressure Loop PV\r\nDesc[6]=Pressure Loop PO\r\n"
-        "Desc[7]=Flow Loop SP\r\nDesc[8]=Flow Loop PV\r\nDesc[9]=Flow Loop PO\r\n"
-        " \r\n"
-        "PvHi[1]=100.000000\r\nPvHi[2]=100.500000\r\nPvHi[3]=100.000000\r\n"
-        "PvHi[4]=200.000000\r\nPvHi[5]=200.500000\r\nPvHi[6]=100.000000\r\n"
-        "PvHi[7]=300.000000\r\nPvHi[8]=300.500000\r\nPvHi[9]=100.000000\r\n"
-        " \r\n"
-        "PvLo[1]=0.000000\r\nPvLo[2]=0.000000\r\nPvLo[3]=0.125000\r\n"
-        "PvLo[4]=-1.000000\r\nPvLo[5]=0.000000\r\nPvLo[6]=0.125000\r\n"
-        "PvLo[7]=-2.000000\r\nPvLo[8]=0.000000\r\nPvLo[9]=0.125000\r\n"
-        " \r\n"
-        "PvUnits[1]=Inches\r\nPvUnits[2]=Inches\r\nPvUnits[3]=Percent\r\n"
-        "PvUnits[4]=PSI\r\nPvUnits[5]=PSI\r\nPvUnits[6]=Percent\r\n"
-        "PvUnits[7]=GPM\r\nPvUnits[8]=GPM\r\nPvUnits[9]=Percent\r\n"
-        " \r\n"
-        "Status[1]=Auto\r\nStatus[2]=Auto\r\nStatus[3]=Auto\r\n"
-        "Status[4]=Manual\r\nStatus[5]=Manual\r\nStatus[6]=Manual\r\n"
-        "Status[7]=Auto\r\nStatus[8]=Auto\r\nStatus[9]=Auto\r\n"
-        " \r\n"
-        "[Data]\r\n";
+    s += "Ts=0.250000\r\n"
+         "Alias=1.0\r\n"
+         "XUnits=sec\r\n"
+         " \r\n"
+         "Tag[1]=LIC1000SP\r\nTag[2]=LIC1000PV\r\nTag[3]=LIC1000PO\r\n"
+         "Tag[4]=PIC2000SP\r\nTag[5]=PIC2000PV\r\nTag[6]=PIC2000PO\r\n"
+         "Tag[7]=FIC3000SP\r\nTag[8]=FIC3000PV\r\nTag[9]=FIC3000PO\r\n"
+         " \r\n"
+         "Desc[1]=Tank Level SP\r\nDesc[2]=Tank Level PV\r\nDesc[3]=Tank Level PO\r\n"
+         "Desc[4]=Pressure Loop SP\r\nDesc[5]=Pressure Loop PV\r\nDesc[6]=Pressure Loop PO\r\n"
+         "Desc[7]=Flow Loop SP\r\nDesc[8]=Flow Loop PV\r\nDesc[9]=Flow Loop PO\r\n"
+         " \r\n"
+         "PvHi[1]=100.000000\r\nPvHi[2]=100.500000\r\nPvHi[3]=100.000000\r\n"
+         "PvHi[4]=200.000000\r\nPvHi[5]=200.500000\r\nPvHi[6]=100.000000\r\n"
+         "PvHi[7]=300.000000\r\nPvHi[8]=300.500000\r\nPvHi[9]=100.000000\r\n"
+         " \r\n"
+         "PvLo[1]=0.000000\r\nPvLo[2]=0.000000\r\nPvLo[3]=0.125000\r\n"
+         "PvLo[4]=-1.000000\r\nPvLo[5]=0.000000\r\nPvLo[6]=0.125000\r\n"
+         "PvLo[7]=-2.000000\r\nPvLo[8]=0.000000\r\nPvLo[9]=0.125000\r\n"
+         " \r\n"
+         "PvUnits[1]=Inches\r\nPvUnits[2]=Inches\r\nPvUnits[3]=Percent\r\n"
+         "PvUnits[4]=PSI\r\nPvUnits[5]=PSI\r\nPvUnits[6]=Percent\r\n"
+         "PvUnits[7]=GPM\r\nPvUnits[8]=GPM\r\nPvUnits[9]=Percent\r\n"
+         " \r\n"
+         "Status[1]=Auto\r\nStatus[2]=Auto\r\nStatus[3]=Auto\r\n"
+         "Status[4]=Manual\r\nStatus[5]=Manual\r\nStatus[6]=Manual\r\n"
+         "Status[7]=Auto\r\nStatus[8]=Auto\r\nStatus[9]=Auto\r\n"
+         " \r\n"
+         "[Data]\r\n";
     return s;
 }
 
@@ -100,7 +101,7 @@ TEST_F(DataLog, HeaderAndRowsByteForByte) {
     logstep();
     set_row(0.0004, -0.0004, 5);
     logstep();
-    EXPECT_EQ(logdata, 1);  // the log is closed on the step after its last row
+    EXPECT_EQ(logdata, 1); // the log is closed on the step after its last row
     EXPECT_EQ(ctrlogpts, 3);
     logstep();
     EXPECT_EQ(logdata, 0);
@@ -190,7 +191,8 @@ TEST_F(DataLog, AFileSystemFillingUpMidLogEndsTheLog) {
     const std::string row =
         "  1.000,  2.000,  3.000,  2.000,  3.000,  4.000,  3.000,  4.000,  5.000\r\n";
     std::string expect = header("03/07/24", "14:05:09", 9999);
-    for (int k = 0; k < ctrlogpts; ++k) expect += row;
+    for (int k = 0; k < ctrlogpts; ++k)
+        expect += row;
     EXPECT_EQ(scratch::slurp(mnt.path() / "big.log"), expect);
     EXPECT_EQ(steps, ctrlogpts + 1);
 }
@@ -198,14 +200,14 @@ TEST_F(DataLog, AFileSystemFillingUpMidLogEndsTheLog) {
 // The countdown lands in the main window after the "Logging: " label: buffer column 10 of row
 // 1, which is screen column 11 of row 2 with the window at (1, 1).
 class DataLogStatus : public tktest::ToolkitTest {
-protected:
+  protected:
     void SetUp() override {
         ToolkitTest::SetUp();
         korval_setup();
         initsim(1);
         ASSERT_TRUE(openframe());
         w_putsat(mainwin, 1, 1, "Logging: ");
-        w_putcat(mainwin, 14, 1, '|');  // just past the four counter cells
+        w_putcat(mainwin, 14, 1, '|'); // just past the four counter cells
     }
     void TearDown() override {
         if (lfp) writefooter();
@@ -235,4 +237,4 @@ TEST_F(DataLogStatus, TheCountdownShowsTheRowsStillToCome) {
         EXPECT_EQ(tktest::row_text(2, 2, 14), "Logging:    0|");
     }
 }
-}  // namespace
+} // namespace

@@ -14,10 +14,10 @@
 #include <functional>
 #include <thread>
 
+#include "../common/image.h"
 #include "display/shell.h"
 #include "files/config.h"
 #include "files/datalog.h"
-#include "../common/image.h"
 #include "scratch.h"
 #include "sim/globals.h"
 #include "sim/image.h"
@@ -38,13 +38,15 @@ void unprotect(const fs::path& root) {
 }
 
 std::vector<std::string> messages;
-void record(const char* text) { messages.push_back(text); }
+void record(const char* text) {
+    messages.push_back(text);
+}
 
 class Faults : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         initsim(1);
-        plant.loop[1].sp = 61.25;  // a plant unlike the defaults
+        plant.loop[1].sp = 61.25; // a plant unlike the defaults
         std::strcpy(fname, "Default");
         messages.clear();
         saved_ = shell;
@@ -66,7 +68,8 @@ protected:
 std::chrono::milliseconds unblocked(const char* fifo, int flags, const std::function<void()>& op) {
     std::atomic<bool> done{false};
     std::thread rescue([&] {
-        for (int k = 0; k < 300 && !done; ++k) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        for (int k = 0; k < 300 && !done; ++k)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         if (!done) {
             const int fd = ::open(fifo, flags | O_NONBLOCK);
             if (fd >= 0) ::close(fd);
@@ -88,38 +91,45 @@ TEST_F(Faults, SavesThatMustBeRefusedLeaveEveryFileAsItWas) {
         const char* name;
         std::function<void()> prepare;
     } cases[] = {
-        {"write-protected file", "keep.dat", [] {
+        {"write-protected file", "keep.dat",
+         [] {
              scratch::spit("keep.dat", kOld);
              ::chmod("keep.dat", 0444);
          }},
-        {"file in a write-protected folder", "keep.dat", [] {
+        {"file in a write-protected folder", "keep.dat",
+         [] {
              fs::create_directory("ro");
              scratch::spit("ro/keep.dat", kOld);
              ::chmod("ro", 0555);
              fs::current_path("ro");
          }},
-        {"new file in a write-protected folder", "new.dat", [] {
+        {"new file in a write-protected folder", "new.dat",
+         [] {
              fs::create_directory("ro");
              ::chmod("ro", 0555);
              fs::current_path("ro");
          }},
         {"FIFO", "keep.dat", [] { ASSERT_EQ(::mkfifo("keep.dat", 0644), 0); }},
-        {"directory", "keep.dat", [] {
+        {"directory", "keep.dat",
+         [] {
              fs::create_directory("keep.dat");
              scratch::spit("keep.dat/inside", "x");
          }},
         {"link to a device", "keep.dat", [] { fs::create_symlink("/dev/null", "keep.dat"); }},
-        {"link to a write-protected file", "keep.dat", [] {
+        {"link to a write-protected file", "keep.dat",
+         [] {
              fs::create_directory("sub");
              scratch::spit("sub/t.dat", kOld);
              ::chmod("sub/t.dat", 0444);
              fs::create_symlink("sub/t.dat", "keep.dat");
          }},
-        {"link loop", "a.dat", [] {
+        {"link loop", "a.dat",
+         [] {
              fs::create_symlink("b.dat", "a.dat");
              fs::create_symlink("a.dat", "b.dat");
          }},
-        {"link into a missing folder", "keep.dat", [] { fs::create_symlink("nodir/x.dat", "keep.dat"); }},
+        {"link into a missing folder", "keep.dat",
+         [] { fs::create_symlink("nodir/x.dat", "keep.dat"); }},
         {"empty name", "", [] { scratch::spit("keep.dat", kOld); }},
         {"dot", ".", [] {}},
         {"dot dot", "..", [] {}},
@@ -155,22 +165,29 @@ TEST_F(Faults, SaveOverAFileSizeLimitKeepsTheOldFileAndLeavesNoTemporaryFile) {
 TEST_F(Faults, SaveThroughALinkWritesItsTargetAndKeepsTheLink) {
     const struct {
         const char* what;
-        std::function<void(const fs::path&)> prepare;  // makes keep.dat lead to sub/t.dat
+        std::function<void(const fs::path&)> prepare; // makes keep.dat lead to sub/t.dat
         bool target_exists;
     } cases[] = {
-        {"relative link", [](const fs::path&) { fs::create_symlink("sub/t.dat", "keep.dat"); }, true},
-        {"absolute link", [](const fs::path& d) { fs::create_symlink(d / "sub/t.dat", "keep.dat"); }, true},
-        {"chain of links", [](const fs::path&) {
+        {"relative link", [](const fs::path&) { fs::create_symlink("sub/t.dat", "keep.dat"); },
+         true},
+        {"absolute link",
+         [](const fs::path& d) { fs::create_symlink(d / "sub/t.dat", "keep.dat"); }, true},
+        {"chain of links",
+         [](const fs::path&) {
              fs::create_symlink("sub/t.dat", "mid.dat");
              fs::create_symlink("mid.dat", "keep.dat");
-         }, true},
-        {"link to a link relative to its own folder", [](const fs::path&) {
+         },
+         true},
+        {"link to a link relative to its own folder",
+         [](const fs::path&) {
              fs::create_symlink("../sub/t.dat", "sub/up");
              fs::create_directory("other");
              fs::create_symlink("../sub/up", "other/up");
              fs::create_symlink("other/up", "keep.dat");
-         }, true},
-        {"link to a file not there yet", [](const fs::path&) { fs::create_symlink("sub/t.dat", "keep.dat"); }, false},
+         },
+         true},
+        {"link to a file not there yet",
+         [](const fs::path&) { fs::create_symlink("sub/t.dat", "keep.dat"); }, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -185,7 +202,7 @@ TEST_F(Faults, SaveThroughALinkWritesItsTargetAndKeepsTheLink) {
         auto expect = snapshot(d.path());
         ASSERT_EQ(saveconfig("keep.dat"), CONFIG_OK);
         // Only the target changed: it holds the image, with its old mode where it had one.
-        struct stat st{};
+        struct stat st {};
         ASSERT_EQ(::lstat("sub/t.dat", &st), 0);
         EXPECT_TRUE(S_ISREG(st.st_mode));
         if (c.target_exists) {
@@ -208,17 +225,19 @@ TEST_F(Faults, SaveThroughALinkWritesItsTargetAndKeepsTheLink) {
 TEST_F(Faults, ReadsOfWhatIsThereButUnreadableSayUnreadableAndChangeNothing) {
     const struct {
         const char* what;
-        std::function<void()> prepare;  // makes x.dat
+        std::function<void()> prepare; // makes x.dat
         ConfigResult result;
     } cases[] = {
         {"FIFO without a writer", [] { ASSERT_EQ(::mkfifo("x.dat", 0644), 0); }, CONFIG_UNREADABLE},
         {"directory", [] { fs::create_directory("x.dat"); }, CONFIG_UNREADABLE},
         {"link to a device", [] { fs::create_symlink("/dev/zero", "x.dat"); }, CONFIG_UNREADABLE},
         {"link to a directory", [] { fs::create_symlink("/", "x.dat"); }, CONFIG_UNREADABLE},
-        {"file whose mode allows no reading", [] {
+        {"file whose mode allows no reading",
+         [] {
              scratch::spit("x.dat", std::string(kConfigBytes, 'r'));
              ::chmod("x.dat", 0);
-         }, CONFIG_UNREADABLE},
+         },
+         CONFIG_UNREADABLE},
         {"link to nothing", [] { fs::create_symlink("gone.dat", "x.dat"); }, CONFIG_NOT_FOUND},
         {"nothing", [] {}, CONFIG_NOT_FOUND},
     };
@@ -249,12 +268,13 @@ void startlog(const char* name, int points) {
 TEST_F(Faults, LogsThatAreNoPlainWritableFileAreRefusedAtOnceWithoutAWord) {
     const struct {
         const char* what;
-        std::function<void()> prepare;  // makes x.log
+        std::function<void()> prepare; // makes x.log
     } cases[] = {
         {"FIFO without a reader", [] { ASSERT_EQ(::mkfifo("x.log", 0644), 0); }},
         {"link to a device", [] { fs::create_symlink("/dev/full", "x.log"); }},
         {"directory", [] { fs::create_directory("x.log"); }},
-        {"write-protected file", [] {
+        {"write-protected file",
+         [] {
              scratch::spit("x.log", "an old log\r\n");
              ::chmod("x.log", 0444);
          }},
@@ -281,13 +301,15 @@ TEST_F(Faults, AFifoWhoseReaderGoesAwayIsNeverWrittenTo) {
     startlog("x.log", 20);
     ::close(reader);
     // Were the FIFO taken, these rows would go into a pipe without a reader.
-    for (int k = 0; k < 5; ++k) logstep();
+    for (int k = 0; k < 5; ++k)
+        logstep();
     EXPECT_EQ(logdata, 0);
     EXPECT_EQ(lfp, nullptr);
     EXPECT_TRUE(messages.empty());
 }
 
-const char* const kRow = "  1.000,  2.000,  3.000,  2.000,  3.000,  4.000,  3.000,  4.000,  5.000\r\n";
+const char* const kRow =
+    "  1.000,  2.000,  3.000,  2.000,  3.000,  4.000,  3.000,  4.000,  5.000\r\n";
 
 void rows123() {
     for (int k = 0; k < 3; ++k) {
@@ -327,12 +349,13 @@ TEST_F(Faults, ALogMeetingAFileSizeLimitKeepsWholeRowsAndSaysItStopped) {
         } else {
             // The file is the header and exactly the rows counted, the last one whole.
             std::string expect = header;
-            for (int k = 0; k < ctrlogpts; ++k) expect += kRow;
+            for (int k = 0; k < ctrlogpts; ++k)
+                expect += kRow;
             EXPECT_EQ(text, expect);
             EXPECT_GT(ctrlogpts, 10);
             EXPECT_LT(ctrlogpts, 500);
             EXPECT_EQ(steps, ctrlogpts + 1);
-            EXPECT_GT(text.size() + std::strlen(kRow), bytes);  // no further row fitted
+            EXPECT_GT(text.size() + std::strlen(kRow), bytes); // no further row fitted
         }
         // The next log starts afresh.
         startlog("next.log", 1);
@@ -342,4 +365,4 @@ TEST_F(Faults, ALogMeetingAFileSizeLimitKeepsWholeRowsAndSaysItStopped) {
         logdata = 0;
     }
 }
-}  // namespace
+} // namespace

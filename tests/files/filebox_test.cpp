@@ -7,9 +7,9 @@
 #include <cstring>
 #include <string>
 
+#include "../common/keys.h"
 #include "../toolkit/windows_test_util.h"
 #include "platform/headless.h"
-#include "../common/keys.h"
 #include "scratch.h"
 #include "toolkit/events.h"
 #include "toolkit/internal/menu.h"
@@ -20,7 +20,7 @@ using tktest::cell;
 
 // A fresh toolkit on the headless host, inside a scratch directory.
 class FileBox : public tktest::ToolkitTest {
-protected:
+  protected:
     void SetUp() override {
         ToolkitTest::SetUp();
         korval_setup();
@@ -43,7 +43,8 @@ protected:
     }
     static std::vector<std::string> texts(Menu m) {
         std::vector<std::string> v;
-        for (MenuItemRec* it = m ? m->first : nullptr; it; it = it->next) v.push_back(it->text);
+        for (MenuItemRec* it = m ? m->first : nullptr; it; it = it->next)
+            v.push_back(it->text);
         return v;
     }
     scratch::Dir dir;
@@ -80,7 +81,8 @@ TEST_F(FileBox, FocusStepsAndFileParts) {
         int step;
     } steps[] = {{KEY_TAB, 1},   {KEY_RIGHT, 1}, {KEY_DOWN, 1}, {KEY_SHIFT_TAB, -1}, {KEY_UP, -1},
                  {KEY_LEFT, -1}, {KEY_ENTER, 0}, {KEY_ESC, 0},  {EV_LPRESS, 0}};
-    for (const auto& s : steps) EXPECT_EQ(fbx_istab(s.key), s.step) << std::hex << s.key;
+    for (const auto& s : steps)
+        EXPECT_EQ(fbx_istab(s.key), s.step) << std::hex << s.key;
     char a[] = "/a/b/*.dat", b[] = "*.dat";
     EXPECT_STREQ(fbx_filepart(a), "/*.dat");
     EXPECT_EQ(fbx_filepart(b), b);
@@ -121,20 +123,22 @@ TEST_F(FileBox, ChangingDirectoryFollowsThePathRules) {
 }
 
 TEST_F(FileBox, ListsHoldMatchingFilesInByteOrderAndSubdirectories) {
-    for (const char* f : {"b.dat", "A.dat", "a~b.dat", "c.txt", ".hidden.dat",
-                          "abcdefghijklmnopqrstuvwxyz.dat"})
+    for (const char* f :
+         {"b.dat", "A.dat", "a~b.dat", "c.txt", ".hidden.dat", "abcdefghijklmnopqrstuvwxyz.dat"})
         touch(f);
     fs::create_directory("sub.dat");
     fs::create_directory("zz");
     Window box = w_open(20, 5, 30, 17);
     ASSERT_NE(box, nullptr);
-    d_change(D_HOTKEYCODE, 0);  // as the box runs its lists
+    d_change(D_HOTKEYCODE, 0); // as the box runs its lists
     std::string pat = d + "/*.dat";
     Menu fm = fbx_file_menu(box, pat.data());
     Menu dm = fbx_dir_menu(box, pat.data());
     // Names are shown as they are ('~' is no mark); a name the file field cannot hold is left out.
-    EXPECT_EQ(texts(fm), (std::vector<std::string>{"A.dat       ", "a~b.dat     ", "b.dat       "}));
-    EXPECT_EQ(texts(dm), (std::vector<std::string>{"..          ", "sub.dat     ", "zz          "}));
+    EXPECT_EQ(texts(fm),
+              (std::vector<std::string>{"A.dat       ", "a~b.dat     ", "b.dat       "}));
+    EXPECT_EQ(texts(dm),
+              (std::vector<std::string>{"..          ", "sub.dat     ", "zz          "}));
     EXPECT_EQ(w_get_parent(m_getwindow(fm)), box);
     EXPECT_EQ(w_info(m_getwindow(fm), WI_COLUMN), 21);
     EXPECT_EQ(w_info(m_getwindow(dm), WI_COLUMN), 36);
@@ -147,11 +151,11 @@ TEST_F(FileBox, ListsHoldMatchingFilesInByteOrderAndSubdirectories) {
 // as fit: those must be the first ones in byte order, one after the other.
 TEST_F(FileBox, ALargeDirectoryListsTheFirstNamesInOrder) {
     const struct {
-        const char* extra;  // one more file, or none
-        size_t shown;       // rows that fit beside the widest name
+        const char* extra; // one more file, or none
+        size_t shown;      // rows that fit beside the widest name
     } cases[] = {
         {nullptr, 32750 / 12},
-        {"0123456789abcdefgh.dat", 32750 / 22},  // the widest name the list takes
+        {"0123456789abcdefgh.dat", 32750 / 22}, // the widest name the list takes
     };
     Window box = w_open(20, 5, 30, 17);
     ASSERT_NE(box, nullptr);
@@ -190,19 +194,19 @@ TEST_F(FileBox, ALargeDirectoryListsTheFirstNamesInOrder) {
 
 TEST_F(FileBox, OkReturnsTheFieldTextAfterTheDirectoryPart) {
     type("MYFILE.DAT");
-    keys({KEY_ENTER, KEY_TAB, KEY_TAB, KEY_TAB, KEY_ENTER});  // field, dir field, files, dirs, OK
+    keys({KEY_ENTER, KEY_TAB, KEY_TAB, KEY_TAB, KEY_ENTER}); // field, dir field, files, dirs, OK
     EXPECT_EQ(run(d + "/*.dat"), 0xE002u);
     EXPECT_EQ(std::string(filename), d + "/MYFILE.DAT");
     EXPECT_EQ(std::string(directory), d + "/*.dat");
     // A pattern without a separator gives the field text alone.
     type("MYFILE.DAT");
-    keys({KEY_SHIFT_TAB, KEY_SHIFT_TAB, KEY_ENTER});  // CANCEL, then OK
+    keys({KEY_SHIFT_TAB, KEY_SHIFT_TAB, KEY_ENTER}); // CANCEL, then OK
     EXPECT_EQ(run("*.dat"), 0xE002u);
     EXPECT_STREQ(filename, "MYFILE.DAT");
 }
 
 TEST_F(FileBox, APathTooLongToHandBackWholeIsNoName) {
-    const std::string deep = "/" + std::string(240, 'a') + "/";  // 242 characters
+    const std::string deep = "/" + std::string(240, 'a') + "/"; // 242 characters
     type("AB.DAT");
     keys({KEY_ENTER, KEY_TAB, KEY_TAB, KEY_TAB, KEY_ENTER});
     EXPECT_EQ(run(deep + "*.dat"), 0xE002u);
@@ -269,7 +273,12 @@ TEST_F(FileBox, AQuickClickOnEitherButtonWorksWhileAFieldIsInEditing) {
     // before the code the button posts. The box opens with the name field in editing; Tab
     // puts the directory field in editing instead. Box at (20, 5): OK at screen cell (27, 20),
     // CANCEL at (40, 20).
-    struct Case { const char* what; bool dirfield; int x; unsigned code; } cases[] = {
+    struct Case {
+        const char* what;
+        bool dirfield;
+        int x;
+        unsigned code;
+    } cases[] = {
         {"OK, name field", false, 27 * 8, 0xE002u},
         {"CANCEL, name field", false, 40 * 8, 0xE003u},
         {"OK, directory field", true, 27 * 8, 0xE002u},
@@ -278,12 +287,14 @@ TEST_F(FileBox, AQuickClickOnEitherButtonWorksWhileAFieldIsInEditing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         // A script, so the click comes after the keys have been read.
-        const std::string click = "click " + std::to_string(c.x) + " " + std::to_string(20 * 14 + 7);
-        ASSERT_TRUE(pc::headless_load_script(
-            std::string("type QUICK.DAT\n") + (c.dirfield ? "key Tab\n" : "") + click + "\n", nullptr));
+        const std::string click =
+            "click " + std::to_string(c.x) + " " + std::to_string(20 * 14 + 7);
+        ASSERT_TRUE(pc::headless_load_script(std::string("type QUICK.DAT\n") +
+                                                 (c.dirfield ? "key Tab\n" : "") + click + "\n",
+                                             nullptr));
         EXPECT_EQ(run(d + "/*.dat", "keep"), c.code);
         EXPECT_EQ(std::string(filename), c.code == 0xE002u ? d + "/QUICK.DAT" : "keep");
-        EXPECT_FALSE(k_ready());  // nothing left over for whoever reads next
+        EXPECT_FALSE(k_ready()); // nothing left over for whoever reads next
     }
 }
 
@@ -303,7 +314,7 @@ TEST_F(FileBox, ABoxThatDoesNotFitIsMovedOntoTheScreen) {
     std::strcpy(directory, (d + "/*.dat").c_str());
     EXPECT_EQ(file_box(directory, filename, 60, 5), 27u);
     // Column 60 leaves no room for 30 columns, a border and a shadow: the box opens at 46.
-    EXPECT_EQ(seen_corner, 213);  // double top, single sides
+    EXPECT_EQ(seen_corner, 213); // double top, single sides
     EXPECT_EQ(seen_side, 179);
     EXPECT_EQ(seen_right, 184);
     // Everything the box opened is closed and its settings are back.
@@ -311,4 +322,4 @@ TEST_F(FileBox, ABoxThatDoesNotFitIsMovedOntoTheScreen) {
     EXPECT_EQ(ex_defaults.hotkeycode, 126);
     EXPECT_EQ(ex_defaults.wbrdtype, 0);
 }
-}  // namespace
+} // namespace

@@ -30,7 +30,7 @@ responsefigures figures(responsestart start) {
     f.travel = 0.125;
     return f;
 }
-}  // namespace
+} // namespace
 
 TEST(ScoreFile, LinesByWhatStartedTheResponse) {
     struct Case {

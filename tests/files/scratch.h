@@ -3,8 +3,8 @@
 #pragma once
 #include <dirent.h>
 #include <sys/mount.h>
-#include <sys/stat.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -23,11 +23,16 @@
 namespace scratch {
 namespace fs = std::filesystem;
 
-inline std::string slurp(const fs::path& p) { return testutil::read_file(p); }
-inline void spit(const fs::path& p, const std::string& bytes) { testutil::write_file(p, bytes); }
+inline std::string slurp(const fs::path& p) {
+    return testutil::read_file(p);
+}
+inline void spit(const fs::path& p, const std::string& bytes) {
+    testutil::write_file(p, bytes);
+}
 inline std::vector<std::string> names(const fs::path& dir) {
     std::vector<std::string> v;
-    for (auto& e : fs::directory_iterator(dir)) v.push_back(e.path().filename().string());
+    for (auto& e : fs::directory_iterator(dir))
+        v.push_back(e.path().filename().string());
     std::sort(v.begin(), v.end());
     return v;
 }
@@ -43,7 +48,7 @@ inline void snapshot(const std::string& root, const std::string& rel,
         if (name == "." || name == "..") continue;
         const std::string r = rel.empty() ? name : rel + "/" + name;
         const std::string p = root + "/" + r;
-        struct stat st{};
+        struct stat st {};
         if (::lstat(p.c_str(), &st) != 0) continue;
         std::string what = std::to_string(st.st_mode);
         if (S_ISLNK(st.st_mode)) what += " -> " + fs::read_symlink(p).string();
@@ -65,14 +70,14 @@ inline std::map<std::string, std::string> snapshot(const fs::path& root) {
 
 // A new empty directory, current while the object lives.
 class Dir : public testutil::TempDir {
-public:
+  public:
     Dir() : TempDir("korval-files", true) {}
 };
 
 // A tmpfs of `bytes` bytes mounted on a new directory; ok() is false when mounting is not
 // possible here (not root), and the test then skips.
 class Tmpfs {
-public:
+  public:
     explicit Tmpfs(const fs::path& where, size_t bytes) : path_(where) {
         fs::create_directory(path_);
         std::string opt = "size=" + std::to_string(bytes);
@@ -87,7 +92,7 @@ public:
     }
     const fs::path& path() const { return path_; }
 
-private:
+  private:
     fs::path path_;
     bool ok_ = false;
 };
@@ -96,7 +101,7 @@ private:
 // ignores it, so a write past the limit fails instead of ending the process. Both are put
 // back when the object goes. ok() is false when the limit cannot be set.
 class FileSizeLimit {
-public:
+  public:
     explicit FileSizeLimit(rlim_t bytes) {
         if (::getrlimit(RLIMIT_FSIZE, &old_) != 0) return;
         rlimit lim = old_;
@@ -113,9 +118,9 @@ public:
     }
     bool ok() const { return ok_; }
 
-private:
+  private:
     rlimit old_{};
     void (*oldsig_)(int) = SIG_DFL;
     bool ok_ = false;
 };
-}  // namespace scratch
+} // namespace scratch

@@ -18,26 +18,44 @@ namespace fs = std::filesystem;
 namespace {
 
 TEST(Wildcards, ClassicRulesWithoutCase) {
-    struct Case { const char* pattern; const char* name; bool match; } cases[] = {
-        {"*.*", "noext", true},     {"*.*", "a.b.c", true},      {"*.*", ".", true},
-        {"*.dat", "a.dat", true},   {"*.dat", "B.DAT", true},    {"*.DAT", "b.dat", true},
-        {"*.dat", "a.data", false}, {"*.dat", "dat", false},     {"a?c", "abc", true},
-        {"a?c", "ac", false},       {"a?c", "abbc", false},      {"k*l.log", "korval.log", true},
-        {"noext.*", "noext", true}, {"noext.*", "noext.txt", true}, {"noext.*", "noextra", false},
-        {"*.", "noext", true},      {"*.", "a.dat", false},      {"*", "a.dat", true},
-        {"default.dat", "DEFAULT.DAT", true}, {"", "a", false},
+    struct Case {
+        const char* pattern;
+        const char* name;
+        bool match;
+    } cases[] = {
+        {"*.*", "noext", true},
+        {"*.*", "a.b.c", true},
+        {"*.*", ".", true},
+        {"*.dat", "a.dat", true},
+        {"*.dat", "B.DAT", true},
+        {"*.DAT", "b.dat", true},
+        {"*.dat", "a.data", false},
+        {"*.dat", "dat", false},
+        {"a?c", "abc", true},
+        {"a?c", "ac", false},
+        {"a?c", "abbc", false},
+        {"k*l.log", "korval.log", true},
+        {"noext.*", "noext", true},
+        {"noext.*", "noext.txt", true},
+        {"noext.*", "noextra", false},
+        {"*.", "noext", true},
+        {"*.", "a.dat", false},
+        {"*", "a.dat", true},
+        {"default.dat", "DEFAULT.DAT", true},
+        {"", "a", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(pc::wildcard_match(c.pattern, c.name), c.match) << c.pattern << " vs " << c.name;
 }
 
 class FindFiles : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dir = fs::temp_directory_path() / ("korval_find_" + std::to_string(getpid()));
         fs::remove_all(dir);
         fs::create_directories(dir / "sub");
-        for (const char* n : {"a.dat", "B.DAT", "c.txt", "noext", ".hidden"}) std::ofstream(dir / n) << "12345";
+        for (const char* n : {"a.dat", "B.DAT", "c.txt", "noext", ".hidden"})
+            std::ofstream(dir / n) << "12345";
         std::ofstream(dir / "big.dat") << std::string(1000, 'x');
         mkfifo((dir / "pipe").c_str(), 0600);
     }
@@ -58,7 +76,7 @@ TEST_F(FindFiles, NormalFilesAlwaysOthersOnRequest) {
     using M = std::map<std::string, uint8_t>;
     EXPECT_EQ(find("*.dat", pc::FA_NORMAL), (M{{"a.dat", 0}, {"B.DAT", 0}, {"big.dat", 0}}));
     auto all = find("*.*", pc::FA_NORMAL);
-    EXPECT_EQ(all.size(), 5u);  // no directories, no dot file, no pipe
+    EXPECT_EQ(all.size(), 5u); // no directories, no dot file, no pipe
     EXPECT_FALSE(all.count("sub"));
     EXPECT_FALSE(all.count(".hidden"));
 
@@ -66,7 +84,7 @@ TEST_F(FindFiles, NormalFilesAlwaysOthersOnRequest) {
     EXPECT_EQ(dirs.at("sub"), pc::FA_DIREC);
     EXPECT_EQ(dirs.at(".."), pc::FA_DIREC);
     EXPECT_TRUE(dirs.count("."));
-    EXPECT_TRUE(dirs.count("a.dat"));  // normal files come too
+    EXPECT_TRUE(dirs.count("a.dat")); // normal files come too
     EXPECT_FALSE(dirs.count(".hidden"));
 
     EXPECT_EQ(find("*.*", pc::FA_HIDDEN).at(".hidden"), pc::FA_HIDDEN);
@@ -98,14 +116,15 @@ TEST_F(FindFiles, DirectorySearchGivesTheDirectoriesOfTheFullSearchInItsOrder) {
     fs::create_directories(dir / "Zeta");
     fs::create_directories(dir / "alpha");
     fs::create_directories(dir / ".cache");
-    fs::create_symlink(dir / "alpha", dir / "Mid.lnk");     // a link to a directory counts
-    fs::create_symlink(dir / "nowhere", dir / "dangling");  // a link to nothing does not
+    fs::create_symlink(dir / "alpha", dir / "Mid.lnk");    // a link to a directory counts
+    fs::create_symlink(dir / "nowhere", dir / "dangling"); // a link to nothing does not
     std::ofstream(dir / "zz.dir") << "";
     for (int attrib : {int(pc::FA_DIREC), int(pc::FA_DIREC | pc::FA_HIDDEN), int(pc::FA_NORMAL)}) {
         std::vector<std::pair<std::string, uint8_t>> want, got;
         pc::ffblk blk;
         const std::string all = (dir / "*.*").string();
-        for (int r = pc::findfirst(all.c_str(), &blk, attrib | pc::FA_DIREC); r == 0; r = pc::findnext(&blk))
+        for (int r = pc::findfirst(all.c_str(), &blk, attrib | pc::FA_DIREC); r == 0;
+             r = pc::findnext(&blk))
             if (blk.ff_attrib & pc::FA_DIREC) want.push_back({blk.ff_name, blk.ff_attrib});
         for (int r = pc::finddirs(all.c_str(), &blk, attrib); r == 0; r = pc::findnext(&blk))
             got.push_back({blk.ff_name, blk.ff_attrib});
@@ -113,7 +132,8 @@ TEST_F(FindFiles, DirectorySearchGivesTheDirectoriesOfTheFullSearchInItsOrder) {
     }
     std::vector<std::string> names;
     pc::ffblk blk;
-    for (int r = pc::finddirs((dir / "*.*").string().c_str(), &blk, pc::FA_DIREC); r == 0; r = pc::findnext(&blk))
+    for (int r = pc::finddirs((dir / "*.*").string().c_str(), &blk, pc::FA_DIREC); r == 0;
+         r = pc::findnext(&blk))
         names.push_back(blk.ff_name);
     // Without case, dot entries first: the order a sorted copy of lower-cased names gives.
     EXPECT_EQ(names, (std::vector<std::string>{".", "..", "alpha", "Mid.lnk", "sub", "Zeta"}));
@@ -131,7 +151,7 @@ TEST_F(FindFiles, DirectoriesAndPathSearch) {
     EXPECT_EQ(pc::current_dir(), fs::canonical(dir).string());
     EXPECT_EQ(find("a.dat", 0).size(), 1u);
     pc::ffblk blk;
-    EXPECT_EQ(pc::findfirst("a.dat", &blk, 0), 0);  // a bare name searches here
+    EXPECT_EQ(pc::findfirst("a.dat", &blk, 0), 0); // a bare name searches here
     EXPECT_EQ(pc::search_path("a.dat"), "a.dat");
     EXPECT_FALSE(pc::change_dir("no-such-dir"));
     EXPECT_FALSE(pc::change_dir(""));
@@ -147,7 +167,8 @@ TEST_F(FindFiles, DirectoriesAndPathSearch) {
     setenv("PATH", old_path.c_str(), 1);
 
     EXPECT_EQ(pc::current_drive(), -1);
-    for (int d = 0; d < 26; ++d) EXPECT_FALSE(pc::drive_present(d));
+    for (int d = 0; d < 26; ++d)
+        EXPECT_FALSE(pc::drive_present(d));
 }
 
-}  // namespace
+} // namespace

@@ -20,12 +20,12 @@ TEST(Keyboard, ExtendedKeysArriveAsZeroThenScanCode) {
     EXPECT_FALSE(pc::kb_hit());
     EXPECT_EQ(pc::kb_getch(), -1);
     pc::headless_key('a');
-    pc::headless_key(0x3B00);  // F1
+    pc::headless_key(0x3B00); // F1
     pc::headless_key(13);
     EXPECT_TRUE(pc::kb_hit());
     EXPECT_EQ(pc::kb_getch(), 'a');
     EXPECT_EQ(pc::kb_getch(), 0);
-    EXPECT_TRUE(pc::kb_hit());  // the scan code still waits
+    EXPECT_TRUE(pc::kb_hit()); // the scan code still waits
     EXPECT_EQ(pc::kb_getch(), 0x3B);
     EXPECT_EQ(pc::kb_getch(), 13);
     EXPECT_FALSE(pc::kb_hit());
@@ -45,7 +45,7 @@ TEST(Clock, StartsAtZeroAndWrapsModulo2To32) {
 
 TEST(Clock, HeadlessCalendarAndTicksFollowTheVirtualClock) {
     pc::headless_start();
-    pc::headless_advance(uint64_t(86400 + 3723) * 1000000 + 500000);  // a day, 1:02:03.5
+    pc::headless_advance(uint64_t(86400 + 3723) * 1000000 + 500000); // a day, 1:02:03.5
     std::tm tm = pc::local_time_now();
     EXPECT_EQ(tm.tm_year, 100);
     EXPECT_EQ(tm.tm_mon, 0);
@@ -71,7 +71,7 @@ TEST(Mouse, ResetAnswersThreeButtonsHiddenAndCentred) {
     EXPECT_EQ(b, 0);
     pc::mouse_show();
     EXPECT_TRUE(pc::mouse_visible());
-    pc::mouse_show();  // not above 0
+    pc::mouse_show(); // not above 0
     pc::mouse_hide();
     EXPECT_FALSE(pc::mouse_visible());
     pc::mouse_hide();
@@ -98,7 +98,7 @@ TEST(Mouse, PressAndReleaseCountsResetWhenAsked) {
     pc::headless_mouse(10, 20, 1);
     pc::headless_mouse(30, 40, 0);
     pc::headless_mouse(50, 60, 1);
-    pc::headless_mouse(50, 60, 3);  // right pressed as well
+    pc::headless_mouse(50, 60, 3); // right pressed as well
     int count, x, y;
     int state = pc::mouse_press_info(0, &count, &x, &y);
     EXPECT_EQ(state, 3);
@@ -106,7 +106,7 @@ TEST(Mouse, PressAndReleaseCountsResetWhenAsked) {
     EXPECT_EQ(x, 50);
     EXPECT_EQ(y, 60);
     pc::mouse_press_info(0, &count, &x, &y);
-    EXPECT_EQ(count, 0);  // reset by the first call
+    EXPECT_EQ(count, 0); // reset by the first call
     pc::mouse_release_info(0, &count, &x, &y);
     EXPECT_EQ(count, 1);
     EXPECT_EQ(x, 30);
@@ -129,13 +129,14 @@ TEST(Mouse, RangesHoldThePositionInside) {
     int n;
     pc::mouse_reset(&n);
     pc::mouse_set_xrange(100, 200);
-    pc::mouse_set_yrange(150, 50);  // swapped bounds are put right
+    pc::mouse_set_yrange(150, 50); // swapped bounds are put right
     int x, y, b;
     pc::mouse_get(&x, &y, &b);
-    EXPECT_EQ(x, 200);  // the centre was outside: pulled in
+    EXPECT_EQ(x, 200); // the centre was outside: pulled in
     EXPECT_EQ(y, 150);
-    struct Case { int in_x, in_y, want_x, want_y; } cases[] = {
-        {0, 0, 100, 50}, {639, 349, 200, 150}, {150, 100, 150, 100}, {-5, 1000, 100, 150}};
+    struct Case {
+        int in_x, in_y, want_x, want_y;
+    } cases[] = {{0, 0, 100, 50}, {639, 349, 200, 150}, {150, 100, 150, 100}, {-5, 1000, 100, 150}};
     for (const Case& c : cases) {
         pc::headless_mouse(c.in_x, c.in_y, 0);
         pc::mouse_get(&x, &y, &b);
@@ -146,7 +147,7 @@ TEST(Mouse, RangesHoldThePositionInside) {
     pc::mouse_get(&x, &y, &b);
     EXPECT_EQ(x, 100);
     EXPECT_EQ(y, 50);
-    pc::headless_mouse(120, 60, 1);  // a press is recorded where it was held
+    pc::headless_mouse(120, 60, 1); // a press is recorded where it was held
     int count;
     pc::mouse_press_info(0, &count, &x, &y);
     EXPECT_EQ(x, 120);
@@ -167,30 +168,51 @@ struct KeyCase {
 
 TEST(KeyTranslation, DesktopKeysGiveTheirPcCodes) {
     const KeyCase cases[] = {
-        {SDLK_a, KMOD_NONE, 0, false},         {SDLK_a, KMOD_LSHIFT, 0, false},
-        {SDLK_1, KMOD_NONE, 0, false},         {SDLK_SPACE, KMOD_NONE, 0, false},
-        {SDLK_RETURN, KMOD_NONE, 13, true},    {SDLK_KP_ENTER, KMOD_NONE, 13, true},
-        {SDLK_ESCAPE, KMOD_NONE, 27, true},    {SDLK_TAB, KMOD_NONE, 9, true},
-        {SDLK_TAB, KMOD_LSHIFT, 0x0F00, true}, {SDLK_BACKSPACE, KMOD_NONE, 8, true},
-        {SDLK_F1, KMOD_NONE, 0x3B00, true},    {SDLK_F2, KMOD_NONE, 0x3C00, true},
-        {SDLK_F4, KMOD_NONE, 0x3E00, true},    {SDLK_F10, KMOD_NONE, 0x4400, true},
-        {SDLK_F1, KMOD_LSHIFT, 0x5400, true},  {SDLK_F1, KMOD_LCTRL, 0x5E00, true},
-        {SDLK_F1, KMOD_LALT, 0x6800, true},    {SDLK_HOME, KMOD_NONE, 0x4700, true},
-        {SDLK_UP, KMOD_NONE, 0x4800, true},    {SDLK_PAGEUP, KMOD_NONE, 0x4900, true},
-        {SDLK_LEFT, KMOD_NONE, 0x4B00, true},  {SDLK_RIGHT, KMOD_NONE, 0x4D00, true},
-        {SDLK_END, KMOD_NONE, 0x4F00, true},   {SDLK_DOWN, KMOD_NONE, 0x5000, true},
-        {SDLK_PAGEDOWN, KMOD_NONE, 0x5100, true}, {SDLK_INSERT, KMOD_NONE, 0x5200, true},
-        {SDLK_DELETE, KMOD_NONE, 0x5300, true},   {SDLK_LEFT, KMOD_LCTRL, 0x7300, true},
-        {SDLK_RIGHT, KMOD_RCTRL, 0x7400, true},   {SDLK_HOME, KMOD_LCTRL, 0x7700, true},
-        {SDLK_END, KMOD_LCTRL, 0x7500, true},     {SDLK_PAGEUP, KMOD_LCTRL, 0x8400, true},
+        {SDLK_a, KMOD_NONE, 0, false},
+        {SDLK_a, KMOD_LSHIFT, 0, false},
+        {SDLK_1, KMOD_NONE, 0, false},
+        {SDLK_SPACE, KMOD_NONE, 0, false},
+        {SDLK_RETURN, KMOD_NONE, 13, true},
+        {SDLK_KP_ENTER, KMOD_NONE, 13, true},
+        {SDLK_ESCAPE, KMOD_NONE, 27, true},
+        {SDLK_TAB, KMOD_NONE, 9, true},
+        {SDLK_TAB, KMOD_LSHIFT, 0x0F00, true},
+        {SDLK_BACKSPACE, KMOD_NONE, 8, true},
+        {SDLK_F1, KMOD_NONE, 0x3B00, true},
+        {SDLK_F2, KMOD_NONE, 0x3C00, true},
+        {SDLK_F4, KMOD_NONE, 0x3E00, true},
+        {SDLK_F10, KMOD_NONE, 0x4400, true},
+        {SDLK_F1, KMOD_LSHIFT, 0x5400, true},
+        {SDLK_F1, KMOD_LCTRL, 0x5E00, true},
+        {SDLK_F1, KMOD_LALT, 0x6800, true},
+        {SDLK_HOME, KMOD_NONE, 0x4700, true},
+        {SDLK_UP, KMOD_NONE, 0x4800, true},
+        {SDLK_PAGEUP, KMOD_NONE, 0x4900, true},
+        {SDLK_LEFT, KMOD_NONE, 0x4B00, true},
+        {SDLK_RIGHT, KMOD_NONE, 0x4D00, true},
+        {SDLK_END, KMOD_NONE, 0x4F00, true},
+        {SDLK_DOWN, KMOD_NONE, 0x5000, true},
+        {SDLK_PAGEDOWN, KMOD_NONE, 0x5100, true},
+        {SDLK_INSERT, KMOD_NONE, 0x5200, true},
+        {SDLK_DELETE, KMOD_NONE, 0x5300, true},
+        {SDLK_LEFT, KMOD_LCTRL, 0x7300, true},
+        {SDLK_RIGHT, KMOD_RCTRL, 0x7400, true},
+        {SDLK_HOME, KMOD_LCTRL, 0x7700, true},
+        {SDLK_END, KMOD_LCTRL, 0x7500, true},
+        {SDLK_PAGEUP, KMOD_LCTRL, 0x8400, true},
         {SDLK_PAGEDOWN, KMOD_LCTRL, 0x7600, true},
-        {SDLK_KP_8, KMOD_NONE, 0x4800, true},     {SDLK_KP_8, KMOD_NUM, 0, false},
-        {SDLK_a, KMOD_LALT, 0x1E00, true},        {SDLK_g, KMOD_LALT, 0x2200, true},
-        {SDLK_v, KMOD_LALT, 0x2F00, true},        {SDLK_x, KMOD_LALT, 0x2D00, true},
-        {SDLK_x, KMOD_RALT, 0x2D00, true},        {SDLK_q, KMOD_LALT, 0x1000, true},
+        {SDLK_KP_8, KMOD_NONE, 0x4800, true},
+        {SDLK_KP_8, KMOD_NUM, 0, false},
+        {SDLK_a, KMOD_LALT, 0x1E00, true},
+        {SDLK_g, KMOD_LALT, 0x2200, true},
+        {SDLK_v, KMOD_LALT, 0x2F00, true},
+        {SDLK_x, KMOD_LALT, 0x2D00, true},
+        {SDLK_x, KMOD_RALT, 0x2D00, true},
+        {SDLK_q, KMOD_LALT, 0x1000, true},
         {SDLK_z, KMOD_LALT | KMOD_LSHIFT, 0x2C00, true},
-        {SDLK_q, KMOD_RALT | KMOD_MODE, 0, false},  // AltGr composes text
-        {SDLK_c, KMOD_LCTRL, 3, true},            {SDLK_SEMICOLON, KMOD_LCTRL, 0, true},
+        {SDLK_q, KMOD_RALT | KMOD_MODE, 0, false}, // AltGr composes text
+        {SDLK_c, KMOD_LCTRL, 3, true},
+        {SDLK_SEMICOLON, KMOD_LCTRL, 0, true},
         {SDLK_RETURN, KMOD_LALT, pc::kHostFullScreen, true},
         {SDLK_PRINTSCREEN, KMOD_NONE, pc::kHostScreenshot, true},
     };
@@ -201,8 +223,9 @@ TEST(KeyTranslation, DesktopKeysGiveTheirPcCodes) {
     }
     // Every letter with Alt is its own scan code, none shared.
     std::set<int> codes;
-    for (SDL_Keycode k = SDLK_a; k <= SDLK_z; ++k) codes.insert(pc::translate_sdl_key(k, KMOD_LALT).code);
+    for (SDL_Keycode k = SDLK_a; k <= SDLK_z; ++k)
+        codes.insert(pc::translate_sdl_key(k, KMOD_LALT).code);
     EXPECT_EQ(codes.size(), 26u);
 }
 
-}  // namespace
+} // namespace

@@ -19,9 +19,12 @@ std::FILE* demo_log = nullptr;
 // Flushed line by line: a test reads the file while the program still runs.
 void note(const char* what, int a = -1, int b = -1, int c = -1) {
     if (!demo_log) return;
-    if (a < 0) std::fprintf(demo_log, "%s\n", what);
-    else if (b < 0) std::fprintf(demo_log, "%s %04X\n", what, unsigned(a));
-    else std::fprintf(demo_log, "%s %d %d %d\n", what, a, b, c);
+    if (a < 0)
+        std::fprintf(demo_log, "%s\n", what);
+    else if (b < 0)
+        std::fprintf(demo_log, "%s %04X\n", what, unsigned(a));
+    else
+        std::fprintf(demo_log, "%s %d %d %d\n", what, a, b, c);
     std::fflush(demo_log);
 }
 
@@ -29,7 +32,7 @@ void on_quit() {
     note("quit");
     quit_asked = true;
 }
-}  // namespace
+} // namespace
 
 int main() {
     if (const char* log = std::getenv("KORVAL_DEMO_LOG"); log && *log)

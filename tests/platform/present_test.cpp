@@ -12,9 +12,11 @@ namespace {
 using pc::detail::Band;
 using pc::detail::Rect;
 
-constexpr uint32_t kBar = 0xDEADBEEF;  // what the output holds outside the picture
+constexpr uint32_t kBar = 0xDEADBEEF; // what the output holds outside the picture
 
-uint32_t colour(int i) { return 0xFF000000u | uint32_t(i * 0x111111); }
+uint32_t colour(int i) {
+    return 0xFF000000u | uint32_t(i * 0x111111);
+}
 
 struct Output {
     int w, h;
@@ -27,20 +29,23 @@ struct Output {
 
 const uint32_t* lut() {
     static uint32_t t[16];
-    for (int i = 0; i < 16; ++i) t[i] = colour(i);
+    for (int i = 0; i < 16; ++i)
+        t[i] = colour(i);
     return t;
 }
 
 std::vector<uint8_t> random_screen(int w, int h, uint32_t seed) {
     std::mt19937 rng(seed);
     std::vector<uint8_t> s(size_t(w) * h);
-    for (uint8_t& p : s) p = uint8_t(rng() & 15);
+    for (uint8_t& p : s)
+        p = uint8_t(rng() & 15);
     return s;
 }
 
 // Every output pixel shows the source pixel floor(o * src / frame); nothing outside the
 // frame is written.
-void expect_nearest(const Output& out, const Rect& f, const std::vector<uint8_t>& src, int sw, int sh) {
+void expect_nearest(const Output& out, const Rect& f, const std::vector<uint8_t>& src, int sw,
+                    int sh) {
     for (int y = 0; y < out.h; ++y)
         for (int x = 0; x < out.w; ++x) {
             bool inside = x >= f.x && x < f.x + f.w && y >= f.y && y < f.y + f.h;
@@ -49,17 +54,25 @@ void expect_nearest(const Output& out, const Rect& f, const std::vector<uint8_t>
                 int sx = int(int64_t(x - f.x) * sw / f.w), sy = int(int64_t(y - f.y) * sh / f.h);
                 want = colour(src[size_t(sy) * sw + sx]);
             }
-            ASSERT_EQ(out.at(x, y), want) << "output " << x << "," << y << " frame " << f.w << "x" << f.h;
+            ASSERT_EQ(out.at(x, y), want)
+                << "output " << x << "," << y << " frame " << f.w << "x" << f.h;
         }
 }
 
 TEST(Letterbox, LargestCentredFourByThree) {
-    struct Case { int w, h; Rect want; };
+    struct Case {
+        int w, h;
+        Rect want;
+    };
     const Case cases[] = {
-        {1280, 960, {0, 0, 1280, 960}},   {1600, 960, {160, 0, 1280, 960}},
-        {1280, 1200, {0, 120, 1280, 960}}, {641, 480, {0, 0, 640, 480}},
-        {1921, 1080, {240, 0, 1440, 1080}}, {320, 240, {0, 0, 320, 240}},
-        {1, 1, {0, 0, 1, 0}},             {0, 0, {0, 0, 0, 0}},
+        {1280, 960, {0, 0, 1280, 960}},
+        {1600, 960, {160, 0, 1280, 960}},
+        {1280, 1200, {0, 120, 1280, 960}},
+        {641, 480, {0, 0, 640, 480}},
+        {1921, 1080, {240, 0, 1440, 1080}},
+        {320, 240, {0, 0, 320, 240}},
+        {1, 1, {0, 0, 1, 0}},
+        {0, 0, {0, 0, 0, 0}},
         {-5, 100, {0, 0, 0, 0}},
     };
     for (const Case& c : cases) {
@@ -72,13 +85,15 @@ TEST(Letterbox, LargestCentredFourByThree) {
 }
 
 TEST(Scaler, WholeScreenIsNearestNeighbourInsideTheBars) {
-    struct Case { int out_w, out_h, src_w, src_h; };
+    struct Case {
+        int out_w, out_h, src_w, src_h;
+    };
     const Case cases[] = {
-        {1280, 960, 640, 350},   // the usual window: 2 columns per pixel, rows 2 or 3 high
-        {1600, 1000, 640, 350},  // bars left and right
-        {1100, 900, 640, 350},   // bars above and below, uneven steps
-        {320, 240, 640, 350},    // smaller than the screen: pixels dropped
-        {800, 600, 320, 200},    // the 320x200 mode
+        {1280, 960, 640, 350},  // the usual window: 2 columns per pixel, rows 2 or 3 high
+        {1600, 1000, 640, 350}, // bars left and right
+        {1100, 900, 640, 350},  // bars above and below, uneven steps
+        {320, 240, 640, 350},   // smaller than the screen: pixels dropped
+        {800, 600, 320, 200},   // the 320x200 mode
         {643, 481, 640, 480},
     };
     for (const Case& c : cases) {
@@ -100,7 +115,10 @@ TEST(Scaler, WholeScreenIsNearestNeighbourInsideTheBars) {
 // screen: the bands cover every changed pixel and the returned rectangles cover the bands.
 TEST(Scaler, ChangedBandsRepaintToTheNewPicture) {
     const int sw = 640, sh = 350;
-    struct Change { const char* what; std::vector<int> pixels; };  // y * sw + x
+    struct Change {
+        const char* what;
+        std::vector<int> pixels;
+    }; // y * sw + x
     std::vector<Change> changes = {
         {"top-left pixel", {0}},
         {"bottom-right pixel", {sh * sw - 1}},
@@ -109,10 +127,12 @@ TEST(Scaler, ChangedBandsRepaintToTheNewPicture) {
         {"rows within the gap", {50 * sw + 20, 53 * sw + 400}},
     };
     Change column{"a plot column", {}};
-    for (int y = 30; y < 320; y += 3) column.pixels.push_back(y * sw + 333);
+    for (int y = 30; y < 320; y += 3)
+        column.pixels.push_back(y * sw + 333);
     changes.push_back(column);
     Change scattered{"scattered rows", {}};
-    for (int y = 0; y < sh; y += 9) scattered.pixels.push_back(y * sw + (y * 37) % sw);
+    for (int y = 0; y < sh; y += 9)
+        scattered.pixels.push_back(y * sw + (y * 37) % sw);
     changes.push_back(scattered);
 
     for (int out_w : {1280, 1100, 320}) {
@@ -123,7 +143,8 @@ TEST(Scaler, ChangedBandsRepaintToTheNewPicture) {
         for (const Change& c : changes) {
             auto prev = random_screen(sw, sh, 7);
             auto cur = prev;
-            for (int p : c.pixels) cur[size_t(p)] ^= 9;
+            for (int p : c.pixels)
+                cur[size_t(p)] ^= 9;
             Output out(out_w, out_h);
             s.paint(Band{0, sh, 0, sw}, prev.data(), lut(), out.bytes(), out.pitch());
             std::vector<Band> bands;
@@ -133,7 +154,8 @@ TEST(Scaler, ChangedBandsRepaintToTheNewPicture) {
             for (const Band& b : bands) {
                 Rect r = s.paint(b, cur.data(), lut(), out.bytes(), out.pitch());
                 for (int y = r.y; y < r.y + r.h; ++y)
-                    for (int x = r.x; x < r.x + r.w; ++x) marked.px[size_t(y) * out_w + x] = 0;
+                    for (int x = r.x; x < r.x + r.w; ++x)
+                        marked.px[size_t(y) * out_w + x] = 0;
             }
             SCOPED_TRACE(c.what);
             SCOPED_TRACE(out_w);
@@ -157,8 +179,8 @@ TEST(DiffBands, GroupsNearRowsAndBoundsTheCount) {
     EXPECT_TRUE(bands.empty());
 
     b[size_t(20) * w + 100] = 2;
-    b[size_t(22) * w + 300] = 2;  // two rows below: same band
-    b[size_t(200) * w + 5] = 2;   // far below: its own band
+    b[size_t(22) * w + 300] = 2; // two rows below: same band
+    b[size_t(200) * w + 5] = 2;  // far below: its own band
     pc::detail::diff_bands(a.data(), b.data(), w, h, &bands);
     ASSERT_EQ(bands.size(), 2u);
     EXPECT_EQ(bands[0].y0, 20);
@@ -172,7 +194,8 @@ TEST(DiffBands, GroupsNearRowsAndBoundsTheCount) {
 
     // A change on every tenth row: too many bands, sent as one covering them all.
     b = a;
-    for (int y = 3; y < h; y += 10) b[size_t(y) * w + ((y / 10) % 2 ? 0 : w - 1)] = 7;
+    for (int y = 3; y < h; y += 10)
+        b[size_t(y) * w + ((y / 10) % 2 ? 0 : w - 1)] = 7;
     pc::detail::diff_bands(a.data(), b.data(), w, h, &bands);
     ASSERT_EQ(bands.size(), 1u);
     EXPECT_EQ(bands[0].y0, 3);
@@ -182,7 +205,7 @@ TEST(DiffBands, GroupsNearRowsAndBoundsTheCount) {
 }
 
 TEST(OutputToSource, InvertsTheScalingAndHoldsOnTheScreen) {
-    Rect f = pc::detail::letterbox(1600, 1000);  // {133, 0, 1333, 1000}
+    Rect f = pc::detail::letterbox(1600, 1000); // {133, 0, 1333, 1000}
     pc::detail::Scaler s;
     s.configure(f, 640, 350);
     // The middle of the output block that shows a source pixel maps back to that pixel.
@@ -195,10 +218,13 @@ TEST(OutputToSource, InvertsTheScalingAndHoldsOnTheScreen) {
             EXPECT_EQ(x, sx);
             EXPECT_EQ(y, sy);
         }
-    struct Case { double ox, oy; int x, y; };
+    struct Case {
+        double ox, oy;
+        int x, y;
+    };
     const Case held[] = {
         {10, 500, 0, 175},       // left bar
-        {1590, 999.9, 639, 349},  // right bar, last row
+        {1590, 999.9, 639, 349}, // right bar, last row
         {-1e12, -1e12, 0, 0},
         {1e300, 1e300, 639, 349},
     };
@@ -209,9 +235,9 @@ TEST(OutputToSource, InvertsTheScalingAndHoldsOnTheScreen) {
         EXPECT_EQ(y, c.y) << c.oy;
     }
     int x = -1, y = -1;
-    pc::detail::output_to_source(Rect{}, 640, 350, 50, 50, &x, &y);  // no picture yet
+    pc::detail::output_to_source(Rect{}, 640, 350, 50, 50, &x, &y); // no picture yet
     EXPECT_EQ(x, 0);
     EXPECT_EQ(y, 0);
 }
 
-}  // namespace
+} // namespace

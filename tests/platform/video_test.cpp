@@ -20,9 +20,9 @@ TEST_P(LineGlyphs, MeetAtTheCellEdges) {
     const int h = GetParam();
     const uint8_t* f = pc::rom_font(h);
     ASSERT_NE(f, nullptr);
-    const uint8_t* horiz = f + 196 * h;   // ─
-    const uint8_t* vert = f + 179 * h;    // │
-    const uint8_t* corner = f + 218 * h;  // ┌
+    const uint8_t* horiz = f + 196 * h;  // ─
+    const uint8_t* vert = f + 179 * h;   // │
+    const uint8_t* corner = f + 218 * h; // ┌
     int mid = -1;
     for (int r = 0; r < h; ++r)
         if (horiz[r] == 0xFF) mid = r;
@@ -37,7 +37,8 @@ TEST_P(LineGlyphs, MeetAtTheCellEdges) {
     EXPECT_EQ(corner[h - 1] & vert[0], vert[0]);
     EXPECT_EQ(corner[0], 0);
     if (!(vert[0] & kLeft)) {
-        for (int r = 0; r < h; ++r) EXPECT_FALSE(corner[r] & kLeft) << "row " << r;
+        for (int r = 0; r < h; ++r)
+            EXPECT_FALSE(corner[r] & kLeft) << "row " << r;
     }
 }
 
@@ -50,7 +51,8 @@ TEST_P(LineGlyphs, DoubleLinesJoinTheirNeighbours) {
     for (int r = 0; r < h; ++r)
         if (g(205)[r] == 0xFF) rows.push_back(r);
     ASSERT_EQ(rows.size(), 2u);
-    for (int r = 0; r < h; ++r) ASSERT_EQ(g(186)[r], g(186)[0]) << r;
+    for (int r = 0; r < h; ++r)
+        ASSERT_EQ(g(186)[r], g(186)[0]) << r;
     EXPECT_EQ(__builtin_popcount(g(186)[0]), 4);
     // Across a cell edge the strokes line up: ╔═╗ along the rows, ║ below ╔ down the columns.
     for (int r = 0; r < h; ++r) {
@@ -75,7 +77,8 @@ TEST(Fonts, EveryVisibleCharacterHasItsOwnGlyph) {
         for (int ch = 1; ch < 255; ++ch) {
             if (ch == 32) continue;
             bool any = false;
-            for (int r = 0; r < h; ++r) any |= f[ch * h + r] != 0;
+            for (int r = 0; r < h; ++r)
+                any |= f[ch * h + r] != 0;
             EXPECT_TRUE(any) << "character " << ch << " of the " << h << "-row font is blank";
             // A glyph shared by two characters is a stand-in for one of them.
             for (int other = 1; other < ch; ++other)
@@ -92,7 +95,8 @@ TEST(Fonts, TrianglesPointTheirWay) {
         const uint8_t* f = pc::rom_font(h);
         int widest = 0;
         for (int r = 0; r < h; ++r)
-            if (__builtin_popcount(f[16 * h + r]) > __builtin_popcount(f[16 * h + widest])) widest = r;
+            if (__builtin_popcount(f[16 * h + r]) > __builtin_popcount(f[16 * h + widest]))
+                widest = r;
         EXPECT_TRUE(f[16 * h + widest] & 0x02) << h;
         EXPECT_TRUE(f[16 * h] == 0 || f[16 * h] == 0x80) << h;
         for (int r = 0; r < h; ++r) {
@@ -122,8 +126,10 @@ TEST(Video, StartsIn80x25TextWithBlankCells) {
 }
 
 TEST(Video, TextRowsFollowScanLinesAndFont) {
-    struct Case { int lines, font, rows; } cases[] = {
-        {400, 16, 25}, {400, 8, 50}, {350, 8, 43}, {350, 14, 25},
+    struct Case {
+        int lines, font, rows;
+    } cases[] = {
+        {400, 16, 25}, {400, 8, 50},  {350, 8, 43},  {350, 14, 25},
         {400, 14, 28}, {200, 16, 12}, {200, 14, 14}, {350, 16, 21},
     };
     for (const Case& c : cases) {
@@ -148,7 +154,7 @@ TEST(Video, CellsDrawGlyphsAndReadBack) {
     pc::video_get_cell(4, 2, &ch, &attr);
     EXPECT_EQ(ch, ' ');
     EXPECT_EQ(attr, 7);
-    pc::video_get_cell(80, 0, &ch, &attr);  // off the grid
+    pc::video_get_cell(80, 0, &ch, &attr); // off the grid
     EXPECT_EQ(ch, ' ');
     EXPECT_EQ(pc::video_cell_columns(), 80);
     EXPECT_EQ(pc::video_cell_rows(), 25);
@@ -207,4 +213,4 @@ TEST(Video, StateSaveAndRestoreBringsBackModeMemoryAndCursor) {
     EXPECT_EQ(pc::video_get_mode(), 0x12);
 }
 
-}  // namespace
+} // namespace

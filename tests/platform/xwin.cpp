@@ -39,16 +39,18 @@ int print_pixels(Display* d, Window w, int n, char** xy) {
         auto part = [&](unsigned long mask) {
             if (!mask) return 0ul;
             int shift = 0;
-            while (!((mask >> shift) & 1)) ++shift;
+            while (!((mask >> shift) & 1))
+                ++shift;
             unsigned long v = (p & mask) >> shift, max = mask >> shift;
             return v * 255 / max;
         };
-        std::printf("%02lX%02lX%02lX\n", part(img->red_mask), part(img->green_mask), part(img->blue_mask));
+        std::printf("%02lX%02lX%02lX\n", part(img->red_mask), part(img->green_mask),
+                    part(img->blue_mask));
     }
     XDestroyImage(img);
     return 0;
 }
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     if (argc < 3) {
@@ -62,8 +64,10 @@ int main(int argc, char** argv) {
     }
     Window w = Window(std::strtoul(argv[2], nullptr, 0));
     int rc = 1;
-    if (std::strcmp(argv[1], "close") == 0) rc = close_window(d, w);
-    else if (std::strcmp(argv[1], "pixel") == 0) rc = print_pixels(d, w, argc - 3, argv + 3);
+    if (std::strcmp(argv[1], "close") == 0)
+        rc = close_window(d, w);
+    else if (std::strcmp(argv[1], "pixel") == 0)
+        rc = print_pixels(d, w, argc - 3, argv + 3);
     XCloseDisplay(d);
     return rc;
 }

@@ -24,7 +24,7 @@ struct Case {
     int loop;
     change kind;
     double procdb, tloop;
-    int delay;  // steps
+    int delay; // steps
 };
 
 // The default plant settled, one loop with a dead time, then one change at step 0.
@@ -171,4 +171,4 @@ TEST(DeadTimeOfOneLoop, ChangedWhileRunningShowsThePast) {
     EXPECT_EQ(plant.loop[2].pv, process[50 - 8]);
 }
 
-}  // namespace
+} // namespace

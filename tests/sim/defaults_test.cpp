@@ -4,8 +4,8 @@
 
 #include "sim/globals.h"
 #include "sim/image.h"
-#include "sim/stepstate.h"
 #include "sim/plant.h"
+#include "sim/stepstate.h"
 
 namespace {
 

@@ -72,8 +72,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, MeasurementNoise,
 
 struct DryCase {
     const char* what;
-    double inletpo;  // level valve, linear: percent of 500 GPM
-    double flow;     // what the outlet settles at once the tank is empty
+    double inletpo; // level valve, linear: percent of 500 GPM
+    double flow;    // what the outlet settles at once the tank is empty
 };
 
 class EmptyTank : public ::testing::TestWithParam<DryCase> {};
@@ -150,4 +150,4 @@ INSTANTIATE_TEST_SUITE_P(Cases, TimeConstant,
                                            LagCase{1, 1.0}, LagCase{1, 2.0}, LagCase{2, 0.1},
                                            LagCase{2, 0.25}, LagCase{2, 1.0}, LagCase{2, 4.0}));
 
-}  // namespace
+} // namespace

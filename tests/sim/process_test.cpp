@@ -208,8 +208,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, SinePeriod,
 
 TEST_F(Sine, NoWaveWithoutAPeriodOfTwoSteps) {
     const double cases[][2] = {// tloop, period
-                               {0.25, 0}, {0.0, 0}, {0.0, 20}, {0.25, 1e-310}, {0.25, 0.4},
-                               {0.25, -20}, {0.25, std::nan("")}};
+                               {0.25, 0},   {0.0, 0},    {0.0, 20},           {0.25, 1e-310},
+                               {0.25, 0.4}, {0.25, -20}, {0.25, std::nan("")}};
     for (const auto& c : cases) {
         SetUp();
         plant.tloop = c[0];

@@ -25,7 +25,8 @@ void expectsame(const simsnapshot& a, const simsnapshot& b) {
     EXPECT_EQ(ia, ib);
     for (int v = 0; v < 5; ++v)
         EXPECT_TRUE(samebytes(a.vlv[v], b.vlv[v])) << v;
-    EXPECT_TRUE(samebytes(a.deg0, b.deg0) && samebytes(a.deg1, b.deg1) && samebytes(a.deg2, b.deg2));
+    EXPECT_TRUE(samebytes(a.deg0, b.deg0) && samebytes(a.deg1, b.deg1) &&
+                samebytes(a.deg2, b.deg2));
     EXPECT_EQ(a.randstate, b.randstate);
     for (int n = 0; n < 4; ++n) {
         const korval::loopstate& x = a.step.loop[n];
@@ -38,16 +39,16 @@ void expectsame(const simsnapshot& a, const simsnapshot& b) {
         const korval::loopderived& p = x.derived;
         const korval::loopderived& q = y.derived;
         EXPECT_EQ(p.valid, q.valid) << n;
-        const double pd[] = {p.lagdivisor, p.lagfactor, p.timescale, p.noisepeak, p.sinesteps, p.sinegain,
-                             p.drvgn,      p.intgn,     p.pinverse,  p.gain,      p.hilimit,   p.lolimit,
-                             p.from.tloop, p.from.proctc, p.from.procdb, p.from.pvhi,
-                             p.from.pvlo, p.from.wnoise, p.from.period, p.from.p, p.from.i,
-                             p.from.d};
-        const double qd[] = {q.lagdivisor, q.lagfactor, q.timescale, q.noisepeak, q.sinesteps, q.sinegain,
-                             q.drvgn,      q.intgn,     q.pinverse,  q.gain,      q.hilimit,   q.lolimit,
-                             q.from.tloop, q.from.proctc, q.from.procdb, q.from.pvhi,
-                             q.from.pvlo, q.from.wnoise, q.from.period, q.from.p, q.from.i,
-                             q.from.d};
+        const double pd[] = {p.lagdivisor, p.lagfactor, p.timescale,   p.noisepeak,   p.sinesteps,
+                             p.sinegain,   p.drvgn,     p.intgn,       p.pinverse,    p.gain,
+                             p.hilimit,    p.lolimit,   p.from.tloop,  p.from.proctc, p.from.procdb,
+                             p.from.pvhi,  p.from.pvlo, p.from.wnoise, p.from.period, p.from.p,
+                             p.from.i,     p.from.d};
+        const double qd[] = {q.lagdivisor, q.lagfactor, q.timescale,   q.noisepeak,   q.sinesteps,
+                             q.sinegain,   q.drvgn,     q.intgn,       q.pinverse,    q.gain,
+                             q.hilimit,    q.lolimit,   q.from.tloop,  q.from.proctc, q.from.procdb,
+                             q.from.pvhi,  q.from.pvlo, q.from.wnoise, q.from.period, q.from.p,
+                             q.from.i,     q.from.d};
         EXPECT_TRUE(samebytes(pd, qd)) << n;
         EXPECT_EQ(p.delay, q.delay) << n;
         EXPECT_EQ(p.hasgain, q.hasgain) << n;
@@ -128,4 +129,4 @@ TEST(Snapshot, HoldsTheGeneratorAndTheCurves) {
     EXPECT_EQ(deg2, saved.deg2);
 }
 
-}  // namespace
+} // namespace

@@ -15,11 +15,11 @@ namespace {
 using namespace tktest;
 
 class ControlsTest : public EventTest {
-protected:
+  protected:
     Window w = nullptr;
     void SetUp() override {
         EventTest::SetUp();
-        w = w_open(1, 1, 78, 23);  // the main window: view from screen cell 1,1
+        w = w_open(1, 1, 78, 23); // the main window: view from screen cell 1,1
         ASSERT_NE(w, nullptr);
     }
     // Screen cell of buffer cell (col, row) of w.
@@ -30,7 +30,7 @@ protected:
 TEST_F(ControlsTest, ButtonBarButtonsPostOnTheLeftPressAndGreyOut) {
     Control b = c_add_button(w, " Loop  ", 2, 18, BTN_LOOP, 0x80);
     ASSERT_NE(b, nullptr);
-    EXPECT_EQ(c_read(b, CI_COLUMN), 2);  // no frame, no shadow: exactly where it was asked
+    EXPECT_EQ(c_read(b, CI_COLUMN), 2); // no frame, no shadow: exactly where it was asked
     EXPECT_EQ(c_read(b, CI_WIDTH), 7);
     EXPECT_EQ(c_read(b, CI_HEIGHT), 1);
     EXPECT_EQ(c_read(b, CI_FLAGS) & 0x37, 0x11);
@@ -45,7 +45,7 @@ TEST_F(ControlsTest, ButtonBarButtonsPostOnTheLeftPressAndGreyOut) {
     EXPECT_EQ(c_change(b, CI_DISABLED, 1, 1), 0);
     EXPECT_EQ(cell(sx(3), sy(18)).attr, 0x78);
     click(cx(sx(4)), cy(sy(18)));
-    c_change(b, CI_PRESSED, 1, 1);  // nor does activating it do anything
+    c_change(b, CI_PRESSED, 1, 1); // nor does activating it do anything
     pc::headless_key('z');
     codes = codes_until('z');
     EXPECT_EQ(std::count(codes.begin(), codes.end(), BTN_LOOP), 0);
@@ -56,14 +56,14 @@ TEST_F(ControlsTest, ButtonBarButtonsPostOnTheLeftPressAndGreyOut) {
     Mouse_State m{};
     EXPECT_EQ(s_getkey(&m), BTN_LOOP);
     EXPECT_EQ(m.control, b);
-    EXPECT_EQ(c_read(b, CI_PRESSED), 0);  // activation clears the pushed-in flag
+    EXPECT_EQ(c_read(b, CI_PRESSED), 0); // activation clears the pushed-in flag
 }
 
 TEST_F(ControlsTest, DefaultFlagsGiveFrameAndShadowThatStartTwoColumnsLeft) {
     EXPECT_EQ(c_add_button(w, "  OK  ", 1, 5, KEY_ENTER, 0), nullptr);
     EXPECT_EQ(ex_werrno, E_CONTROL_OUTSIDE);
     EXPECT_EQ(ex_werrfunc, 129);
-    EXPECT_EQ(c_getcontrol(w, 0), nullptr);  // nothing left behind
+    EXPECT_EQ(c_getcontrol(w, 0), nullptr); // nothing left behind
     EXPECT_EQ(w->regions, nullptr);
     Control b = c_add_button(w, "  OK  ", 2, 5, KEY_ENTER, 0);
     ASSERT_NE(b, nullptr);
@@ -87,15 +87,19 @@ TEST_F(ControlsTest, ARowOfButtonsLooksWholeInEveryFocusState) {
     Control b[3] = {c_add_button(w, "  OK  ", 5, 6, KEY_ENTER, 0),
                     c_add_button(w, "CANCEL", 13, 6, KEY_ESC, 0),
                     c_add_button(w, " HELP ", 21, 6, KEY_F1, 0)};
-    for (Control c : b) ASSERT_NE(c, nullptr);
-    const std::string top = "\xDA\xC4\xC4\xC4\xC4\xC4\xC4\xBF", bottom = "\xC0\xC4\xC4\xC4\xC4\xC4\xC4\xD9";
+    for (Control c : b)
+        ASSERT_NE(c, nullptr);
+    const std::string top = "\xDA\xC4\xC4\xC4\xC4\xC4\xC4\xBF",
+                      bottom = "\xC0\xC4\xC4\xC4\xC4\xC4\xC4\xD9";
     const std::string rows[4] = {top + top + top + "\xDC",
-                                 "\xB3  OK  \xB3\xB3" "CANCEL\xB3\xB3 HELP \xB3\xDB",
+                                 "\xB3  OK  \xB3\xB3"
+                                 "CANCEL\xB3\xB3 HELP \xB3\xDB",
                                  bottom + bottom + bottom + "\xDB", " " + std::string(24, '\xDF')};
     const int orders[][4] = {{0, 1, 2, 0}, {2, 1, 0, 2}, {1, 0, 2, 1}, {1, 2, 1, 0}};
     for (const auto& order : orders) {
         for (int step = 0; step < 4; ++step) {
-            for (int n = 0; n < 3; ++n) c_change(b[n], CI_FOCUS, n == order[step] ? 1 : 0, 1);
+            for (int n = 0; n < 3; ++n)
+                c_change(b[n], CI_FOCUS, n == order[step] ? 1 : 0, 1);
             for (int r = 0; r < 4; ++r)
                 EXPECT_EQ(row_text(sy(5 + r), sx(3), 25), rows[r])
                     << "focus on " << order[step] << " (step " << step << "), row " << r;
@@ -103,19 +107,20 @@ TEST_F(ControlsTest, ARowOfButtonsLooksWholeInEveryFocusState) {
     }
     // A pushed-in button slides under its right neighbour and comes out whole again.
     c_change(b[1], CI_PRESSED, 1, 1);
-    EXPECT_EQ(row_text(sy(5), sx(19), 9), top + "\xDC");  // HELP's frame stays on top
-    for (int r = 0; r < 4; ++r) EXPECT_EQ(row_text(sy(5 + r), sx(3), 25), rows[r]) << r;
+    EXPECT_EQ(row_text(sy(5), sx(19), 9), top + "\xDC"); // HELP's frame stays on top
+    for (int r = 0; r < 4; ++r)
+        EXPECT_EQ(row_text(sy(5 + r), sx(3), 25), rows[r]) << r;
 }
 
 TEST_F(ControlsTest, ReleaseButtonPostsOnlyWhenReleasedOverItself) {
-    Control b = c_add_button(w, " Go ", 10, 5, BTN_RESET, 0x200);  // shadow: acts on release
+    Control b = c_add_button(w, " Go ", 10, 5, BTN_RESET, 0x200); // shadow: acts on release
     ASSERT_NE(b, nullptr);
     pc::headless_mouse(cx(sx(11)), cy(sy(5)), 1);
     pc::headless_mouse(cx(sx(40)), cy(sy(15)), 0);
     pc::headless_key('z');
     std::vector<Uword> codes = codes_until('z');
     EXPECT_EQ(std::count(codes.begin(), codes.end(), BTN_RESET), 0);
-    EXPECT_EQ(row_text(sy(5), sx(10), 5), std::string(" Go \xDC"));  // drawn out again
+    EXPECT_EQ(row_text(sy(5), sx(10), 5), std::string(" Go \xDC")); // drawn out again
 
     click(cx(sx(11)), cy(sy(5)));
     pc::headless_key('z');
@@ -129,7 +134,7 @@ TEST_F(ControlsTest, PushedInButtonMovesItsFaceOverTheShadow) {
     Control b = c_add_button(w, "Ab", 10, 5, 1, 0x200);
     EXPECT_EQ(row_text(sy(5), sx(10), 4), std::string("Ab\xDC."));
     EXPECT_EQ(row_text(sy(6), sx(10), 4), std::string(".\xDF\xDF."));
-    c_change(b, CI_PRESSED, 1, 0);  // pressed, drawn pushed in; activation then clears it
+    c_change(b, CI_PRESSED, 1, 0); // pressed, drawn pushed in; activation then clears it
     ASSERT_NE(w->controls, nullptr);
     w->controls->pressed = 1;
     c_draw(b);
@@ -140,7 +145,9 @@ TEST_F(ControlsTest, PushedInButtonMovesItsFaceOverTheShadow) {
 }
 
 // Where the pointer was each time a tracked button was drawn, and whether it was pushed in.
-struct DrawSeen { int pressed, x; };
+struct DrawSeen {
+    int pressed, x;
+};
 std::vector<DrawSeen> draws_seen;
 void record_draw(Control c) {
     int x = 0, y = 0, b = 0;
@@ -152,7 +159,10 @@ void record_draw(Control c) {
 // pushed in, towards the shadow, and gives it back on the release; without a shadow the face
 // stays and so does the pointer.
 TEST_F(ControlsTest, PushedInFaceTakesThePointerAlong) {
-    struct Case { Uword flags; int dx; };
+    struct Case {
+        Uword flags;
+        int dx;
+    };
     for (Case k : {Case{0x200, 8}, Case{0x100, -8}, Case{0x421, 0}}) {
         SCOPED_TRACE(testing::Message() << std::hex << k.flags);
         Control b = c_add_button(w, " Go ", 10, 5, BTN_RESET, k.flags);
@@ -166,7 +176,8 @@ TEST_F(ControlsTest, PushedInFaceTakesThePointerAlong) {
         ASSERT_TRUE(pc::headless_load_script(script, nullptr));
         std::vector<Uword> codes;
         Mouse_State m{};
-        for (Uword c; (c = s_getkey(&m)) != EV_LRELEASE;) codes.push_back(c);
+        for (Uword c; (c = s_getkey(&m)) != EV_LRELEASE;)
+            codes.push_back(c);
         EXPECT_EQ(std::count(codes.begin(), codes.end(), BTN_RESET), 1);
         ASSERT_EQ(draws_seen.size(), 2u);
         EXPECT_EQ(draws_seen[0].pressed, 1);
@@ -185,11 +196,17 @@ TEST_F(ControlsTest, HotKeyMarksAndMultiLineLabels) {
     EXPECT_STREQ(c_get_textptr(b), "Loop\nLine two");
     EXPECT_EQ(c_read(b, CI_WIDTH), 8);
     EXPECT_EQ(c_read(b, CI_HEIGHT), 2);
-    EXPECT_EQ(row_text(sy(3), sx(5), 8), "Loop    ");  // left-aligned by 0x2000
-    EXPECT_EQ(cell(sx(5), sy(3)).attr, 15);            // the hot key in bhighlight
+    EXPECT_EQ(row_text(sy(3), sx(5), 8), "Loop    "); // left-aligned by 0x2000
+    EXPECT_EQ(cell(sx(5), sy(3)).attr, 15);           // the hot key in bhighlight
     EXPECT_EQ(cell(sx(6), sy(3)).attr, 7);
-    struct { const char* in; const char* text; int start, end; } marks[] = {
-        {"A~~B", "A~B", 0, 0}, {"~Open", "Open", 0, 1}, {"Sa~ve~ as", "Save as", 2, 4},
+    struct {
+        const char* in;
+        const char* text;
+        int start, end;
+    } marks[] = {
+        {"A~~B", "A~B", 0, 0},
+        {"~Open", "Open", 0, 1},
+        {"Sa~ve~ as", "Save as", 2, 4},
     };
     for (auto& m : marks) {
         Control c = c_add_checkbox(w, m.in, 5, 10, 0, 0, nullptr);
@@ -204,20 +221,20 @@ TEST_F(ControlsTest, CheckBoxTogglesAndWritesItsVariable) {
     int16_t v = 1;
     Control c = c_add_checkbox(w, "Noise", 5, 8, 0xD0AA, 0, &v);
     EXPECT_EQ(row_text(sy(8), sx(5), 8), "[X]Noise");
-    c_change(c, CI_PRESSED, 1, 1);  // activation posts the code and toggles
+    c_change(c, CI_PRESSED, 1, 1); // activation posts the code and toggles
     EXPECT_EQ(v, 0);
     EXPECT_EQ(row_text(sy(8), sx(5), 3), "[ ]");
     Mouse_State m{};
     EXPECT_EQ(s_getkey(&m), 0xD0AA);
-    click(cx(sx(9)), cy(sy(8)));  // press released over it: activation
+    click(cx(sx(9)), cy(sy(8))); // press released over it: activation
     pc::headless_key('z');
     std::vector<Uword> codes = codes_until('z');
     EXPECT_EQ(std::count(codes.begin(), codes.end(), 0xD0AA), 1);
     EXPECT_EQ(v, 1);
-    c_change(c, CI_FLAGS, 0x400 | 0x21, 0);  // posts, leaves the mark alone
+    c_change(c, CI_FLAGS, 0x400 | 0x21, 0); // posts, leaves the mark alone
     c_change(c, CI_PRESSED, 1, 1);
     EXPECT_EQ(v, 1);
-    Control after = c_add_checkbox(w, "Tail", 5, 9, 0, 0x21, nullptr);  // box after the label
+    Control after = c_add_checkbox(w, "Tail", 5, 9, 0, 0x21, nullptr); // box after the label
     EXPECT_EQ(row_text(sy(9), sx(5), 7), "Tail[ ]");
     EXPECT_NE(after, nullptr);
 }
@@ -237,7 +254,7 @@ TEST_F(ControlsTest, RadioGroupsUnmarkOnlyTheirOwnMembers) {
     EXPECT_EQ(c_read(rx, CI_MARKED), 1);
     EXPECT_EQ((std::vector<int>{a, b, c, x, y}), (std::vector<int>{0, 1, 0, 1, 0}));
     EXPECT_EQ(row_text(sy(3), sx(5), 3), "( )");
-    click(cx(sx(8)), cy(sy(5)));  // a click marks the third
+    click(cx(sx(8)), cy(sy(5))); // a click marks the third
     pc::headless_key('z');
     codes_until('z');
     EXPECT_EQ((std::vector<int>{a, b, c, x, y}), (std::vector<int>{0, 0, 1, 1, 0}));
@@ -256,31 +273,34 @@ TEST_F(ControlsTest, FieldControlPassesTabBackAndConsumesEnter) {
     c_change(fc, CI_FOCUS, 1, 1);
     EXPECT_EQ(cell(sx(3), sy(2)).attr, 0x7F);
 
-    for (int k : {int('1'), int('2'), int('.'), int('5'), KEY_TAB}) pc::headless_key(k);
+    for (int k : {int('1'), int('2'), int('.'), int('5'), KEY_TAB})
+        pc::headless_key(k);
     c_change(fc, CI_PRESSED, 1, 1);
     EXPECT_EQ(row_text(sy(2), sx(18), 6), "012.50");
     Mouse_State m{};
-    EXPECT_EQ(s_getkey(&m), KEY_TAB);  // Tab is passed back to the caller's loop
+    EXPECT_EQ(s_getkey(&m), KEY_TAB); // Tab is passed back to the caller's loop
     EXPECT_EQ(c_read(fc, CI_PRESSED), 0);
 
-    for (int k : {int('7'), KEY_ENTER, int('z')}) pc::headless_key(k);
+    for (int k : {int('7'), KEY_ENTER, int('z')})
+        pc::headless_key(k);
     c_change(fc, CI_PRESSED, 1, 1);
-    EXPECT_EQ(s_getkey(&m), 'z');  // Enter was consumed
+    EXPECT_EQ(s_getkey(&m), 'z'); // Enter was consumed
     EXPECT_DOUBLE_EQ(f_getfloat(f), 712.5);
-    EXPECT_EQ(f_gettermkeys()[0], 27);  // the previous list is back
+    EXPECT_EQ(f_gettermkeys()[0], 27); // the previous list is back
     EXPECT_EQ(f_gettermkeys()[1], 0);
 
     // A click on the field edits it with the cursor where the user clicked.
     click(cx(sx(3 + 15 + 4)), cy(sy(2)));
-    for (int k : {int('9'), KEY_ESC, int('z')}) pc::headless_key(k);
-    EXPECT_EQ(codes_until('z'), std::vector<Uword>{});  // the editor read the release too
+    for (int k : {int('9'), KEY_ESC, int('z')})
+        pc::headless_key(k);
+    EXPECT_EQ(codes_until('z'), std::vector<Uword>{}); // the editor read the release too
     EXPECT_DOUBLE_EQ(f_getfloat(f), 712.9);
 }
 
 TEST_F(ControlsTest, DeletingAndClosingFreeControlsAndTheirFields) {
     EXPECT_EQ(c_delete(nullptr), 0);
     Field f = f_create("A: ", "__");
-    Control fc = c_add_field(w, f, 3, 2, 0x100);  // framed
+    Control fc = c_add_field(w, f, 3, 2, 0x100); // framed
     EXPECT_EQ(c_read(fc, CI_WIDTH), 3 + 2 + 2);
     EXPECT_EQ(c_read(fc, CI_HEIGHT), 3);
     Control b = c_add_button(w, "B", 10, 10, 1, 0x80);
@@ -295,7 +315,7 @@ TEST_F(ControlsTest, DeletingAndClosingFreeControlsAndTheirFields) {
     EXPECT_EQ(c_sethandler(b, nullptr), -1);
     EXPECT_EQ(ex_werrno, E_NO_FUNCTION);
     EXPECT_EQ(c_delete(fc), 0);
-    EXPECT_EQ(f_free(f), -1);  // went with its control
+    EXPECT_EQ(f_free(f), -1); // went with its control
     EXPECT_EQ(ex_werrno, E_NOT_REGISTERED);
     EXPECT_EQ(c_read(fc, CI_KIND), -1);
     EXPECT_EQ(ex_werrno, E_CONTROL);
@@ -341,4 +361,4 @@ TEST_F(ControlsTest, RenderedDialog) {
     EXPECT_EQ(row_text(5, 12, 21), "SP High Limit: 100.00");
 }
 
-}  // namespace
+} // namespace

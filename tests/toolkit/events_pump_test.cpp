@@ -17,7 +17,7 @@ using namespace tktest;
 
 // Hands out one prepared batch of host events per pump, as a window system's queue would.
 class BatchBackend final : public pc::detail::Backend {
-public:
+  public:
     std::vector<std::function<void()>> batches;
     size_t next = 0;
     int pumps = 0;
@@ -32,7 +32,7 @@ public:
 };
 
 class PumpedEvents : public ToolkitTest {
-protected:
+  protected:
     BatchBackend* host = nullptr;
     void SetUp() override {
         w_closeall();
@@ -43,12 +43,14 @@ protected:
         korval_setup();
         ASSERT_EQ(s_open(), 0);
         Mouse_State m{};
-        while (s_keyready()) s_getclick(&m);  // where the pointer starts
+        while (s_keyready())
+            s_getclick(&m); // where the pointer starts
     }
     // Batches for the coming pumps: `quiet` empty ones, then `events`.
     void deliver_after(int quiet, std::function<void()> events) {
         host->batches.assign(host->next, nullptr);
-        for (int i = 0; i < quiet; ++i) host->batches.push_back([] {});
+        for (int i = 0; i < quiet; ++i)
+            host->batches.push_back([] {});
         host->batches.push_back(std::move(events));
     }
     // Main-loop passes a millisecond apart: the codes read and the pumps made on the way.
@@ -59,7 +61,8 @@ protected:
         for (int i = 0; i < n; ++i) {
             pc::headless_advance(1000);
             if (k_ready() || s_keyready()) codes.push_back(s_getkey(&m));
-            while (s_keyready()) codes.push_back(s_getkey(&m));  // the rest, in the same pass
+            while (s_keyready())
+                codes.push_back(s_getkey(&m)); // the rest, in the same pass
         }
         *pumps = host->pumps - before;
         return codes;
@@ -104,12 +107,13 @@ TEST_F(PumpedEvents, EventsSpreadOverPumpsKeepTheirOrderAndPlaces) {
         }
     }
     std::vector<Uword> codes;
-    for (const Mouse_State& s : seen) codes.push_back(s.event_code);
+    for (const Mouse_State& s : seen)
+        codes.push_back(s.event_code);
     ASSERT_EQ(codes, (std::vector<Uword>{EV_RPRESS, EV_RDRAG, EV_RRELEASE, EV_MOVE}));
-    EXPECT_EQ(seen[0].x, cx(10));  // the press where it happened
-    EXPECT_EQ(seen[1].x, cx(20));  // the drag with the right button held
+    EXPECT_EQ(seen[0].x, cx(10)); // the press where it happened
+    EXPECT_EQ(seen[1].x, cx(20)); // the drag with the right button held
     EXPECT_EQ(seen[1].buttons, 2);
-    EXPECT_EQ(seen[2].x, cx(20));  // the release where it happened
+    EXPECT_EQ(seen[2].x, cx(20)); // the release where it happened
     EXPECT_EQ(seen[3].x, cx(25));
     EXPECT_EQ(seen[3].y, cy(7));
 }
@@ -129,4 +133,4 @@ TEST_F(PumpedEvents, PumpsAtMostOnceAMillisecondHoweverOftenTheProgramPolls) {
     EXPECT_EQ(host->pumps - before, 2);
 }
 
-}  // namespace
+} // namespace

@@ -13,7 +13,8 @@ using namespace tktest;
 class EventsTest : public EventTest {};
 
 TEST_F(EventsTest, KeysArriveAsTheirCodesWithAKeyRecord) {
-    for (int k : {KEY_F1, KEY_ALT_X, KEY_ENTER, int('a'), KEY_SHIFT_TAB}) pc::headless_key(k);
+    for (int k : {KEY_F1, KEY_ALT_X, KEY_ENTER, int('a'), KEY_SHIFT_TAB})
+        pc::headless_key(k);
     for (int want : {KEY_F1, KEY_ALT_X, KEY_ENTER, int('a'), KEY_SHIFT_TAB}) {
         Mouse_State m{};
         m.col = 5;
@@ -44,28 +45,34 @@ TEST_F(EventsTest, UngetkeyPutsAKeyInFrontWithAKeyRecord) {
 }
 
 TEST_F(EventsTest, KeyRingHoldsSixtyFourCodes) {
-    for (int i = 0; i < 64; ++i) ASSERT_EQ(k_addkey(Uword(100 + i)), 0);
+    for (int i = 0; i < 64; ++i)
+        ASSERT_EQ(k_addkey(Uword(100 + i)), 0);
     EXPECT_EQ(k_addkey(1), -1);
     EXPECT_EQ(ex_werrno, E_KEYRING_FULL);
     EXPECT_EQ(ex_werrfunc, 151);
     EXPECT_EQ(k_ungetkey(1), -1);
     EXPECT_EQ(ex_werrfunc, 97);
-    for (int i = 0; i < 64; ++i) ASSERT_EQ(k_getkey(), Uword(100 + i));
+    for (int i = 0; i < 64; ++i)
+        ASSERT_EQ(k_getkey(), Uword(100 + i));
     EXPECT_EQ(k_ready(), 0);
 }
 
 TEST_F(EventsTest, RecordNamesWindowAndBufferCell) {
-    Window w = w_open(10, 5, 20, 6);  // bordered: border at column 9 and 30, rows 4 and 11
+    Window w = w_open(10, 5, 20, 6); // bordered: border at column 9 and 30, rows 4 and 11
     ASSERT_NE(w, nullptr);
     ASSERT_EQ(w_size(w, 40, 10), 0);
     ASSERT_EQ(w_viewscroll(w, 3, 2), 0);
-    struct { int sc, sr; bool inwin; int col, row; } cases[] = {
-        {10, 5, true, 3, 2},    // view's top-left cell: plus the scroll position
-        {29, 10, true, 22, 7},  // view's bottom-right cell
-        {9, 5, true, -1, 2},    // left border: left of the view stays negative
-        {30, 5, true, 40, 2},   // right border: the buffer width
-        {12, 11, true, 5, 10},  // bottom border: the buffer height
-        {12, 4, true, 5, -1},   // top border
+    struct {
+        int sc, sr;
+        bool inwin;
+        int col, row;
+    } cases[] = {
+        {10, 5, true, 3, 2},   // view's top-left cell: plus the scroll position
+        {29, 10, true, 22, 7}, // view's bottom-right cell
+        {9, 5, true, -1, 2},   // left border: left of the view stays negative
+        {30, 5, true, 40, 2},  // right border: the buffer width
+        {12, 11, true, 5, 10}, // bottom border: the buffer height
+        {12, 4, true, 5, -1},  // top border
         {50, 20, false, -1, -1},
     };
     for (auto c : cases) {
@@ -89,7 +96,7 @@ TEST_F(EventsTest, RecordNamesWindowAndBufferCell) {
 
 TEST_F(EventsTest, MovesAreQueuedPerHeldButtonOnlyWhenTheCellChanges) {
     pc::headless_mouse(cx(5), cy(5), 0);
-    pc::headless_mouse(cx(5) + 2, cy(5) + 1, 0);  // same cell: nothing new
+    pc::headless_mouse(cx(5) + 2, cy(5) + 1, 0); // same cell: nothing new
     pc::headless_key('z');
     EXPECT_EQ(codes_until('z'), (std::vector<Uword>{EV_MOVE}));
     pc::headless_mouse(cx(5), cy(5), 3);
@@ -114,8 +121,8 @@ void nested_region(Mouse_State*) {
 TEST_F(EventsTest, RegionConsumesItsEventAndOthersPassThrough) {
     Window w = w_open(10, 5, 20, 6);
     ASSERT_EQ(s_activate(w, 0, 0, 4, 2, count_region, EV_LPRESS), 0);
-    click(cx(11), cy(6));          // inside: left press consumed
-    pc::headless_mouse(cx(11), cy(6), 2);  // right press there: returned
+    click(cx(11), cy(6));                 // inside: left press consumed
+    pc::headless_mouse(cx(11), cy(6), 2); // right press there: returned
     pc::headless_mouse(cx(11), cy(6), 0);
     pc::headless_key('z');
     // One poll reports the presses of each button, then the releases.
@@ -123,7 +130,7 @@ TEST_F(EventsTest, RegionConsumesItsEventAndOthersPassThrough) {
     EXPECT_EQ(region_calls, 1);
     EXPECT_EQ(seen_event.col, 1);
     EXPECT_EQ(seen_event.row, 1);
-    click(cx(16), cy(6));  // column 6: outside the region
+    click(cx(16), cy(6)); // column 6: outside the region
     pc::headless_key('z');
     EXPECT_EQ(codes_until('z'), (std::vector<Uword>{EV_LPRESS, EV_LRELEASE}));
     EXPECT_EQ(region_calls, 1);
@@ -134,7 +141,7 @@ TEST_F(EventsTest, RegionConsumesItsEventAndOthersPassThrough) {
 }
 
 TEST_F(EventsTest, BusyRegionIsNotReentered) {
-    region_calls = 0;  // the tests of one process share the counter
+    region_calls = 0; // the tests of one process share the counter
     Window w = w_open(10, 5, 20, 6);
     ASSERT_EQ(s_activate(w, 0, 0, 0x7FFF, 0x7FFF, nested_region, EV_LPRESS), 0);
     pc::headless_mouse(cx(12), cy(6), 1);
@@ -159,7 +166,10 @@ TEST_F(EventsTest, AnchoredRegionCoordinatesFollowViewAndBuffer) {
     ASSERT_EQ(s_activate(w, 100, 0, 100, 0x7FFF, count_region, EV_RPRESS), 0);
     // Corners swapped are put right: buffer columns 6 to 8, rows 1 to 3.
     ASSERT_EQ(s_activate(w, 8, 3, 6, 1, count_region, EV_MPRESS), 0);
-    struct { int sc, sr, buttons; bool taken; } cases[] = {
+    struct {
+        int sc, sr, buttons;
+        bool taken;
+    } cases[] = {
         {29, 6, 1, true}, {28, 6, 1, false}, {30, 6, 2, true}, {29, 6, 2, false},
         {11, 6, 4, true}, {10, 7, 4, false}, {13, 8, 4, true}, {13, 9, 4, false},
     };
@@ -188,7 +198,7 @@ TEST_F(EventsTest, FocusLimitsRegionHandlersToItsWindow) {
     EXPECT_EQ(s_setfocus(b), nullptr);
     click(cx(3), cy(3));
     Mouse_State m{};
-    EXPECT_EQ(s_getkey(&m), EV_LPRESS);  // matched, but the focus is elsewhere
+    EXPECT_EQ(s_getkey(&m), EV_LPRESS); // matched, but the focus is elsewhere
     EXPECT_EQ(region_calls, 0);
     EXPECT_EQ(s_getkey(&m), EV_LRELEASE);
     EXPECT_EQ(s_setfocus(a), b);
@@ -197,19 +207,20 @@ TEST_F(EventsTest, FocusLimitsRegionHandlersToItsWindow) {
     EXPECT_EQ(region_calls, 1);
     pc::headless_key('q');
     EXPECT_EQ(s_getkey(&m), 'q');
-    EXPECT_EQ(m.window, a);  // a key names the focus window
+    EXPECT_EQ(m.window, a); // a key names the focus window
 }
 
 TEST_F(EventsTest, QueueHoldsSixteenEventsAndDropsFurtherMouseEvents) {
     pc::headless_advance(1000000);
     Mouse_State m{};
-    for (int i = 0; i < 16; ++i) ASSERT_EQ(s_send_message(Uword(0xD000 + i), &m), 0xD000 + i);
+    for (int i = 0; i < 16; ++i)
+        ASSERT_EQ(s_send_message(Uword(0xD000 + i), &m), 0xD000 + i);
     EXPECT_EQ(s_send_message(0xD100, &m), -1);
     EXPECT_EQ(s_ungetkey(&m), -1);
-    click(cx(3), cy(3));  // lost: the queue is full when the mouse is polled
+    click(cx(3), cy(3)); // lost: the queue is full when the mouse is polled
     for (int i = 0; i < 16; ++i) {
         ASSERT_EQ(s_getkey(&m), 0xD000 + i);
-        EXPECT_EQ(m.time, 1000u);  // filled in when posted with 0
+        EXPECT_EQ(m.time, 1000u); // filled in when posted with 0
     }
     // Only the pointer's new place is reported once there is room again.
     pc::headless_key('z');
@@ -223,7 +234,7 @@ void idle(long keycount, long) {
     last_keycount = keycount;
     ++idle_depth;
     idle_max_depth = std::max(idle_max_depth, idle_depth);
-    k_ready();  // polling from the idle hook must not call it again
+    k_ready(); // polling from the idle hook must not call it again
     --idle_depth;
     pc::host_wake_after(10000);
     if (idle_calls == 5) pc::headless_key('x');
@@ -246,8 +257,12 @@ TEST_F(EventsTest, WaitingRunsTheIdleHookWithoutReenteringItOrSpinning) {
 
 // An idle hook that feeds the stream itself, as a program may: what it queues is read at
 // once. (With nothing else to come, a headless wait would end the run instead.)
-void idle_queues_key(long, long) { k_addkey(KEY_ESC); }
-void idle_posts_event(long, long) { s_send_message(BTN_LOOP, nullptr); }
+void idle_queues_key(long, long) {
+    k_addkey(KEY_ESC);
+}
+void idle_posts_event(long, long) {
+    s_send_message(BTN_LOOP, nullptr);
+}
 
 TEST_F(EventsTest, WhatTheIdleHookQueuesIsReadWithoutWaiting) {
     k_idle(idle_queues_key);
@@ -260,7 +275,9 @@ TEST_F(EventsTest, WhatTheIdleHookQueuesIsReadWithoutWaiting) {
 }
 
 int hot_key_seen = 0;
-void hot(Uword key) { hot_key_seen = key; }
+void hot(Uword key) {
+    hot_key_seen = key;
+}
 
 TEST_F(EventsTest, HotKeysAreTakenOnceSwitchedOnAndFollowTheFocus) {
     Window a = w_open(2, 2, 10, 5);
@@ -270,12 +287,13 @@ TEST_F(EventsTest, HotKeysAreTakenOnceSwitchedOnAndFollowTheFocus) {
     EXPECT_EQ(k_activate(KEY_F3, nullptr, nullptr), -1);
     EXPECT_EQ(ex_werrno, E_NO_FUNCTION);
     pc::headless_key(KEY_F1);
-    EXPECT_EQ(k_getkey(), KEY_F1);  // hot keys are off until switched on
+    EXPECT_EQ(k_getkey(), KEY_F1); // hot keys are off until switched on
     ASSERT_EQ(k_activate(-1, nullptr, nullptr), 0);
-    for (int k : {KEY_F1, int('a'), KEY_F2, int('b')}) pc::headless_key(k);
+    for (int k : {KEY_F1, int('a'), KEY_F2, int('b')})
+        pc::headless_key(k);
     EXPECT_EQ(k_getkey(), 'a');
     EXPECT_EQ(hot_key_seen, KEY_F1);
-    EXPECT_EQ(k_getkey(), KEY_F2);  // bound to b, and b has no focus
+    EXPECT_EQ(k_getkey(), KEY_F2); // bound to b, and b has no focus
     hot_key_seen = 0;
     EXPECT_EQ(k_getkey(), 'b');
     s_setfocus(b);
@@ -284,7 +302,7 @@ TEST_F(EventsTest, HotKeysAreTakenOnceSwitchedOnAndFollowTheFocus) {
     EXPECT_EQ(k_getkey(), 'c');
     EXPECT_EQ(hot_key_seen, KEY_F2);
     s_setfocus(a);
-    ASSERT_EQ(w_add_subwindow(a, b, nullptr), 0);  // the focus on b's parent counts too
+    ASSERT_EQ(w_add_subwindow(a, b, nullptr), 0); // the focus on b's parent counts too
     hot_key_seen = 0;
     pc::headless_key(KEY_F2);
     pc::headless_key('d');
@@ -320,7 +338,7 @@ TEST_F(EventsTest, DoubleClickWithinAndBeyondTheLimit) {
     ASSERT_EQ(s_getkey(&first), EV_LPRESS);
     pc::headless_mouse(cx(3), cy(3), 0);
     pc::headless_mouse(cx(3), cy(3), 1);
-    EXPECT_EQ(s_dblclick(&first, 500), 1);  // the release is dropped, the press counts
+    EXPECT_EQ(s_dblclick(&first, 500), 1); // the release is dropped, the press counts
 
     pc::headless_mouse(cx(3), cy(3), 0);
     pc::headless_key('z');
@@ -333,18 +351,21 @@ TEST_F(EventsTest, DoubleClickWithinAndBeyondTheLimit) {
     pc::headless_advance(600000);
     pc::headless_mouse(cx(3), cy(3), 1);
     EXPECT_EQ(s_dblclick(&first, 500), 0);
-    EXPECT_EQ(s_getkey(&m), EV_LPRESS);  // too late: put back for the caller
+    EXPECT_EQ(s_getkey(&m), EV_LPRESS); // too late: put back for the caller
 
     first.count = 2;
     EXPECT_EQ(s_dblclick(&first, 1), 1);
 }
 
 TEST_F(EventsTest, ThumbArithmetic) {
-    struct { int pos, n, r, cell; } thumbs[] = {
+    struct {
+        int pos, n, r, cell;
+    } thumbs[] = {
         {0, 10, 100, 1}, {50, 10, 100, 6}, {99, 10, 100, 10}, {100, 10, 100, 10},
         {3, 5, 0, 1},    {0, 0, 10, 1},    {7, 1, 7, 1},
     };
-    for (auto t : thumbs) EXPECT_EQ(s_thumbcell(int16_t(t.pos), int16_t(t.n), int16_t(t.r)), t.cell);
+    for (auto t : thumbs)
+        EXPECT_EQ(s_thumbcell(int16_t(t.pos), int16_t(t.n), int16_t(t.r)), t.cell);
     // The proportional position of every track cell puts the thumb back in that cell.
     for (int n : {1, 3, 10, 17}) {
         for (int r : {1, 5, 10, 20, 100, 999}) {
@@ -366,25 +387,25 @@ TEST_F(EventsTest, ScrollBarShowsThePositionAndScrollsOnItsArrow) {
     ASSERT_EQ(w_size(w, 20, 30), 0);
     Window bar = s_scrollbar(w, 1, nullptr);
     ASSERT_NE(bar, nullptr);
-    EXPECT_EQ(cell(30, 5).ch, 24);   // up arrow on the right border
-    EXPECT_EQ(cell(30, 10).ch, 25);  // down arrow
-    EXPECT_EQ(cell(30, 6).ch, 178);  // thumb in the first track cell
+    EXPECT_EQ(cell(30, 5).ch, 24);  // up arrow on the right border
+    EXPECT_EQ(cell(30, 10).ch, 25); // down arrow
+    EXPECT_EQ(cell(30, 6).ch, 178); // thumb in the first track cell
     EXPECT_EQ(cell(30, 7).ch, 176);
-    click(cx(30), cy(10));  // down arrow: one line, released at once so no repeat
+    click(cx(30), cy(10)); // down arrow: one line, released at once so no repeat
     pc::headless_key('z');
     codes_until('z');
     EXPECT_EQ(w_info(w, WI_VSCROLL), 1);
-    ASSERT_EQ(w_viewscroll(w, 0, 24), 0);  // the end of the range: thumb in the last track cell
+    ASSERT_EQ(w_viewscroll(w, 0, 24), 0); // the end of the range: thumb in the last track cell
     EXPECT_EQ(cell(30, 9).ch, 178);
     EXPECT_EQ(cell(30, 6).ch, 176);
-    pc::headless_mouse(cx(30), cy(7), 2);  // right button in the track: proportional position
+    pc::headless_mouse(cx(30), cy(7), 2); // right button in the track: proportional position
     pc::headless_mouse(cx(30), cy(7), 0);
     pc::headless_key('z');
     codes_until('z');
     EXPECT_EQ(w_info(w, WI_VSCROLL), s_thumbpos(2, 4, 24));
     EXPECT_EQ(s_scrollbar(bar, 1, nullptr), nullptr);
     EXPECT_EQ(ex_werrno, E_BAR_ON_BAR);
-    EXPECT_EQ(w_close(w), 0);  // the bar closes with its window
+    EXPECT_EQ(w_close(w), 0); // the bar closes with its window
     EXPECT_EQ(w_info(bar, WI_HSCROLL), -1);
 }
 
@@ -397,11 +418,13 @@ TEST_F(EventsTest, ScrollBarsFollowTheViewWhenItIsResized) {
     Window hbar = s_scrollbar(w, 0, nullptr);
     ASSERT_NE(vbar, nullptr);
     ASSERT_NE(hbar, nullptr);
-    struct Size { int16_t w, h; };
+    struct Size {
+        int16_t w, h;
+    };
     for (Size z : {Size{20, 4}, Size{14, 4}, Size{14, 9}, Size{25, 9}, Size{20, 6}}) {
         SCOPED_TRACE(testing::Message() << z.w << " x " << z.h);
         ASSERT_EQ(w_viewsize(w, z.w, z.h), 0);
-        const int right = 10 + z.w, bottom = 5 + z.h;  // border column and row
+        const int right = 10 + z.w, bottom = 5 + z.h; // border column and row
         EXPECT_EQ(w_info(vbar, WI_COLUMN), right);
         EXPECT_EQ(w_info(vbar, WI_ROW), 5);
         EXPECT_EQ(w_info(vbar, WI_VHEIGHT), z.h);
@@ -412,10 +435,10 @@ TEST_F(EventsTest, ScrollBarsFollowTheViewWhenItIsResized) {
         EXPECT_EQ(w_info(hbar, WI_BWIDTH), z.w);
         EXPECT_EQ(cell(right, 5).ch, 24);
         EXPECT_EQ(cell(right, bottom - 1).ch, 25);
-        EXPECT_EQ(cell(right, 6).ch, 178);  // scrolled to the top: thumb in the first track cell
+        EXPECT_EQ(cell(right, 6).ch, 178); // scrolled to the top: thumb in the first track cell
         EXPECT_EQ(cell(10, bottom).ch, 27);
         EXPECT_EQ(cell(right - 1, bottom).ch, 26);
-        EXPECT_EQ(cell(right, bottom).ch, 217);  // the corner stays the window's
+        EXPECT_EQ(cell(right, bottom).ch, 217); // the corner stays the window's
         EXPECT_EQ(cell(right, bottom + 1).ch, ' ');
         EXPECT_EQ(cell(right + 1, 5).ch, ' ');
     }
@@ -435,8 +458,10 @@ TEST_F(EventsTest, DraggingTheCornerResizesTheViewWithinItsBuffer) {
     Window bar = s_scrollbar(w, 1, nullptr);
     ASSERT_NE(bar, nullptr);
     ASSERT_EQ(s_activate(w, 0x7FFF, 0x7FFF, 0x7FFF, 0x7FFF, s_wsize, EV_LPRESS), 0);
-    struct Drag { int tocol, torow, w, h; };
-    int col = 30, row = 11;  // the corner's screen cell
+    struct Drag {
+        int tocol, torow, w, h;
+    };
+    int col = 30, row = 11; // the corner's screen cell
     for (Drag d : {Drag{27, 9, 17, 4}, Drag{70, 24, 30, 12}, Drag{0, 0, 1, 1}}) {
         SCOPED_TRACE(testing::Message() << "to " << d.tocol << "," << d.torow);
         std::string script = "press " + std::to_string(cx(col)) + " " + std::to_string(cy(row)) +
@@ -449,8 +474,8 @@ TEST_F(EventsTest, DraggingTheCornerResizesTheViewWithinItsBuffer) {
         }
         EXPECT_EQ(w_info(w, WI_VWIDTH), d.w);
         EXPECT_EQ(w_info(w, WI_VHEIGHT), d.h);
-        EXPECT_EQ(w_info(w, WI_COLUMN), 10);  // the top-left corner stays
-        EXPECT_EQ(w_info(bar, WI_VHEIGHT), d.h);  // and the scroll bar goes with the border
+        EXPECT_EQ(w_info(w, WI_COLUMN), 10);     // the top-left corner stays
+        EXPECT_EQ(w_info(bar, WI_VHEIGHT), d.h); // and the scroll bar goes with the border
         EXPECT_EQ(w_info(bar, WI_COLUMN), 10 + d.w);
         EXPECT_EQ(cell(10 + d.w, 5 + d.h).ch, 217);
         col = 10 + d.w;
@@ -479,7 +504,7 @@ TEST_F(EventsTest, PointerCountFollowsTheDriverThroughScreenWrites) {
     s_showpointer();
     EXPECT_EQ(ex_mouse.visible, 0);
     EXPECT_TRUE(pc::mouse_visible());
-    s_hidepointer();  // a hide now must hide: the extra show was not counted
+    s_hidepointer(); // a hide now must hide: the extra show was not counted
     EXPECT_FALSE(pc::mouse_visible());
     EXPECT_EQ(w_close(w), 0);
     EXPECT_EQ(ex_mouse.visible, -1);
@@ -490,20 +515,25 @@ TEST_F(EventsTest, PointerCountFollowsTheDriverThroughScreenWrites) {
 // milliseconds (the first step at once), on each axis the pointer has left; back inside, or
 // at the end of the range, it stays where it is.
 TEST_F(EventsTest, DraggingOutsideTheViewScrollsTowardsThePointer) {
-    Window w = w_open(10, 5, 20, 6);  // view cells 10..29 x 5..10
-    ASSERT_EQ(w_size(w, 24, 12), 0);  // ranges: 4 columns, 6 lines
+    Window w = w_open(10, 5, 20, 6); // view cells 10..29 x 5..10
+    ASSERT_EQ(w_size(w, 24, 12), 0); // ranges: 4 columns, 6 lines
     ASSERT_EQ(s_activate(w, 0, 0, 23, 11, s_outside_scroll, EV_LPRESS), 0);
-    auto at = [](int col, int row) { return std::to_string(cx(col)) + " " + std::to_string(cy(row)); };
+    auto at = [](int col, int row) {
+        return std::to_string(cx(col)) + " " + std::to_string(cy(row));
+    };
     // Each drag presses inside, moves, holds for a while and releases; the view's scroll
     // position afterwards, carried on to the next drag.
-    struct Drag { std::string steps; int hscroll, vscroll; };
+    struct Drag {
+        std::string steps;
+        int hscroll, vscroll;
+    };
     const Drag drags[] = {
-        {"move " + at(15, 14) + "\nwait 0.35\n", 0, 4},  // below: now, +100, +200, +300 ms
-        {"move " + at(15, 8) + "\nwait 0.5\n", 0, 4},    // inside: nothing
-        {"move " + at(15, 14) + "\nwait 1\n", 0, 6},     // held at the end of the range
-        {"move " + at(5, 2) + "\nwait 0.15\n", 0, 4},    // above and left: two lines up, no
-                                                         // columns to the left of 0
-        {"move " + at(35, 7) + "\nwait 0.25\n", 3, 4},   // right, on a row of the view
+        {"move " + at(15, 14) + "\nwait 0.35\n", 0, 4}, // below: now, +100, +200, +300 ms
+        {"move " + at(15, 8) + "\nwait 0.5\n", 0, 4},   // inside: nothing
+        {"move " + at(15, 14) + "\nwait 1\n", 0, 6},    // held at the end of the range
+        {"move " + at(5, 2) + "\nwait 0.15\n", 0, 4},   // above and left: two lines up, no
+                                                        // columns to the left of 0
+        {"move " + at(35, 7) + "\nwait 0.25\n", 3, 4},  // right, on a row of the view
     };
     for (const Drag& d : drags) {
         SCOPED_TRACE(d.steps);
@@ -516,13 +546,14 @@ TEST_F(EventsTest, DraggingOutsideTheViewScrollsTowardsThePointer) {
         EXPECT_EQ(w_info(w, WI_VSCROLL), d.vscroll) << "lines";
     }
     Mouse_State none{};
-    EXPECT_EQ(s_outside_scroll(&none), -1);  // no window, no button
+    EXPECT_EQ(s_outside_scroll(&none), -1); // no window, no button
 }
 
 TEST_F(EventsTest, DraggingTheTopBorderMovesTheWindowWithinTheScreen) {
     Window w = w_open(10, 5, 20, 6);
     ASSERT_EQ(s_activate(w, -1, -1, 0x7FFF, -1, s_wmove, EV_LPRESS), 0);
-    ASSERT_TRUE(pc::headless_load_script("press 120 60\nmove 160 88\nmove 0 0\nrelease 0 0\n", nullptr));
+    ASSERT_TRUE(
+        pc::headless_load_script("press 120 60\nmove 160 88\nmove 0 0\nrelease 0 0\n", nullptr));
     Mouse_State m{};
     while (s_getkey(&m) != EV_LRELEASE) {
     }
@@ -533,7 +564,9 @@ TEST_F(EventsTest, DraggingTheTopBorderMovesTheWindowWithinTheScreen) {
 }
 
 int border_calls = 0;
-void border_button(Mouse_State*) { ++border_calls; }
+void border_button(Mouse_State*) {
+    ++border_calls;
+}
 
 TEST_F(EventsTest, BorderButtonShowsItsGlyphAndAnswersAPress) {
     Window w = w_open(10, 5, 20, 6);
@@ -552,4 +585,4 @@ TEST_F(EventsTest, BorderButtonShowsItsGlyphAndAnswersAPress) {
     EXPECT_EQ(ex_werrno, E_NO_BORDER);
 }
 
-}  // namespace
+} // namespace

@@ -16,8 +16,12 @@
 namespace tktest {
 
 // Pixel inside screen cell (column, row) of the 8x14 cells.
-inline int cx(int col) { return col * 8 + 3; }
-inline int cy(int row) { return row * 14 + 5; }
+inline int cx(int col) {
+    return col * 8 + 3;
+}
+inline int cy(int row) {
+    return row * 14 + 5;
+}
 
 inline void click(int x, int y, int buttons = 1) {
     pc::headless_mouse(x, y, buttons);
@@ -29,20 +33,22 @@ inline void click(int x, int y, int buttons = 1) {
 inline std::vector<Uword> codes_until(Uword sentinel) {
     std::vector<Uword> out;
     Mouse_State m{};
-    for (Uword c; (c = s_getkey(&m)) != sentinel;) out.push_back(c);
+    for (Uword c; (c = s_getkey(&m)) != sentinel;)
+        out.push_back(c);
     return out;
 }
 
 class EventTest : public ToolkitTest {
-protected:
+  protected:
     void SetUp() override {
         ToolkitTest::SetUp();
         korval_setup();
         ASSERT_EQ(s_open(), 0);
         // The first poll after s_open reports where the pointer is.
         Mouse_State m{};
-        while (s_keyready()) s_getclick(&m);
+        while (s_keyready())
+            s_getclick(&m);
     }
 };
 
-}  // namespace tktest
+} // namespace tktest

@@ -14,7 +14,7 @@ namespace {
 using namespace tktest;
 
 class FieldsTest : public EventTest {
-protected:
+  protected:
     Window w = nullptr;
     void SetUp() override {
         EventTest::SetUp();
@@ -23,7 +23,8 @@ protected:
     }
     void TearDown() override {
         ex_insert = 0;
-        for (Field f : made) f_free(f);  // those already freed are refused harmlessly
+        for (Field f : made)
+            f_free(f); // those already freed are refused harmlessly
         EventTest::TearDown();
     }
     std::vector<Field> made;
@@ -33,7 +34,8 @@ protected:
         return f;
     }
     static void keys(const std::vector<int>& ks) {
-        for (int k : ks) pc::headless_key(k);
+        for (int k : ks)
+            pc::headless_key(k);
     }
     static std::string buffer(Field f) {
         char b[256] = {};
@@ -48,13 +50,17 @@ protected:
 };
 
 TEST_F(FieldsTest, PunctuationMovesTheIntegerPartBeforeThePoint) {
-    struct { std::vector<int> keys; const char* shown; int end; } cases[] = {
+    struct {
+        std::vector<int> keys;
+        const char* shown;
+        int end;
+    } cases[] = {
         {{'5', '.', 13}, "005.00", 13},
         {{'1', '2', '.', 13}, "012.00", 13},
         {{'1', '2', '.', '7', 13}, "012.70", 13},
-        {{'.', '2', '5'}, "000.25", '5'},         // nothing before the point: zeros
+        {{'.', '2', '5'}, "000.25", '5'}, // nothing before the point: zeros
         {{'1', '2', '3', '.', '4', 13}, "123.40", 13},
-        {{'1', '2', '3', '4', '5'}, "123.45", '5'},  // the last position leaves the field
+        {{'1', '2', '3', '4', '5'}, "123.45", '5'}, // the last position leaves the field
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.shown);
@@ -78,7 +84,7 @@ TEST_F(FieldsTest, RangeRefusesCharactersAndBeeps) {
     ::testing::internal::CaptureStdout();
     EXPECT_EQ(f_process(w, 1, 1, f), 13);
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "\a\a");
-    EXPECT_EQ(buffer(f), "12000");  // digits and point: the fill is '0' 
+    EXPECT_EQ(buffer(f), "12000"); // digits and point: the fill is '0'
 
     // Digits only: a point is refused unless the mask has one later on.
     Field g = make("", "___");
@@ -96,7 +102,7 @@ TEST_F(FieldsTest, RangeRefusesCharactersAndBeeps) {
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(masked(h), "01.50");
 
-    d_change(D_FBEEPERR, 0);  // no beep without fbeeperr
+    d_change(D_FBEEPERR, 0); // no beep without fbeeperr
     keys({'x', KEY_ENTER});
     ::testing::internal::CaptureStdout();
     f_process(w, 1, 3, h);
@@ -107,23 +113,28 @@ TEST_F(FieldsTest, LastPositionAndReturnFlag) {
     Field f = make("", "__");
     f_range(f, 4);
     keys({'1', '2'});
-    EXPECT_EQ(f_process(w, 0, 0, f), '2');  // filled the last position: leaves with that key
+    EXPECT_EQ(f_process(w, 0, 0, f), '2'); // filled the last position: leaves with that key
     f_return(f, 1);
     keys({'3', '4', '5', KEY_RIGHT});
-    EXPECT_EQ(f_process(w, 0, 0, f), KEY_RIGHT);  // keeps editing; Right at the last leaves
+    EXPECT_EQ(f_process(w, 0, 0, f), KEY_RIGHT); // keeps editing; Right at the last leaves
     EXPECT_EQ(buffer(f), "35");
     keys({KEY_LEFT});
-    EXPECT_EQ(f_process(w, 0, 0, f), KEY_LEFT);  // Left at the first position
+    EXPECT_EQ(f_process(w, 0, 0, f), KEY_LEFT); // Left at the first position
     keys({KEY_LEFT, KEY_LEFT, '9', KEY_ENTER});
     // Arriving after a Left the cursor starts at the last position.
     EXPECT_EQ(f_process(w, 0, 0, f), KEY_LEFT);
 }
 
 TEST_F(FieldsTest, EditingKeys) {
-    struct { const char* start; std::vector<int> keys; const char* end; bool insert; } cases[] = {
-        {"abcdef p", {KEY_END, 'x', 13}, "abcdef x", false},  // End: the last position
+    struct {
+        const char* start;
+        std::vector<int> keys;
+        const char* end;
+        bool insert;
+    } cases[] = {
+        {"abcdef p", {KEY_END, 'x', 13}, "abcdef x", false}, // End: the last position
         {"abcdef  ", {KEY_RIGHT, KEY_RIGHT, 8, 13}, "acdef   ", false},
-        {"abcdef  ", {8, 13}, "abcdef  ", false},  // Backspace at the first position
+        {"abcdef  ", {8, 13}, "abcdef  ", false}, // Backspace at the first position
         {"abcdef  ", {KEY_DEL, KEY_DEL, 13}, "cdef    ", false},
         {"abcdef  ", {KEY_RIGHT, KEY_INS, 'X', 'Y', 13}, "aXYbcdef", true},
         {"abcdef  ", {KEY_RIGHT, KEY_RIGHT, KEY_CTRL_END, 13}, "ab      ", false},
@@ -147,17 +158,21 @@ TEST_F(FieldsTest, EditingKeys) {
 }
 
 TEST_F(FieldsTest, PictureCharactersAdmitAndConvert) {
-    struct { const char* picture; const char* typed; const char* buffer; } cases[] = {
-        {"&&&", "abc", "ABC"}, {"LLL", "ABC", "abc"}, {"YYY", "yxN", "yNN"},
-        {"***", "a b", "a*b"}, {"999", "1a2", "120"}, {"!!!", "a1;", "A1;"},
-        {"NNN", "a-1", "a1 "},
+    struct {
+        const char* picture;
+        const char* typed;
+        const char* buffer;
+    } cases[] = {
+        {"&&&", "abc", "ABC"}, {"LLL", "ABC", "abc"}, {"YYY", "yxN", "yNN"}, {"***", "a b", "a*b"},
+        {"999", "1a2", "120"}, {"!!!", "a1;", "A1;"}, {"NNN", "a-1", "a1 "},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.picture);
         Field f = make("", "___");
         ASSERT_EQ(f_picture(f, c.picture), 0);
         f_return(f, 1);
-        for (const char* p = c.typed; *p; ++p) pc::headless_key(*p);
+        for (const char* p = c.typed; *p; ++p)
+            pc::headless_key(*p);
         pc::headless_key(KEY_ENTER);
         EXPECT_EQ(f_process(w, 0, 0, f), 13);
         EXPECT_EQ(buffer(f), c.buffer);
@@ -171,10 +186,10 @@ TEST_F(FieldsTest, RightAlignedEntry) {
     keys({'1', '2', KEY_BACKSPACE, '3', KEY_ENTER});
     EXPECT_EQ(f_process(w, 0, 0, f), 13);
     EXPECT_EQ(buffer(f), "   13");
-    keys({'4', '5', '6'});  // full now: leaves with the key that filled it
+    keys({'4', '5', '6'}); // full now: leaves with the key that filled it
     EXPECT_EQ(f_process(w, 0, 0, f), '6');
     EXPECT_EQ(buffer(f), "13456");
-    keys({'7', KEY_ENTER});  // a full field refuses more
+    keys({'7', KEY_ENTER}); // a full field refuses more
     f_process(w, 0, 0, f);
     EXPECT_EQ(buffer(f), "13456");
 }
@@ -203,12 +218,14 @@ TEST_F(FieldsTest, MouseMovesTheCursorInsideAndEndsEditingElsewhere) {
 }
 
 int help_sum = 0;
-void help(void* ref) { help_sum += ref ? *static_cast<int*>(ref) : 100; }
+void help(void* ref) {
+    help_sum += ref ? *static_cast<int*>(ref) : 100;
+}
 
 TEST_F(FieldsTest, HelpKeyCallsTheHelpFunctionAndEditingGoesOn) {
     Field f = make("", "___");
     keys({KEY_F1, 'a', KEY_ENTER});
-    EXPECT_EQ(f_process(w, 0, 0, f), 13);  // no help function: nothing happens
+    EXPECT_EQ(f_process(w, 0, 0, f), 13); // no help function: nothing happens
     EXPECT_EQ(buffer(f), "a  ");
     int ref = 7;
     f_helpref(f, &ref);
@@ -216,7 +233,7 @@ TEST_F(FieldsTest, HelpKeyCallsTheHelpFunctionAndEditingGoesOn) {
     keys({KEY_F1, KEY_ENTER});
     f_process(w, 0, 0, f);
     EXPECT_EQ(help_sum, 7);
-    d_change(D_FHELPERR, 1);  // refused characters call it too
+    d_change(D_FHELPERR, 1); // refused characters call it too
     f_range(f, 4);
     keys({'z', KEY_ENTER});
     f_process(w, 0, 0, f);
@@ -225,11 +242,19 @@ TEST_F(FieldsTest, HelpKeyCallsTheHelpFunctionAndEditingGoesOn) {
 }
 
 int begin_calls = 0, end_calls = 0;
-int16_t on_begin(Field) { return ++begin_calls, 0; }
-int16_t on_end(Field) { return ++end_calls, 1; }
+int16_t on_begin(Field) {
+    return ++begin_calls, 0;
+}
+int16_t on_end(Field) {
+    return ++end_calls, 1;
+}
 // Stores only digits (mode 1); refuses to leave with Tab (mode 0).
-int16_t only_digits(Field, Uword c) { return (c >= '0' && c <= '9') ? 2 : 0; }
-int16_t no_tab(Field, Uword key) { return key == KEY_TAB ? 4 : 0; }
+int16_t only_digits(Field, Uword c) {
+    return (c >= '0' && c <= '9') ? 2 : 0;
+}
+int16_t no_tab(Field, Uword key) {
+    return key == KEY_TAB ? 4 : 0;
+}
 
 TEST_F(FieldsTest, BeginEndAndValidationCalls) {
     Field f = make("", "____");
@@ -253,20 +278,26 @@ TEST_F(FieldsTest, StartClearClearsOnTheFirstTypedKey) {
     keys({'x', KEY_ENTER});
     f_process(w, 0, 0, f);
     EXPECT_EQ(buffer(f), "x   ");
-    keys({KEY_RIGHT, 'y', KEY_ENTER});  // a key first: the text stays
+    keys({KEY_RIGHT, 'y', KEY_ENTER}); // a key first: the text stays
     f_process(w, 0, 0, f);
     EXPECT_EQ(buffer(f), "xy  ");
 }
 
 TEST_F(FieldsTest, SetFloatWidthsTruncationAndSign) {
-    struct { const char* mask; double v; int pad, sign; const char* shown; double back; } cases[] = {
+    struct {
+        const char* mask;
+        double v;
+        int pad, sign;
+        const char* shown;
+        double back;
+    } cases[] = {
         {"___.__", 1234.5, 1, 0, "234.50", 234.5},
         {"___.__", -2.5, 1, 0, "  2.50", 2.5},
         {"___.__", -2.5, 1, 1, " -2.50", -2.5},
         {"___.__", 2.5, 0, 0, "002.50", 2.5},
         {"___.__", 2.5, 1, 1, " +2.50", 2.5},
         {"__.___", 0.0125, 0, 0, "00.013", 0.013},
-        {"____", 12.7, 0, 0, "0013", 13},        // no decimal positions: no point printed
+        {"____", 12.7, 0, 0, "0013", 13}, // no decimal positions: no point printed
         {"____", 12.7, 1, 0, "  13", 13},
         {"___.__", NAN, 1, 0, "  0.00", 0},
         {"___.__", INFINITY, 1, 0, "999.99", 999.99},
@@ -288,8 +319,12 @@ TEST_F(FieldsTest, SetFloatWidthsTruncationAndSign) {
 }
 
 TEST_F(FieldsTest, SetIntAndGetInt) {
-    struct { int v, pad, sign, rjust; const char* buffer; int back; } cases[] = {
-        {42, 1, 0, 1, "   42", 42},  {42, 0, 0, 1, "00042", 42}, {42, 1, 0, 0, "42   ", 42},
+    struct {
+        int v, pad, sign, rjust;
+        const char* buffer;
+        int back;
+    } cases[] = {
+        {42, 1, 0, 1, "   42", 42},   {42, 0, 0, 1, "00042", 42}, {42, 1, 0, 0, "42   ", 42},
         {-42, 1, 1, 1, "  -42", -42}, {42, 1, 1, 1, "  +42", 42}, {-7, 0, 0, 1, "-0007", -7},
     };
     for (auto& c : cases) {
@@ -302,7 +337,7 @@ TEST_F(FieldsTest, SetIntAndGetInt) {
     }
     Field f = make("", "_____");
     f_setlong(f, 1234567, 1, 0, 1);
-    EXPECT_EQ(buffer(f), "34567");  // leading digits beyond the width are dropped
+    EXPECT_EQ(buffer(f), "34567"); // leading digits beyond the width are dropped
     f_setbuffer(f, "99999");
     EXPECT_EQ(f_getint(f), 32767);
     EXPECT_EQ(f_getlong(f), 99999);
@@ -336,7 +371,7 @@ TEST_F(FieldsTest, FailuresSetTheirErrorNumbers) {
     ASSERT_EQ(f_picture(f, "99.99"), -1);
     EXPECT_EQ(ex_werrno, E_PICTURE);
     EXPECT_EQ(ex_werrfunc, 161);
-    EXPECT_EQ(buffer(f), "     ");  // unchanged
+    EXPECT_EQ(buffer(f), "     "); // unchanged
     EXPECT_EQ(f_protect(f, 2), -1);
     EXPECT_EQ(ex_werrno, E_FLAG);
     EXPECT_EQ(f_editkeys(F_EDITKEY_SLOT + 20, 1), -1);
@@ -349,7 +384,7 @@ TEST_F(FieldsTest, FailuresSetTheirErrorNumbers) {
     many[101] = 0;
     EXPECT_EQ(f_termkeys(many.data()), 0);
     f_termkeys(nullptr);
-    EXPECT_EQ(f_process(w, 55, 0, f), -1);  // 55 + 6 > 60
+    EXPECT_EQ(f_process(w, 55, 0, f), -1); // 55 + 6 > 60
     EXPECT_EQ(ex_werrno, E_FIELD_FIT);
     EXPECT_EQ(f_process(w, 0, 8, f), -1);
     EXPECT_EQ(ex_werrno, E_FIELD_FIT);
@@ -380,8 +415,8 @@ TEST_F(FieldsTest, ProtectedFieldIsShownNotEdited) {
 // Random keys and mouse events against random fields: the editor never breaks its buffer.
 TEST_F(FieldsTest, FuzzedEditingKeepsTheBufferToItsMask) {
     std::mt19937 rng(12345);
-    const char* masks[] = {"___.__", "______________________", "_", "(___) ___-____", "__/__/__",
-                           "_.___", "ab_c__d"};
+    const char* masks[] = {
+        "___.__", "______________________", "_", "(___) ___-____", "__/__/__", "_.___", "ab_c__d"};
     const char* pictures = "9#.ANU&!uLlY*X";
     const int special[] = {
         KEY_BACKSPACE, KEY_TAB,      KEY_ENTER,     KEY_ESC,       KEY_SHIFT_TAB,  KEY_F1,
@@ -396,7 +431,8 @@ TEST_F(FieldsTest, FuzzedEditingKeepsTheBufferToItsMask) {
         const size_t mlen = f->mask.size();
         if (rng() % 2) {
             std::string pic;
-            for (size_t i = 0; i < mlen; ++i) pic += pictures[rng() % 14];
+            for (size_t i = 0; i < mlen; ++i)
+                pic += pictures[rng() % 14];
             ASSERT_EQ(f_picture(f, pic.c_str()), 0);
         }
         f_range(f, int16_t(rng() % 64));
@@ -408,10 +444,14 @@ TEST_F(FieldsTest, FuzzedEditingKeepsTheBufferToItsMask) {
         const int batch = 200 + int(rng() % 600);
         for (int i = 0; i < batch; ++i, ++inputs) {
             const unsigned r = rng() % 10;
-            if (r < 5) pc::headless_key(KEY_SPACE + int(rng() % 95));
-            else if (r < 8) pc::headless_key(special[rng() % (sizeof special / sizeof *special)]);
-            else if (r < 9) pc::headless_key(1 + int(rng() % 0xFFFE));
-            else pc::headless_mouse(int(rng() % 640), int(rng() % 350), int(rng() % 8));
+            if (r < 5)
+                pc::headless_key(KEY_SPACE + int(rng() % 95));
+            else if (r < 8)
+                pc::headless_key(special[rng() % (sizeof special / sizeof *special)]);
+            else if (r < 9)
+                pc::headless_key(1 + int(rng() % 0xFFFE));
+            else
+                pc::headless_mouse(int(rng() % 640), int(rng() % 350), int(rng() % 8));
         }
         pc::headless_key(KEY_ESC);
         const int16_t col = int16_t(rng() % 20), row = int16_t(rng() % 8);
@@ -420,7 +460,7 @@ TEST_F(FieldsTest, FuzzedEditingKeepsTheBufferToItsMask) {
             ASSERT_GE(key, 0);
             ASSERT_EQ(f->buffer.size(), size_t(std::count(f->mask.begin(), f->mask.end(), '_')));
             ASSERT_LE(f->buffer.size(), mlen);
-            if (key >= EV_FIRST) s_getclick(&m);  // the caller takes the event that ended it
+            if (key >= EV_FIRST) s_getclick(&m); // the caller takes the event that ended it
             if (!k_ready() && !s_keyready()) break;
         }
         f_free(f);
@@ -428,4 +468,4 @@ TEST_F(FieldsTest, FuzzedEditingKeepsTheBufferToItsMask) {
     ex_insert = 0;
 }
 
-}  // namespace
+} // namespace

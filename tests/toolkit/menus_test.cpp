@@ -20,7 +20,7 @@ const Uword kFileSelect[] = {KEY_ENTER, EV_LRELEASE,   KEY_RIGHT, KEY_LEFT,
 const Uword kListTerm[] = {KEY_ESC, BTN_FILE_OK, BTN_FILE_CANCEL, 0};
 
 class Menus : public tktest::ToolkitTest {
-protected:
+  protected:
     void SetUp() override {
         ToolkitTest::SetUp();
         korval_setup();
@@ -29,7 +29,8 @@ protected:
     }
     // Menus are not freed with their windows: whatever a test made goes here.
     void TearDown() override {
-        for (Menu m : made) m_free(m);  // one already freed is refused, not freed twice
+        for (Menu m : made)
+            m_free(m); // one already freed is refused, not freed twice
         ToolkitTest::TearDown();
     }
     Menu make(const char* title, int16_t col, int16_t row, int16_t width, int16_t height) {
@@ -53,7 +54,8 @@ protected:
         return m;
     }
     static void keys(std::initializer_list<Uword> codes) {
-        for (Uword c : codes) k_addkey(c);
+        for (Uword c : codes)
+            k_addkey(c);
     }
     static int16_t row_of(Menu_Item it) { return it ? it->row : -1; }
     // Pixel centre of a screen cell (8 x 14 cells on the 640 x 350 screen).
@@ -78,8 +80,11 @@ TEST_F(Menus, ItemsGoDownOneColumnWithTheFileBoxLimits) {
 TEST_F(Menus, WithoutARowLimitItemsStartNewColumnsBesideTheWidest) {
     Menu m = make(nullptr, 10, 5, 30, 3);
     const char* texts[] = {"a", "bbbb", "cc", "d", "eeeeee", "f", "g"};
-    for (const char* t : texts) ASSERT_NE(m_additem(m, t), nullptr);
-    const struct { int col, row; } want[] = {{0, 0}, {0, 1}, {0, 2}, {5, 0}, {5, 1}, {5, 2}, {12, 0}};
+    for (const char* t : texts)
+        ASSERT_NE(m_additem(m, t), nullptr);
+    const struct {
+        int col, row;
+    } want[] = {{0, 0}, {0, 1}, {0, 2}, {5, 0}, {5, 1}, {5, 2}, {12, 0}};
     for (int k = 0; k < 7; ++k) {
         SCOPED_TRACE(k);
         EXPECT_EQ(m_getitem(m, static_cast<int16_t>(k))->col, want[k].col);
@@ -95,7 +100,7 @@ TEST_F(Menus, WithoutARowLimitItemsStartNewColumnsBesideTheWidest) {
 TEST_F(Menus, DisplayWritesItemsTitleAndHotKeyColours) {
     Menu m = make(" files ", 10, 5, 12, 4);
     m_additem(m, "~S~ave");
-    m_additem(m, "");  // a separator
+    m_additem(m, ""); // a separator
     m_additem(m, "~Load file");
     Window w = m_display(m);
     ASSERT_NE(w, nullptr);
@@ -104,10 +109,10 @@ TEST_F(Menus, DisplayWritesItemsTitleAndHotKeyColours) {
     EXPECT_EQ(cell(10, 5).attr, ex_defaults.mkeycolor);
     EXPECT_EQ(cell(11, 5).attr, ex_defaults.mitemcolor);
     EXPECT_EQ(cell(10, 6).ch, 196);
-    EXPECT_EQ(cell(18, 6).ch, 196);  // across the column's widest text ("Load file")
+    EXPECT_EQ(cell(18, 6).ch, 196); // across the column's widest text ("Load file")
     EXPECT_EQ(row_text(7, 10, 9), "Load file");
     EXPECT_EQ(cell(10, 7).attr, ex_defaults.mkeycolor);
-    EXPECT_EQ(row_text(4, 12, 7), " files ");  // title centred on the top border
+    EXPECT_EQ(row_text(4, 12, 7), " files "); // title centred on the top border
     EXPECT_EQ(m_display(m), nullptr);
     EXPECT_EQ(ex_werrno, E_DISPLAYED);
 }
@@ -123,7 +128,8 @@ TEST_F(Menus, DownPastTheViewScrollsItAndMovesTheThumb) {
         return -1;
     };
     const int thumb0 = thumb_row();
-    for (int k = 0; k < 8; ++k) k_addkey(KEY_DOWN);
+    for (int k = 0; k < 8; ++k)
+        k_addkey(KEY_DOWN);
     k_addkey(KEY_ESC);
     EXPECT_EQ(m_process(m), 27);
     EXPECT_EQ(row_of(m_baritem(m)), 8);
@@ -145,8 +151,8 @@ TEST_F(Menus, NavigationKeysWrapOrStop) {
         Uword key;
         int to;
     } cases[] = {
-        {19, KEY_DOWN, 0},  {0, KEY_UP, 19}, {19, KEY_PGDN, 19}, {0, KEY_PGDN, 8},
-        {10, KEY_PGUP, 2},  {3, KEY_PGUP, 0},  {7, KEY_HOME, 0},   {7, KEY_END, 19},
+        {19, KEY_DOWN, 0}, {0, KEY_UP, 19},  {19, KEY_PGDN, 19}, {0, KEY_PGDN, 8},
+        {10, KEY_PGUP, 2}, {3, KEY_PGUP, 0}, {7, KEY_HOME, 0},   {7, KEY_END, 19},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.from << " key " << std::hex << c.key);
@@ -190,7 +196,7 @@ TEST_F(Menus, SeparatorsAndProtectedItemsAreNeverLandedOn) {
     m_process(m);
     EXPECT_EQ(m_lastindex(m), 3);
     keys({KEY_UP, KEY_ENTER});
-    m_process(m);  // starts on the first item again and wraps up to "four"
+    m_process(m); // starts on the first item again and wraps up to "four"
     EXPECT_EQ(m_lastindex(m), 3);
 }
 
@@ -210,7 +216,7 @@ TEST_F(Menus, HotKeysChooseAtOnceWithoutCase) {
 TEST_F(Menus, MouseClickOnAnItemChoosesIt) {
     Menu m = list(5);
     ASSERT_NE(m_display(m), nullptr);
-    click(12, 8);  // row 3 of the content
+    click(12, 8); // row 3 of the content
     EXPECT_EQ(m_process(m), EV_LRELEASE);
     EXPECT_EQ(m_lastindex(m), 3);
 }
@@ -239,7 +245,7 @@ TEST_F(Menus, SubMenusHandBackNavigationAndStayOnEsc) {
     keys({KEY_ENTER, KEY_ESC, KEY_DOWN, KEY_ENTER});
     EXPECT_EQ(m_process(top), 13);
     EXPECT_EQ(m_lastindex(top), 1);
-    EXPECT_EQ(m_getwindow(sub), nullptr);  // opened for the choice, closed after it
+    EXPECT_EQ(m_getwindow(sub), nullptr); // opened for the choice, closed after it
     // A choice in the sub-menu ends both.
     m_start(top, a);
     keys({KEY_ENTER, KEY_DOWN, KEY_ENTER});
@@ -277,7 +283,7 @@ TEST_F(Menus, ItemNameCopiesLikeStrncpy) {
     EXPECT_STREQ(buf, "FILE00.DAT  ");
     std::memset(buf, 'x', sizeof buf);
     EXPECT_EQ(m_item_getname(m_getitem(m, 0), buf, 5), 12);
-    EXPECT_EQ(std::string(buf, 6), "FILE0x");  // not terminated when the text is longer
+    EXPECT_EQ(std::string(buf, 6), "FILE0x"); // not terminated when the text is longer
 }
 
 TEST_F(Menus, EraseKeepsTheMenuAndFreeClosesItsWindow) {
@@ -292,4 +298,4 @@ TEST_F(Menus, EraseKeepsTheMenuAndFreeClosesItsWindow) {
     EXPECT_EQ(m_free(m), 0);
     EXPECT_NE(row_text(5, 10, 6), "FILE00");
 }
-}  // namespace
+} // namespace

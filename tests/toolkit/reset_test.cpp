@@ -20,8 +20,7 @@
 
 namespace {
 
-template <class T>
-std::string bytes_of(const T& v) {
+template <class T> std::string bytes_of(const T& v) {
     return std::string(reinterpret_cast<const char*>(&v), sizeof v);
 }
 
@@ -31,23 +30,53 @@ std::map<std::string, std::string> globals() {
     std::map<std::string, std::string> g;
 #define PIECE(v) g[#v] = bytes_of(v)
     // screen.h
-    PIECE(ex_font); PIECE(ex_adapter); PIECE(ex_display); PIECE(ex_vmode);
-    PIECE(ex_crt_columns); PIECE(ex_crt_rows); PIECE(ex_hdots); PIECE(ex_vdots);
-    PIECE(ex_cell_width); PIECE(ex_cell_height); PIECE(ex_gmode); PIECE(ex_blinkbit);
-    PIECE(ex_display_on); PIECE(ex_txtmodechg); PIECE(ex_orig_data); PIECE(ex_orig_columns);
+    PIECE(ex_font);
+    PIECE(ex_adapter);
+    PIECE(ex_display);
+    PIECE(ex_vmode);
+    PIECE(ex_crt_columns);
+    PIECE(ex_crt_rows);
+    PIECE(ex_hdots);
+    PIECE(ex_vdots);
+    PIECE(ex_cell_width);
+    PIECE(ex_cell_height);
+    PIECE(ex_gmode);
+    PIECE(ex_blinkbit);
+    PIECE(ex_display_on);
+    PIECE(ex_txtmodechg);
+    PIECE(ex_orig_data);
+    PIECE(ex_orig_columns);
     PIECE(ex_orig_rows);
     // settings.h
-    PIECE(ex_defaults); PIECE(ex_libfunc); PIECE(ex_werrno); PIECE(ex_werrfunc);
-    PIECE(ex_errhook); PIECE(ex_colorschemes); PIECE(ex_schemecount);
+    PIECE(ex_defaults);
+    PIECE(ex_libfunc);
+    PIECE(ex_werrno);
+    PIECE(ex_werrfunc);
+    PIECE(ex_errhook);
+    PIECE(ex_colorschemes);
+    PIECE(ex_schemecount);
     // events.h
-    PIECE(ex_keycount); PIECE(ex_eventcount); PIECE(ex_idle); PIECE(ex_focus); PIECE(ex_mouse);
+    PIECE(ex_keycount);
+    PIECE(ex_eventcount);
+    PIECE(ex_idle);
+    PIECE(ex_focus);
+    PIECE(ex_mouse);
     // fields.h and the field editor
-    PIECE(ex_insert); PIECE(ex_fautoscroll); PIECE(tk_editkeys); PIECE(tk_field_help);
-    PIECE(tk_field_current); PIECE(tk_field_defer_regions);
+    PIECE(ex_insert);
+    PIECE(ex_fautoscroll);
+    PIECE(tk_editkeys);
+    PIECE(tk_field_help);
+    PIECE(tk_field_current);
+    PIECE(tk_field_defer_regions);
     // inside: window list, display flags, repaint batching
-    PIECE(ex_listhead); PIECE(ex_listtail); PIECE(ex_cursor_owner); PIECE(tk_setup_done);
-    PIECE(tk_startup_saved); PIECE(tk_fastsave);
-    PIECE(tkwin::batch_depth); PIECE(tkwin::flush_pending);
+    PIECE(ex_listhead);
+    PIECE(ex_listtail);
+    PIECE(ex_cursor_owner);
+    PIECE(tk_setup_done);
+    PIECE(tk_startup_saved);
+    PIECE(tk_fastsave);
+    PIECE(tkwin::batch_depth);
+    PIECE(tkwin::flush_pending);
 #undef PIECE
     return g;
 }
@@ -56,17 +85,24 @@ std::map<std::string, std::string> globals() {
 const std::map<std::string, std::string> kAtLoad = globals();
 
 int hot_calls = 0;
-void hot_handler(Uword) { ++hot_calls; }
+void hot_handler(Uword) {
+    ++hot_calls;
+}
 void idle_hook(long, long) {}
 void help_hook(void*) {}
-int16_t menu_help(int16_t) { return 0; }
-int16_t count_errors(int16_t, int16_t) { return 0; }
+int16_t menu_help(int16_t) {
+    return 0;
+}
+int16_t count_errors(int16_t, int16_t) {
+    return 0;
+}
 
 // Pixels of one 8x14 screen cell, row by row.
 std::vector<int> cell_pixels(int col, int row) {
     std::vector<int> px;
     for (int y = 0; y < 14; ++y)
-        for (int x = 0; x < 8; ++x) px.push_back(tktest::pixel(col * 8 + x, row * 14 + y));
+        for (int x = 0; x < 8; ++x)
+            px.push_back(tktest::pixel(col * 8 + x, row * 14 + y));
     return px;
 }
 
@@ -77,11 +113,11 @@ TEST_F(Reset, EveryGlobalComesBackToItsStartValue) {
     ASSERT_EQ(globals(), kAtLoad) << "the fixture's reset differs from the start values";
     korval_setup();
     ASSERT_EQ(s_open(), 0);
-    d_setblink(0);  // bright backgrounds: ex_blinkbit 0 once the display is set up
+    d_setblink(0); // bright backgrounds: ex_blinkbit 0 once the display is set up
     d_change(D_WBRDTYPE, 3);
     d_colorset(1, 2, 3, 4, 5, 6, 7);
     ex_errhook = count_errors;
-    EXPECT_EQ(w_close(nullptr), -1);  // an error: ex_werrno and ex_werrfunc set
+    EXPECT_EQ(w_close(nullptr), -1); // an error: ex_werrno and ex_werrfunc set
     Window w = w_open(2, 2, 30, 8);
     Window v = w_open(10, 5, 20, 6);
     ASSERT_NE(w, nullptr);
@@ -91,7 +127,7 @@ TEST_F(Reset, EveryGlobalComesBackToItsStartValue) {
     k_idle(idle_hook);
     k_addkey('x');
     pc::headless_key('y');
-    k_ready();  // reads the system key: ex_keycount moves
+    k_ready(); // reads the system key: ex_keycount moves
     Mouse_State m{};
     m.event_code = 0x1234;
     s_send_message(0x1234, &m);
@@ -109,8 +145,8 @@ TEST_F(Reset, EveryGlobalComesBackToItsStartValue) {
     // The run reached every one but these, which keep their start value in this set-up; all
     // are checked after the reset either way.
     const std::vector<std::string> unmoved = {
-        "ex_display_on", "ex_cell_width", "ex_orig_rows", "ex_cursor_owner", "ex_eventcount",
-        "ex_keycount", "tk_field_current", "tk_field_defer_regions"};
+        "ex_display_on", "ex_cell_width", "ex_orig_rows",     "ex_cursor_owner",
+        "ex_eventcount", "ex_keycount",   "tk_field_current", "tk_field_defer_regions"};
     for (const auto& [name, value] : globals()) {
         const bool kept = std::find(unmoved.begin(), unmoved.end(), name) != unmoved.end();
         EXPECT_EQ(kAtLoad.at(name) == value, kept) << name;
@@ -118,7 +154,8 @@ TEST_F(Reset, EveryGlobalComesBackToItsStartValue) {
 
     tk_reset();
     const auto after = globals();
-    for (const auto& [name, value] : kAtLoad) EXPECT_EQ(after.at(name), value) << name;
+    for (const auto& [name, value] : kAtLoad)
+        EXPECT_EQ(after.at(name), value) << name;
     EXPECT_EQ(std::vector<Uword>(f_gettermkeys(), f_gettermkeys() + 2),
               (std::vector<Uword>{27, 0}));
 }
@@ -138,9 +175,9 @@ TEST_F(Reset, QueuesHotKeysAndHeldObjectsAreGone) {
     ASSERT_EQ(k_activate(-1, nullptr, nullptr), 0);
     ASSERT_EQ(k_getkey(), 'k');
     ASSERT_EQ(k_ungetkey('h'), 0);
-    EXPECT_EQ(k_ready(), 1);  // the 'h' in front went to its handler; the other keys wait
+    EXPECT_EQ(k_ready(), 1); // the 'h' in front went to its handler; the other keys wait
     ASSERT_EQ(hot_calls, 1);
-    ASSERT_EQ(k_addkey('k'), 0);  // the ring is full again
+    ASSERT_EQ(k_addkey('k'), 0); // the ring is full again
     Menu menu = m_create("Menu", 5, 5, 10, 3);
     ASSERT_NE(menu, nullptr);
     ASSERT_NE(m_additem(menu, "One"), nullptr);
@@ -178,7 +215,8 @@ TEST_F(Reset, QueuesHotKeysAndHeldObjectsAreGone) {
     EXPECT_EQ(k_ready(), 0);
     // Only the new start's report of the pointer comes; the old message went with the queue.
     std::vector<Uword> events;
-    for (Mouse_State s{}; s_keyready();) events.push_back(s_getclick(&s));
+    for (Mouse_State s{}; s_keyready();)
+        events.push_back(s_getclick(&s));
     EXPECT_LE(events.size(), 1u);
     EXPECT_EQ(std::count(events.begin(), events.end(), Uword(0x2222)), 0);
     // With hot keys switched on again, the old one is an ordinary key.
@@ -220,4 +258,4 @@ TEST_F(Reset, CellsAreDrawnWithTheRomFontAgain) {
                 << "pixel " << x << "," << y;
 }
 
-}  // namespace
+} // namespace

@@ -21,8 +21,10 @@ TEST(Ring, BehavesAsADequeOfBoundedSizeAcrossWraps) {
             const bool stored = front ? ring.push_front(next) : ring.push_back(next);
             ASSERT_EQ(stored, model.size() < size_t(kN)) << "step " << step;
             if (stored) {
-                if (front) model.push_front(next);
-                else model.push_back(next);
+                if (front)
+                    model.push_front(next);
+                else
+                    model.push_back(next);
             }
             ++next;
         } else if (!model.empty()) {
@@ -37,7 +39,8 @@ TEST(Ring, BehavesAsADequeOfBoundedSizeAcrossWraps) {
 
 TEST(Ring, ClearEmptiesAFullRingAndItFillsAgain) {
     Ring<int, 3> ring;
-    for (int i = 0; i < 3; ++i) ASSERT_TRUE(ring.push_back(i));
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(ring.push_back(i));
     EXPECT_FALSE(ring.push_back(9));
     EXPECT_FALSE(ring.push_front(9));
     ring.clear();

@@ -101,12 +101,15 @@ TEST_F(ScreenTest, GraphicsInfoOfTheTrendArea) {
     d_change(D_WPENCOLOR, 0);
     Window g = w_open(1, 4, 78, 14);
     ASSERT_NE(g, nullptr);
-    struct { int kind, want; } cases[] = {
+    struct {
+        int kind, want;
+    } cases[] = {
         {GI_BWIDTH, 624}, {GI_BHEIGHT, 196}, {GI_VHEIGHT, 196}, {GI_VWIDTH, 624},
-        {GI_BUFFER_X, 8}, {GI_BUFFER_Y, 56}, {GI_VIEW_X, 8}, {GI_VIEW_Y, 56},
-        {GI_LEVEL, 0}, {10, -1}, {0, -1},  // 10 and 0: no such kind
+        {GI_BUFFER_X, 8}, {GI_BUFFER_Y, 56}, {GI_VIEW_X, 8},    {GI_VIEW_Y, 56},
+        {GI_LEVEL, 0},    {10, -1},          {0, -1}, // 10 and 0: no such kind
     };
-    for (auto c : cases) EXPECT_EQ(g_info(g, int16_t(c.kind)), c.want) << "kind " << c.kind;
+    for (auto c : cases)
+        EXPECT_EQ(g_info(g, int16_t(c.kind)), c.want) << "kind " << c.kind;
     // The main window lies under the trend area's view.
     EXPECT_EQ(g_info(main, GI_LEVEL), 2);
     w_size(g, 100, 20);
@@ -117,7 +120,10 @@ TEST_F(ScreenTest, GraphicsInfoOfTheTrendArea) {
 
 // Mode 9 is past the mode table (27); without a font the font test refuses it first (25).
 TEST_F(ScreenTest, ModeBeyondTheTableFallsBackToBiosText) {
-    struct Case { bool font; int16_t error; };
+    struct Case {
+        bool font;
+        int16_t error;
+    };
     for (Case k : {Case{true, E_MODE}, Case{false, E_NO_FONT}}) {
         SCOPED_TRACE(k.font ? "with a font" : "without a font");
         reset_toolkit();
@@ -148,8 +154,10 @@ TEST_F(ScreenTest, GraphicsModeWithoutAFontFallsBackToText) {
 }
 
 TEST_F(ScreenTest, EveryGraphicsModeOfTheTableRuns) {
-    struct { int mode, bios, font, cols, rows; } cases[] = {
-        {4, 0x0D, 8, 40, 25}, {5, 0x0E, 8, 80, 25}, {6, 0x10, 14, 80, 25},
+    struct {
+        int mode, bios, font, cols, rows;
+    } cases[] = {
+        {4, 0x0D, 8, 40, 25},  {5, 0x0E, 8, 80, 25},  {6, 0x10, 14, 80, 25},
         {7, 0x11, 16, 80, 30}, {8, 0x12, 16, 80, 30}, {8, 0x12, 14, 80, 34},
     };
     for (auto c : cases) {
@@ -212,7 +220,8 @@ TEST_F(ScreenTest, RowsTheAdapterCannotShowEndTheProgram) {
 TEST_F(ScreenTest, StartUpScreenShowsThroughWithoutClearing) {
     uint16_t* text = pc::video_text_memory();
     const char* msg = "C:\\> korval";
-    for (int i = 0; msg[i]; ++i) text[3 * 80 + i] = uint16_t(0x0700 | uint8_t(msg[i]));
+    for (int i = 0; msg[i]; ++i)
+        text[3 * 80 + i] = uint16_t(0x0700 | uint8_t(msg[i]));
     korval_setup();
     d_change(D_SYSCLEAR, 0);
     Window w = w_open(20, 10, 10, 3);
@@ -222,13 +231,15 @@ TEST_F(ScreenTest, StartUpScreenShowsThroughWithoutClearing) {
     // The glyph is drawn: some pixel of the 'C' cell is light grey.
     int lit = 0;
     for (int y = 3 * 14; y < 4 * 14; ++y)
-        for (int x = 0; x < 8; ++x) lit += pixel(x, y) == 7;
+        for (int x = 0; x < 8; ++x)
+            lit += pixel(x, y) == 7;
     EXPECT_GT(lit, 5);
 }
 
 TEST_F(ScreenTest, ClosingTheLastWindowRestoresTheStartUpScreen) {
     uint16_t* text = pc::video_text_memory();
-    for (int i = 0; i < 80 * 25; ++i) text[i] = uint16_t(0x1F00 | ('a' + i % 26));
+    for (int i = 0; i < 80 * 25; ++i)
+        text[i] = uint16_t(0x1F00 | ('a' + i % 26));
     pc::video_set_cursor_pos(5, 7);
     pc::video_set_cursor_shape(6, 7);
     korval_setup();
@@ -243,7 +254,8 @@ TEST_F(ScreenTest, ClosingTheLastWindowRestoresTheStartUpScreen) {
     EXPECT_EQ(pc::video_text_rows(), 25);
     text = pc::video_text_memory();
     int same = 0;
-    for (int i = 0; i < 80 * 25; ++i) same += text[i] == uint16_t(0x1F00 | ('a' + i % 26));
+    for (int i = 0; i < 80 * 25; ++i)
+        same += text[i] == uint16_t(0x1F00 | ('a' + i % 26));
     EXPECT_EQ(same, 80 * 25);
     int col, row, first, last;
     pc::video_get_cursor_pos(&col, &row);
@@ -261,8 +273,9 @@ TEST_F(ScreenTest, ClosingTheLastWindowRestoresTheStartUpScreen) {
 
 TEST_F(ScreenTest, GraphicsStartRefusesModesItCannotDrive) {
     d_biosfont(14);
-    struct { int mode, err; } cases[] = {
-        {4, E_GRAPHICS_MODE}, {9, E_MODE}, {0, E_MODE}, {3, E_MODE}};
+    struct {
+        int mode, err;
+    } cases[] = {{4, E_GRAPHICS_MODE}, {9, E_MODE}, {0, E_MODE}, {3, E_MODE}};
     for (auto c : cases) {
         EXPECT_EQ(g_init(int16_t(c.mode)), -1);
         EXPECT_EQ(ex_werrno, c.err) << c.mode;
@@ -284,7 +297,8 @@ TEST_F(ScreenTest, GraphicsStartAfterSetUpRepaintsTheWindows) {
     EXPECT_EQ(row_text(1, 1, 10), "still here");
     int lit = 0;
     for (int x = 8; x < 16; ++x)
-        for (int y = 14; y < 28; ++y) lit += pixel(x, y) == 0;  // black glyph on light grey
+        for (int y = 14; y < 28; ++y)
+            lit += pixel(x, y) == 0; // black glyph on light grey
     EXPECT_GT(lit, 5);
 }
 
@@ -297,12 +311,13 @@ TEST_F(ScreenTest, GraphicsCursorIsDrawnInItsOwnersCell) {
     // Cursor shape of a graphics window: scan lines 12 and 13 of the 14-line cell.
     const int x0 = 13 * 8, y0 = 7 * 14;
     for (int y = 12; y < 14; ++y)
-        for (int x = 0; x < 8; ++x) EXPECT_EQ(pixel(x0 + x, y0 + y), 15);
+        for (int x = 0; x < 8; ++x)
+            EXPECT_EQ(pixel(x0 + x, y0 + y), 15);
     EXPECT_EQ(pixel(x0, y0 + 5), 1);
     // A window above that covers the cell takes the cursor off.
     Window top = w_open(12, 6, 5, 3);
     ASSERT_NE(top, nullptr);
-    EXPECT_EQ(pixel(x0, y0 + 13), 1);  // a blank cell of the top window
+    EXPECT_EQ(pixel(x0, y0 + 13), 1); // a blank cell of the top window
     w_close(top);
     EXPECT_EQ(pixel(x0, y0 + 13), 15);
     tk_set_cursor_owner(nullptr);
@@ -314,7 +329,7 @@ TEST_F(ScreenTest, GraphicsCursorIsDrawnInItsOwnersCell) {
 TEST_F(ScreenTest, GraphicsBackgroundUsesTheWholeHighNibble) {
     korval_setup();
     d_setblink(1);
-    d_change(D_WPENCOLOR, 0xC0);  // light red background, black text
+    d_change(D_WPENCOLOR, 0xC0); // light red background, black text
     Window w = w_open(10, 5, 4, 2);
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(pixel(10 * 8, 5 * 14), 12);
@@ -325,27 +340,29 @@ TEST_F(ScreenTest, GraphicsBackgroundUsesTheWholeHighNibble) {
 std::vector<int> cell_pixels(int col, int row) {
     std::vector<int> px;
     for (int y = 0; y < 14; ++y)
-        for (int x = 0; x < 8; ++x) px.push_back(pixel(col * 8 + x, row * 14 + y));
+        for (int x = 0; x < 8; ++x)
+            px.push_back(pixel(col * 8 + x, row * 14 + y));
     return px;
 }
 // What a glyph of the 14-line ROM font looks like in the given colours.
 std::vector<int> glyph_pixels(const uint8_t* glyph, int fg, int bg) {
     std::vector<int> px;
     for (int y = 0; y < 14; ++y)
-        for (int x = 0; x < 8; ++x) px.push_back((glyph[y] & (0x80 >> x)) ? fg : bg);
+        for (int x = 0; x < 8; ++x)
+            px.push_back((glyph[y] & (0x80 >> x)) ? fg : bg);
     return px;
 }
 
 TEST_F(ScreenTest, SoftFontReplacesOnlyTheGivenGlyphsOnTheScreen) {
     uint8_t glyphs[2 * 14];
     for (int y = 0; y < 14; ++y) {
-        glyphs[y] = 0xFF;              // 'A': a solid block
-        glyphs[14 + y] = y & 1 ? 0x0F : 0xF0;  // 'B': a chequer of half cells
+        glyphs[y] = 0xFF;                     // 'A': a solid block
+        glyphs[14 + y] = y & 1 ? 0x0F : 0xF0; // 'B': a chequer of half cells
     }
-    EXPECT_EQ(d_softfont(glyphs, 14, 'A', 2), -1);  // no font yet
+    EXPECT_EQ(d_softfont(glyphs, 14, 'A', 2), -1); // no font yet
     EXPECT_EQ(ex_werrno, E_NO_FONT);
     korval_setup();
-    d_change(D_WPENCOLOR, 0x1E);  // yellow on blue
+    d_change(D_WPENCOLOR, 0x1E); // yellow on blue
     Window w = w_open(10, 5, 6, 1);
     ASSERT_EQ(w_putsat(w, 0, 0, "ABC"), 0);
     const uint8_t* rom = pc::rom_font(14);
@@ -355,15 +372,18 @@ TEST_F(ScreenTest, SoftFontReplacesOnlyTheGivenGlyphsOnTheScreen) {
     EXPECT_EQ(cell_pixels(10, 5), std::vector<int>(8 * 14, 14));
     EXPECT_EQ(cell_pixels(11, 5), glyph_pixels(glyphs + 14, 14, 1));
     EXPECT_EQ(cell_pixels(12, 5), glyph_pixels(rom + 'C' * 14, 14, 1));
-    ASSERT_EQ(w_putsat(w, 3, 0, "A"), 0);  // and so do cells drawn afterwards
+    ASSERT_EQ(w_putsat(w, 3, 0, "A"), 0); // and so do cells drawn afterwards
     EXPECT_EQ(cell_pixels(13, 5), std::vector<int>(8 * 14, 14));
-    EXPECT_EQ(cell(13, 5).ch, 'A');  // the cell is still an 'A'
+    EXPECT_EQ(cell(13, 5).ch, 'A'); // the cell is still an 'A'
     EXPECT_EQ(std::memcmp(rom, rom_before.data(), rom_before.size()), 0);
     // A second load keeps the first one's glyphs; the last character can be loaded.
     ASSERT_EQ(d_softfont(glyphs, 14, 255, 1), 0);
     EXPECT_EQ(ex_font->table[255 * 14 + 3], 0xFF);
     EXPECT_EQ(ex_font->table['A' * 14 + 3], 0xFF);
-    struct Bad { const uint8_t* data; int16_t height, first, count; };
+    struct Bad {
+        const uint8_t* data;
+        int16_t height, first, count;
+    };
     for (Bad b : {Bad{nullptr, 14, 'A', 1}, Bad{glyphs, 16, 'A', 1}, Bad{glyphs, 14, -1, 1},
                   Bad{glyphs, 14, 255, 2}, Bad{glyphs, 14, 'A', 0}}) {
         SCOPED_TRACE(testing::Message() << b.height << " " << b.first << " " << b.count);
@@ -381,23 +401,23 @@ TEST_F(ScreenTest, SoftFontReplacesOnlyTheGivenGlyphsOnTheScreen) {
 TEST_F(ScreenTest, SecondFontServesAttributesWithBit3) {
     std::vector<uint8_t> solid(256 * 14, 0xFF), short_font(256 * 8, 0xFF);
     korval_setup();
-    d_change(D_WPENCOLOR, 0x1E);  // yellow (bit 3 set) on blue
+    d_change(D_WPENCOLOR, 0x1E); // yellow (bit 3 set) on blue
     Window bright = w_open(10, 5, 4, 1);
-    d_change(D_WPENCOLOR, 0x16);  // brown (bit 3 clear) on blue
+    d_change(D_WPENCOLOR, 0x16); // brown (bit 3 clear) on blue
     Window dark = w_open(10, 7, 4, 1);
     ASSERT_EQ(w_putsat(bright, 0, 0, "x"), 0);
     ASSERT_EQ(w_putsat(dark, 0, 0, "x"), 0);
     const uint8_t* rom = pc::rom_font(14);
     ASSERT_EQ(d_twofonts(solid.data(), 14), 0);
-    EXPECT_EQ(cell_pixels(10, 5), std::vector<int>(8 * 14, 6));  // 0x1E & 7, solid glyph
-    EXPECT_EQ(cell_pixels(11, 5), std::vector<int>(8 * 14, 6));  // even a space
+    EXPECT_EQ(cell_pixels(10, 5), std::vector<int>(8 * 14, 6)); // 0x1E & 7, solid glyph
+    EXPECT_EQ(cell_pixels(11, 5), std::vector<int>(8 * 14, 6)); // even a space
     EXPECT_EQ(cell_pixels(10, 7), glyph_pixels(rom + 'x' * 14, 6, 1));
-    EXPECT_EQ(cell(10, 5).attr, 0x1E);  // the cell keeps its attribute
+    EXPECT_EQ(cell(10, 5).attr, 0x1E); // the cell keeps its attribute
     // A second font of another height is not used: one font, four foreground bits.
     ASSERT_EQ(d_twofonts(short_font.data(), 8), 0);
     EXPECT_EQ(cell_pixels(10, 5), glyph_pixels(rom + 'x' * 14, 14, 1));
     ASSERT_EQ(d_twofonts(solid.data(), 14), 0);
-    ASSERT_EQ(d_twofonts(nullptr, 0), 0);  // back to one font
+    ASSERT_EQ(d_twofonts(nullptr, 0), 0); // back to one font
     EXPECT_EQ(cell_pixels(10, 5), glyph_pixels(rom + 'x' * 14, 14, 1));
     EXPECT_EQ(d_twofonts(solid.data(), 0), -1);
     EXPECT_EQ(ex_werrno, E_FONT_ARGUMENT);
@@ -413,12 +433,16 @@ TEST_F(ScreenTest, BiosValuesAnswerTheAdapterState) {
     ASSERT_NE(w, nullptr);
     pc::video_set_cursor_pos(5, 7);
     pc::video_set_cursor_shape(6, 7);
-    pc::headless_advance(10'000'000);  // ten seconds: 182 ticks
-    struct Case { Uword offset; int16_t word; Uword value; };
+    pc::headless_advance(10'000'000); // ten seconds: 182 ticks
+    struct Case {
+        Uword offset;
+        int16_t word;
+        Uword value;
+    };
     const uint32_t ticks = pc::kb_ticks();
     for (Case c : {Case{0x49, 0, 0x10}, Case{0x4A, 1, 80}, Case{0x4A, 0, 80}, Case{0x4B, 0, 0},
-                   Case{0x84, 0, 24}, Case{0x85, 1, 14}, Case{0x50, 1, 0x0705},
-                   Case{0x51, 0, 7}, Case{0x60, 1, 0x0607}, Case{0x6C, 1, Uword(ticks)},
+                   Case{0x84, 0, 24}, Case{0x85, 1, 14}, Case{0x50, 1, 0x0705}, Case{0x51, 0, 7},
+                   Case{0x60, 1, 0x0607}, Case{0x6C, 1, Uword(ticks)},
                    Case{0x6E, 1, Uword(ticks >> 16)}, Case{0x10, 1, 0}, Case{0x62, 0, 0},
                    Case{0xFF, 1, 0}, Case{0x100, 0, 0}, Case{0xFFFF, 1, 0}}) {
         SCOPED_TRACE(testing::Message() << std::hex << c.offset << " word " << c.word);
@@ -442,7 +466,7 @@ TEST_F(ScreenTest, ColourRegistersAreReadSetAndShownInScreenshots) {
     Window w = w_open(1, 1, 20, 3);
     ASSERT_NE(w, nullptr);
     int16_t r = -1, g = -1, b = -1;
-    ASSERT_EQ(d_read_vgacolor(6, &r, &g, &b), 0);  // brown: the standard 0xAA5500
+    ASSERT_EQ(d_read_vgacolor(6, &r, &g, &b), 0); // brown: the standard 0xAA5500
     EXPECT_EQ(r, 42);
     EXPECT_EQ(g, 21);
     EXPECT_EQ(b, 0);
@@ -457,7 +481,9 @@ TEST_F(ScreenTest, ColourRegistersAreReadSetAndShownInScreenshots) {
     EXPECT_EQ(png_palette_entry(path, 6), 0xFF8204u);
     EXPECT_EQ(png_palette_entry(path, 4), 0xAA0000u);
     std::remove(path.c_str());
-    struct Bad { int16_t reg, r, g, b; };
+    struct Bad {
+        int16_t reg, r, g, b;
+    };
     for (Bad x : {Bad{16, 0, 0, 0}, Bad{-1, 0, 0, 0}, Bad{6, 64, 0, 0}, Bad{6, 0, -1, 0},
                   Bad{6, 0, 0, 64}}) {
         SCOPED_TRACE(testing::Message() << x.reg << " " << x.r << " " << x.g << " " << x.b);
@@ -466,7 +492,7 @@ TEST_F(ScreenTest, ColourRegistersAreReadSetAndShownInScreenshots) {
         EXPECT_EQ(ex_werrno, E_FONT_ARGUMENT);
     }
     EXPECT_EQ(d_read_vgacolor(16, &r, &g, &b), -1);
-    ASSERT_EQ(d_read_vgacolor(6, &r, &g, &b), 0);  // refused changes left it as set
+    ASSERT_EQ(d_read_vgacolor(6, &r, &g, &b), 0); // refused changes left it as set
     EXPECT_EQ(r, 63);
     // The last window closing sets the start-up mode, which brings back the standard colours.
     ASSERT_EQ(w_close(w), 0);
@@ -479,7 +505,7 @@ TEST_F(ScreenTest, TextModeCursorFollowsItsOwnerAndHidesWhenCovered) {
     Window w = w_open(10, 5, 20, 4);
     int first, last, col, row;
     pc::video_get_cursor_shape(&first, &last);
-    EXPECT_TRUE(first & 0x20);  // nobody owns the cursor after set-up
+    EXPECT_TRUE(first & 0x20); // nobody owns the cursor after set-up
     w_poscurs(w, 4, 1);
     tk_set_cursor_owner(w);
     pc::video_get_cursor_pos(&col, &row);
@@ -497,4 +523,4 @@ TEST_F(ScreenTest, TextModeCursorFollowsItsOwnerAndHidesWhenCovered) {
     w_close(w);
 }
 
-}  // namespace
+} // namespace

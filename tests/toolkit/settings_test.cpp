@@ -5,14 +5,14 @@
 
 #include "platform/headless.h"
 #include "platform/video.h"
-#include "toolkit/screen.h"
 #include "toolkit/reset.h"
+#include "toolkit/screen.h"
 #include "toolkit/settings.h"
 
 namespace {
 
 class SettingsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         tk_reset();
         pc::headless_start();
@@ -20,12 +20,16 @@ protected:
 };
 
 TEST_F(SettingsTest, FieldsSitAtTheirIndexWithTheirStartValues) {
-    struct { int index; Uword value; } cases[] = {
-        {0, 0},      {2, 1},     {6, 0x70},  {8, 16},    {12, 7},     {14, 0},    {20, 0x70},
-        {21, 1},     {31, KEY_F1}, {36, 0x7F}, {43, 1},  {45, 0x70},  {50, 178},  {52, 100},
-        {58, 0x7FFF}, {61, 0xFFFF}, {62, 126}, {68, 0x78}, {74, 0x78}, {83, 7},    {84, 0},
+    struct {
+        int index;
+        Uword value;
+    } cases[] = {
+        {0, 0},       {2, 1},       {6, 0x70},  {8, 16},    {12, 7},    {14, 0},   {20, 0x70},
+        {21, 1},      {31, KEY_F1}, {36, 0x7F}, {43, 1},    {45, 0x70}, {50, 178}, {52, 100},
+        {58, 0x7FFF}, {61, 0xFFFF}, {62, 126},  {68, 0x78}, {74, 0x78}, {83, 7},   {84, 0},
     };
-    for (auto c : cases) EXPECT_EQ(Uword(d_read(int16_t(c.index))), c.value) << "index " << c.index;
+    for (auto c : cases)
+        EXPECT_EQ(Uword(d_read(int16_t(c.index))), c.value) << "index " << c.index;
     EXPECT_EQ(&ex_defaults.reserved - &ex_defaults.syswrtmode, 84);
     EXPECT_EQ(&ex_defaults.hkey - &ex_defaults.syswrtmode, 31);
 }
@@ -58,18 +62,24 @@ TEST_F(SettingsTest, PutBringsBackEveryFieldSavedWithGet) {
 }
 
 TEST_F(SettingsTest, ColourAndMonochromeAttributes) {
-    struct { int f, b, bright, blink, want; } colour[] = {
-        {1, 7, 1, 0, 0x79}, {15, 1, 0, 0, 0x1F}, {4, 0, 0, 1, 0x84},
-        {14, 7, 2, 0, 0x7E},  // only 1 counts as set
-        {15, 15, 1, 1, 0x87},  // 391 cut to 8 bits
+    struct {
+        int f, b, bright, blink, want;
+    } colour[] = {
+        {1, 7, 1, 0, 0x79},   {15, 1, 0, 0, 0x1F},
+        {4, 0, 0, 1, 0x84},   {14, 7, 2, 0, 0x7E}, // only 1 counts as set
+        {15, 15, 1, 1, 0x87},                      // 391 cut to 8 bits
     };
     for (auto c : colour)
-        EXPECT_EQ(d_colorattr(int16_t(c.f), int16_t(c.b), int16_t(c.bright), int16_t(c.blink)), c.want);
-    struct { int rev, bright, blink, ul, want; } mono[] = {
+        EXPECT_EQ(d_colorattr(int16_t(c.f), int16_t(c.b), int16_t(c.bright), int16_t(c.blink)),
+                  c.want);
+    struct {
+        int rev, bright, blink, ul, want;
+    } mono[] = {
         {1, 0, 0, 0, 0x70}, {0, 0, 0, 1, 1}, {0, 0, 0, 0, 7}, {1, 1, 1, 1, 0xF8}, {0, 1, 0, 1, 9},
     };
     for (auto m : mono)
-        EXPECT_EQ(d_monoattr(int16_t(m.rev), int16_t(m.bright), int16_t(m.blink), int16_t(m.ul)), m.want);
+        EXPECT_EQ(d_monoattr(int16_t(m.rev), int16_t(m.bright), int16_t(m.blink), int16_t(m.ul)),
+                  m.want);
 }
 
 TEST_F(SettingsTest, KorvalColourSetFillsTheRoleFields) {
@@ -78,11 +88,16 @@ TEST_F(SettingsTest, KorvalColourSetFillsTheRoleFields) {
     EXPECT_EQ(d.sysbgcolor, 7);
     for (Uword v : {d.mbrdcolor, d.mcolor, d.wbrdcolor, d.wpencolor, d.chkcolor, d.cpromptselect})
         EXPECT_EQ(v, 0x71);
-    for (Uword v : {d.mttlcolor, d.wumcolor, d.wlmcolor, d.wltmcolor, d.wrtmcolor}) EXPECT_EQ(v, 0x79);
-    for (Uword v : {d.mkeycolor, d.bhighlight, d.chkhlcolor, d.cdatafocus}) EXPECT_EQ(v, 0x7E);
-    for (Uword v : {d.fmaskcolor, d.bfocuscolor, d.chkxfcolor, d.cdataselect}) EXPECT_EQ(v, 0x1E);
-    for (Uword v : {d.mbarcolor, d.bcolor, d.bselcolor}) EXPECT_EQ(v, 0x17);
-    for (Uword v : {d.wshadcolor, d.mshadcolor, d.bshadowcolor}) EXPECT_EQ(v, 0);
+    for (Uword v : {d.mttlcolor, d.wumcolor, d.wlmcolor, d.wltmcolor, d.wrtmcolor})
+        EXPECT_EQ(v, 0x79);
+    for (Uword v : {d.mkeycolor, d.bhighlight, d.chkhlcolor, d.cdatafocus})
+        EXPECT_EQ(v, 0x7E);
+    for (Uword v : {d.fmaskcolor, d.bfocuscolor, d.chkxfcolor, d.cdataselect})
+        EXPECT_EQ(v, 0x1E);
+    for (Uword v : {d.mbarcolor, d.bcolor, d.bselcolor})
+        EXPECT_EQ(v, 0x17);
+    for (Uword v : {d.wshadcolor, d.mshadcolor, d.bshadowcolor})
+        EXPECT_EQ(v, 0);
     EXPECT_EQ(d.sysbackground, 0);
     // Fields outside the role table are untouched.
     EXPECT_EQ(d.graycolor, 0x78);
@@ -90,7 +105,8 @@ TEST_F(SettingsTest, KorvalColourSetFillsTheRoleFields) {
 }
 
 TEST_F(SettingsTest, ColourSetReusesSlot31OnceAllSlotsAreTaken) {
-    for (int slot = 17; slot < 32; ++slot) EXPECT_EQ(d_colorset(1, 2, 3, 4, 5, 6, int16_t(slot)), slot);
+    for (int slot = 17; slot < 32; ++slot)
+        EXPECT_EQ(d_colorset(1, 2, 3, 4, 5, 6, int16_t(slot)), slot);
     EXPECT_EQ(d_colorset(9, 9, 9, 9, 9, 9, 1), 31);
     EXPECT_EQ(d_colorset(8, 8, 8, 8, 8, 8, 2), 31);
     EXPECT_EQ(ex_colorschemes[31][0], 8);
@@ -134,4 +150,4 @@ TEST_F(SettingsTest, FailuresReachTheErrorHook) {
     ex_errhook = old;
 }
 
-}  // namespace
+} // namespace

@@ -12,7 +12,7 @@ namespace {
 using namespace tktest;
 
 class WindowsTest : public ToolkitTest {
-protected:
+  protected:
     void SetUp() override {
         ToolkitTest::SetUp();
         korval_setup();
@@ -20,13 +20,23 @@ protected:
 };
 
 TEST_F(WindowsTest, OpenFitsTheScreenWithBorderAndShadow) {
-    struct { int col, row, w, h; Uword border, shadow; int err; } cases[] = {
-        {0, 1, 10, 5, 0, 0, E_OFF_SCREEN}, {1, 1, 78, 23, 0, 0, 0},
-        {1, 1, 79, 23, 0, 0, E_OFF_SCREEN}, {1, 1, 78, 24, 0, 0, E_OFF_SCREEN},
-        {0, 0, 80, 25, 0xFFFF, 0, 0}, {0, 0, 81, 25, 0xFFFF, 0, E_OFF_SCREEN},
-        {1, 1, 77, 22, 0, 4, 0}, {1, 1, 78, 22, 0, 4, E_OFF_SCREEN},
-        {1, 1, 10, 5, 0, 2, E_OFF_SCREEN}, {2, 2, 10, 5, 0, 3, 0},
-        {1, 1, 0, 5, 0, 0, E_SIZE}, {1, 1, 5, -1, 0, 0, E_SIZE},
+    struct {
+        int col, row, w, h;
+        Uword border, shadow;
+        int err;
+    } cases[] = {
+        {0, 1, 10, 5, 0, 0, E_OFF_SCREEN},
+        {1, 1, 78, 23, 0, 0, 0},
+        {1, 1, 79, 23, 0, 0, E_OFF_SCREEN},
+        {1, 1, 78, 24, 0, 0, E_OFF_SCREEN},
+        {0, 0, 80, 25, 0xFFFF, 0, 0},
+        {0, 0, 81, 25, 0xFFFF, 0, E_OFF_SCREEN},
+        {1, 1, 77, 22, 0, 4, 0},
+        {1, 1, 78, 22, 0, 4, E_OFF_SCREEN},
+        {1, 1, 10, 5, 0, 2, E_OFF_SCREEN},
+        {2, 2, 10, 5, 0, 3, 0},
+        {1, 1, 0, 5, 0, 0, E_SIZE},
+        {1, 1, 5, -1, 0, 0, E_SIZE},
     };
     for (auto c : cases) {
         SCOPED_TRACE(::testing::Message() << c.col << "," << c.row << " " << c.w << "x" << c.h);
@@ -74,8 +84,9 @@ TEST_F(WindowsTest, OnlyChangedCellsReachTheDisplay) {
 
 TEST_F(WindowsTest, MessagesArePlacedByJustificationAndLimitedByTheSide) {
     Window w = w_open(10, 5, 20, 6);
-    EXPECT_EQ(w_umessage(w, "[ LOOP ]"), 0);  // 8 on a side of 20: starts 6 cells in
-    EXPECT_EQ(row_text(4, 10, 20), std::string(6, char(196)) + "[ LOOP ]" + std::string(6, char(196)));
+    EXPECT_EQ(w_umessage(w, "[ LOOP ]"), 0); // 8 on a side of 20: starts 6 cells in
+    EXPECT_EQ(row_text(4, 10, 20),
+              std::string(6, char(196)) + "[ LOOP ]" + std::string(6, char(196)));
     EXPECT_EQ(cell(16, 4).attr, 15);
     d_change(D_WLMJUST, 18);
     EXPECT_EQ(w_lmessage(w, "end"), 0);
@@ -104,12 +115,15 @@ TEST_F(WindowsTest, BorderColourFollowsTheMessageWhenAsked) {
     d_change(D_WUMCOLOR, 0x4E);
     Window w = w_open(10, 5, 20, 6);
     w_umessage(w, "T");
-    EXPECT_EQ(cell(10, 4).attr, 0x4E);  // top side in the message colour
-    EXPECT_EQ(cell(9, 5).attr, 0x70);   // left side keeps the border colour
+    EXPECT_EQ(cell(10, 4).attr, 0x4E); // top side in the message colour
+    EXPECT_EQ(cell(9, 5).attr, 0x70);  // left side keeps the border colour
 }
 
 TEST_F(WindowsTest, BorderSetsAndSingleCharacterBorders) {
-    struct { Uword type; uint8_t tl, top, tr, side, bl, bottom; } cases[] = {
+    struct {
+        Uword type;
+        uint8_t tl, top, tr, side, bl, bottom;
+    } cases[] = {
         {0x0000, 218, 196, 191, 179, 192, 196}, {0x0F00, 201, 205, 187, 186, 200, 205},
         {0x0800, 213, 205, 184, 179, 192, 196}, {0x1000, 219, 223, 219, 219, 219, 220},
         {'*', '*', '*', '*', '*', '*', '*'},
@@ -131,16 +145,16 @@ TEST_F(WindowsTest, BorderSetsAndSingleCharacterBorders) {
 TEST_F(WindowsTest, BordersJoinLinesBeneathThem) {
     d_change(D_WBRDTYPE, 0xFFFF);
     Window back = w_open(0, 0, 80, 25);
-    w_linev(back, 0, 0, 24, 20);        // a single vertical line in column 20
-    w_linev(back, 0x0F00, 0, 24, 30);   // a double one in column 30
-    w_lineh(back, 0, 0, 79, 12);        // a single horizontal line in row 12
+    w_linev(back, 0, 0, 24, 20);      // a single vertical line in column 20
+    w_linev(back, 0x0F00, 0, 24, 30); // a double one in column 30
+    w_lineh(back, 0, 0, 79, 12);      // a single horizontal line in row 12
     d_change(D_WBRDTYPE, 0);
-    Window w = w_open(15, 5, 20, 4);    // extent columns 14..35, rows 4..9
-    EXPECT_EQ(cell(20, 4).ch, 193);     // top side over the single line
-    EXPECT_EQ(cell(20, 9).ch, 194);     // bottom side over it
-    EXPECT_EQ(cell(30, 4).ch, 208);     // top side over the double line
+    Window w = w_open(15, 5, 20, 4); // extent columns 14..35, rows 4..9
+    EXPECT_EQ(cell(20, 4).ch, 193);  // top side over the single line
+    EXPECT_EQ(cell(20, 9).ch, 194);  // bottom side over it
+    EXPECT_EQ(cell(30, 4).ch, 208);  // top side over the double line
     w_close(w);
-    Window tall = w_open(15, 10, 20, 4);  // left side at column 14 crosses row 12
+    Window tall = w_open(15, 10, 20, 4); // left side at column 14 crosses row 12
     EXPECT_EQ(cell(14, 12).ch, 180);
     EXPECT_EQ(cell(35, 12).ch, 195);
     w_close(tall);
@@ -160,13 +174,13 @@ TEST_F(WindowsTest, ShadowTintsCellsBelowAndRightAndLeavesCornersClear) {
     d_change(D_WSHADOW, 4);
     d_change(D_WSHADCOLOR, 0x08);
     w_shadowchange(nullptr, 0, 0, 0, 0, 0, 0);
-    Window dlg = w_open(10, 5, 20, 4);  // extent 9..30 x 4..9
+    Window dlg = w_open(10, 5, 20, 4); // extent 9..30 x 4..9
     ASSERT_NE(dlg, nullptr);
     EXPECT_EQ(cell(31, 5).ch, 'x');
-    EXPECT_EQ(cell(31, 5).attr, 0x08);   // mask 255: the shadow colour replaces the attribute
-    EXPECT_EQ(cell(31, 10).attr, 0x08);  // corner
-    EXPECT_EQ(cell(10, 10).attr, 0x08);  // bottom strip from the second border column
-    EXPECT_EQ(cell(31, 4).attr, 0x1F);   // clear corner cells
+    EXPECT_EQ(cell(31, 5).attr, 0x08);  // mask 255: the shadow colour replaces the attribute
+    EXPECT_EQ(cell(31, 10).attr, 0x08); // corner
+    EXPECT_EQ(cell(10, 10).attr, 0x08); // bottom strip from the second border column
+    EXPECT_EQ(cell(31, 4).attr, 0x1F);  // clear corner cells
     EXPECT_EQ(cell(9, 10).attr, 0x1F);
     EXPECT_EQ(w_at(31, 5), dlg);
     EXPECT_EQ(w_at(31, 4), nullptr);
@@ -194,10 +208,10 @@ TEST_F(WindowsTest, CoveredCellsStayHiddenAndAppearWhenUncovered) {
         Window top = w_open(10, 6, 10, 2);
         EXPECT_EQ(w_info(low, WI_LEVEL), 2);
         EXPECT_EQ(w_info(top, WI_LEVEL), 0);
-        w_putsat(low, 0, 2, "0123456789ABCDEFGHIJ");  // row 7 on screen, crosses the top window
+        w_putsat(low, 0, 2, "0123456789ABCDEFGHIJ"); // row 7 on screen, crosses the top window
         EXPECT_EQ(row_text(7, 5, 4), "0123");
-        EXPECT_EQ(cell(11, 7).ch, ' ');                // under top's view
-        EXPECT_EQ(cell(9, 7).ch, 179);                 // top's left border is kept
+        EXPECT_EQ(cell(11, 7).ch, ' '); // under top's view
+        EXPECT_EQ(cell(9, 7).ch, 179);  // top's left border is kept
         EXPECT_EQ(row_text(7, 21, 4), "GHIJ");
         w_off(top);
         EXPECT_EQ(row_text(7, 5, 20), "0123456789ABCDEFGHIJ");
@@ -218,8 +232,8 @@ TEST_F(WindowsTest, WritesUnderAShadowTakeTheShadowColour) {
     Window low = w_open(5, 5, 30, 10);
     d_change(D_WSHADOW, 4);
     d_change(D_WSHADCOLOR, 0x08);
-    Window top = w_open(10, 6, 10, 2);  // shadow column 21, rows 6..9
-    w_putsat(low, 16, 3, "S");           // screen (21, 8)
+    Window top = w_open(10, 6, 10, 2); // shadow column 21, rows 6..9
+    w_putsat(low, 16, 3, "S");         // screen (21, 8)
     EXPECT_EQ(cell(21, 8).ch, 'S');
     EXPECT_EQ(cell(21, 8).attr, 0x08);
     w_close(top);
@@ -230,7 +244,7 @@ TEST_F(WindowsTest, WritesUnderAShadowTakeTheShadowColour) {
 TEST_F(WindowsTest, ClosingAParentClosesItsSubWindows) {
     Window parent = w_open(5, 5, 40, 10);
     Window a = w_open(7, 7, 5, 2);
-    Window b = w_open(70, 7, 5, 2);  // a sub-window may lie outside its parent
+    Window b = w_open(70, 7, 5, 2); // a sub-window may lie outside its parent
     Window other = w_open(60, 2, 5, 2);
     ASSERT_EQ(w_add_subwindow(parent, a, nullptr), 0);
     ASSERT_EQ(w_add_subwindow(parent, b, nullptr), 0);
@@ -244,11 +258,11 @@ TEST_F(WindowsTest, ClosingAParentClosesItsSubWindows) {
     EXPECT_EQ(w_info(a, WI_COLUMN), 8);
     EXPECT_EQ(w_info(b, WI_COLUMN), 71);
     EXPECT_EQ(w_info(b, WI_ROW), 8);
-    EXPECT_EQ(w_moveto(parent, 10, 6), -1);  // b's border would reach column 80
+    EXPECT_EQ(w_moveto(parent, 10, 6), -1); // b's border would reach column 80
     EXPECT_EQ(ex_werrno, E_OFF_SCREEN);
     EXPECT_EQ(w_info(parent, WI_COLUMN), 6);
     EXPECT_EQ(w_info(b, WI_COLUMN), 71);
-    EXPECT_EQ(w_moveto(parent, 9, 6), 0);  // b's border ends on the last column
+    EXPECT_EQ(w_moveto(parent, 9, 6), 0); // b's border ends on the last column
     EXPECT_EQ(w_info(b, WI_COLUMN), 74);
     EXPECT_EQ(w_close(parent), 0);
     EXPECT_FALSE(tk_valid(a));
@@ -317,7 +331,7 @@ TEST_F(WindowsTest, BufferLargerThanTheViewScrollsAndResizes) {
     ASSERT_EQ(w_size(w, 80, 10), 0);
     EXPECT_EQ(row_text(1, 1, 4), "keep");
     w_putsat(w, 70, 9, "far");
-    EXPECT_EQ(w_poscurs(w, 72, 9), 0);  // autoscroll brings it into view
+    EXPECT_EQ(w_poscurs(w, 72, 9), 0); // autoscroll brings it into view
     EXPECT_EQ(w_info(w, WI_HSCROLL), 63);
     EXPECT_EQ(w_info(w, WI_VSCROLL), 7);
     EXPECT_EQ(row_text(3, 1 + 7, 3), "far");
@@ -325,7 +339,7 @@ TEST_F(WindowsTest, BufferLargerThanTheViewScrollsAndResizes) {
     EXPECT_EQ(ex_werrno, E_CURSOR_OUTSIDE);
     EXPECT_EQ(w_viewscroll(w, 0, 0), 0);
     EXPECT_EQ(row_text(1, 1, 4), "keep");
-    EXPECT_EQ(w_viewsize(w, 79, 3), -1);  // fits the buffer, not the screen
+    EXPECT_EQ(w_viewsize(w, 79, 3), -1); // fits the buffer, not the screen
     EXPECT_EQ(ex_werrno, E_OFF_SCREEN);
     EXPECT_EQ(w_viewsize(w, 0, 3), -1);
     EXPECT_EQ(ex_werrno, E_SIZE);
@@ -396,7 +410,7 @@ TEST_F(WindowsTest, DisplayEnableHoldsOutputUntilSwitchedBackOn) {
 }
 
 TEST_F(WindowsTest, GraphicsSaveRestoresPixelsAndRefusesFreedHandles) {
-    Window w = w_open(10, 5, 60, 15);  // 62 x 17 cells with the border: several strips
+    Window w = w_open(10, 5, 60, 15); // 62 x 17 cells with the border: several strips
     setcolor(14);
     line(100, 100, 300, 200);
     std::vector<uint8_t> before(pc::video_framebuffer(), pc::video_framebuffer() + 640 * 350);
@@ -410,8 +424,10 @@ TEST_F(WindowsTest, GraphicsSaveRestoresPixelsAndRefusesFreedHandles) {
     for (int y = 0; y < 350; ++y)
         for (int x = 0; x < 640; ++x) {
             bool in = x >= x0 && x < x1 && y >= y0 && y < y1;
-            if (in) same += pixel(x, y) == before[size_t(y) * 640 + x];
-            else outside_red += pixel(x, y) == 4;
+            if (in)
+                same += pixel(x, y) == before[size_t(y) * 640 + x];
+            else
+                outside_red += pixel(x, y) == 4;
         }
     EXPECT_EQ(same, (x1 - x0) * (y1 - y0));
     EXPECT_EQ(outside_red, 640 * 350 - (x1 - x0) * (y1 - y0));
@@ -438,7 +454,7 @@ TEST_F(WindowsTest, DialogOverTheMainWindowInMode6) {
     const testutil::TempDir shots("korval_tkwin");
     ASSERT_TRUE(pc::host_write_png(shots.str() + "/tkwin_dialog.png"));
 
-    EXPECT_EQ(row_text(0, 32, 15), "[ KORVAL v2.2 ]");  // (78 - 15) / 2 = 31 cells into the side
+    EXPECT_EQ(row_text(0, 32, 15), "[ KORVAL v2.2 ]"); // (78 - 15) / 2 = 31 cells into the side
     EXPECT_EQ(cell(32, 0).attr, 0x79);
     EXPECT_EQ(row_text(1, 2, 17), "File: default.dat");
     EXPECT_EQ(cell(19, 5).ch, 218);
@@ -446,9 +462,9 @@ TEST_F(WindowsTest, DialogOverTheMainWindowInMode6) {
     EXPECT_EQ(row_text(5, 31, 8), "[ LOOP ]");
     EXPECT_EQ(row_text(7, 22, 8), "Setpoint");
     EXPECT_EQ(cell(22, 7).attr, 0x71);
-    EXPECT_EQ(cell(51, 6).attr, 0x08);   // shadow column right of the border, second row on
-    EXPECT_EQ(cell(51, 5).attr, 0x71);   // clear corner: main window's cell
-    EXPECT_EQ(cell(20, 15).attr, 0x08);  // shadow row below
+    EXPECT_EQ(cell(51, 6).attr, 0x08);  // shadow column right of the border, second row on
+    EXPECT_EQ(cell(51, 5).attr, 0x71);  // clear corner: main window's cell
+    EXPECT_EQ(cell(20, 15).attr, 0x08); // shadow row below
     EXPECT_EQ(cell(19, 15).attr, 0x71);
     // Pixels: a blank shadow cell shows its black background (attribute 0x08), the dialog
     // light grey, the title's glyphs light blue (0x79).
@@ -456,7 +472,8 @@ TEST_F(WindowsTest, DialogOverTheMainWindowInMode6) {
     EXPECT_EQ(pixel(40 * 8, 10 * 14), 7);
     int blue = 0;
     for (int y = 5 * 14; y < 6 * 14; ++y)
-        for (int x = 33 * 8; x < 34 * 8; ++x) blue += pixel(x, y) == 9;  // the 'L' of LOOP
+        for (int x = 33 * 8; x < 34 * 8; ++x)
+            blue += pixel(x, y) == 9; // the 'L' of LOOP
     EXPECT_GT(blue, 8);
     w_close(dlg);
     EXPECT_EQ(cell(51, 6).attr, 0x71);
@@ -464,4 +481,4 @@ TEST_F(WindowsTest, DialogOverTheMainWindowInMode6) {
     EXPECT_EQ(pixel(51 * 8 + 3, 6 * 14 + 7), 7);
 }
 
-}  // namespace
+} // namespace

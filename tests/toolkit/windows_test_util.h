@@ -28,14 +28,15 @@ inline Cell cell(int col, int row) {
 }
 inline std::string row_text(int row, int from, int count) {
     std::string s;
-    for (int i = 0; i < count; ++i) s += char(cell(from + i, row).ch);
+    for (int i = 0; i < count; ++i)
+        s += char(cell(from + i, row).ch);
     return s;
 }
 using testutil::pixel;
 
 // Fresh host and toolkit settings; TearDown closes whatever a test left open.
 class ToolkitTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         tk_reset();
         pc::headless_start();
@@ -54,4 +55,4 @@ protected:
     }
 };
 
-}  // namespace tktest
+} // namespace tktest

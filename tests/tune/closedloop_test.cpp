@@ -13,9 +13,9 @@
 namespace {
 
 struct response {
-    double overshoot;  // percent of the step
-    double settle;     // seconds from the step to the last time outside 2 % of the step
-    double t63;        // seconds from the step to the first crossing of 63.2 % of it
+    double overshoot; // percent of the step
+    double settle;    // seconds from the step to the last time outside 2 % of the step
+    double t63;       // seconds from the step to the first crossing of 63.2 % of it
 };
 
 // pv sampled after each step, from a step of y0 -> y1 made before the first sample.
@@ -101,7 +101,7 @@ TEST_P(LevelTune, SuggestionKeepsItsPromise) {
     // Load: the outflow rises by 10 % of what the level valve passes at full travel.
     run(static_cast<int>(2 * shownsettle / tloop));
     const double before = L.pv;
-    const double slope = (L.cv[60] - L.cv[40]) / 20;  // the table about the operating point
+    const double slope = (L.cv[60] - L.cv[40]) / 20; // the table about the operating point
     plant.loop[2].sp += umax / 100 * (plant.loop[2].pvhi - plant.loop[2].pvlo) * slope;
     double worst = 0.0;
     for (double v : record(0, static_cast<int>(shownsettle / tloop)))
@@ -119,7 +119,7 @@ struct FirstOrderCase {
     const char* what;
     int16_t loop;
     double deadtime;
-    double lambda;  // 0: the suggestion
+    double lambda; // 0: the suggestion
 };
 
 class FirstOrderTune : public ::testing::TestWithParam<FirstOrderCase> {};
@@ -159,4 +159,4 @@ INSTANTIATE_TEST_SUITE_P(
                       FirstOrderCase{"flow, dead time 3, suggested", 2, 3.0, 0.0},
                       FirstOrderCase{"flow, dead time 3, lambda 10", 2, 3.0, 10.0}));
 
-}  // namespace
+} // namespace

@@ -42,14 +42,16 @@ double slope(const loopdef& l, double a, double b) {
 
 struct BumpCase {
     int loop;
-    double deadtime;  // seconds
-    double noise;     // percent of range
-    double gaintol, tautol;  // relative
+    double deadtime;        // seconds
+    double noise;           // percent of range
+    double gaintol, tautol; // relative
     const char* name;
-    double rate = 0.25;  // controller rate, seconds per step
+    double rate = 0.25; // controller rate, seconds per step
 };
 
-void PrintTo(const BumpCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const BumpCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Bump : public ::testing::TestWithParam<BumpCase> {};
 
@@ -170,7 +172,8 @@ TEST(Fit, RecoversAKnownModelFromAnyInput) {
     for (int j = 0; j < 600; ++j) {
         u.push_back(j < 30 ? 0.0 : j < 200 ? 8.0 : j < 400 ? -4.0 : 3.0);
         const double in = j >= delay ? u[j - delay] : 0.0;
-        for (int sub = 0; sub < 2; ++sub) y += dt / 2 / tau * (20.0 + k * in - y);
+        for (int sub = 0; sub < 2; ++sub)
+            y += dt / 2 / tau * (20.0 + k * in - y);
         d.t.push_back(100.0 + j * dt);
         d.pv.push_back(y);
         d.po.push_back(60.0 + u[j]);
@@ -207,7 +210,8 @@ TEST(StepWindow, FindsTheLastManualStepOfOnePercent) {
     for (const auto& c : cases) {
         loophistory h;
         double t = 0.0;
-        for (const Row& r : c.rows) h.add({t += 0.25, 0.0, 0.0, r.po, r.status});
+        for (const Row& r : c.rows)
+            h.add({t += 0.25, 0.0, 0.0, r.po, r.status});
         const stepwindow w = laststep(h, 100.0);
         EXPECT_EQ(w.found, c.found) << c.what;
         if (w.found) {
@@ -226,7 +230,7 @@ TEST(StepWindow, EndsWhenTheLoopGoesBackToAuto) {
     ASSERT_TRUE(w.found);
     EXPECT_EQ(w.step, 20u);
     EXPECT_EQ(w.last, 59u);
-    EXPECT_EQ(w.first, 10u);  // a quarter of the 40 samples after it
+    EXPECT_EQ(w.first, 10u); // a quarter of the 40 samples after it
 
     // Before the step: an output that wandered in AUTO is taken, an earlier step is not.
     loophistory g;
@@ -237,18 +241,19 @@ TEST(StepWindow, EndsWhenTheLoopGoesBackToAuto) {
     const stepwindow v = laststep(g, 100.0);
     ASSERT_TRUE(v.found);
     EXPECT_EQ(v.step, 100u);
-    EXPECT_EQ(v.first, 75u);  // a quarter of the 100 samples after it, all of them in AUTO
+    EXPECT_EQ(v.first, 75u); // a quarter of the 100 samples after it, all of them in AUTO
     loophistory e;
     for (int j = 0; j < 200; ++j)
         e.add({j * 0.25, 0.0, 0.0, j < 90 ? 30.0 : j < 100 ? 40.0 : 55.0, 0});
-    EXPECT_EQ(laststep(e, 100.0).first, 90u);  // back to the earlier step, not beyond
+    EXPECT_EQ(laststep(e, 100.0).first, 90u); // back to the earlier step, not beyond
 }
 
 TEST(StepWindow, TypedWindowTakesItsOwnSamples) {
     loophistory h;
-    for (int j = 0; j < 100; ++j) h.add({j * 0.5, 0.0, 0.0, j < 50 ? 40.0 : 45.0, 1});
-    const stepwindow w = typedwindow(h, 20.0, 0.0, 100.0);  // either order
-    EXPECT_FALSE(w.found);  // no output change in the first 20 s
+    for (int j = 0; j < 100; ++j)
+        h.add({j * 0.5, 0.0, 0.0, j < 50 ? 40.0 : 45.0, 1});
+    const stepwindow w = typedwindow(h, 20.0, 0.0, 100.0); // either order
+    EXPECT_FALSE(w.found);                                 // no output change in the first 20 s
     const stepwindow v = typedwindow(h, 10.0, 45.0, 100.0);
     ASSERT_TRUE(v.found);
     EXPECT_EQ(v.first, 20u);
@@ -261,7 +266,8 @@ TEST(StepWindow, TypedWindowTakesItsOwnSamples) {
 
 TEST(History, KeepsTheLast4096StepsInOrder) {
     loophistory h;
-    for (int j = 0; j < 5000; ++j) h.add({static_cast<double>(j), 0.0, 0.0, 0.0, 0});
+    for (int j = 0; j < 5000; ++j)
+        h.add({static_cast<double>(j), 0.0, 0.0, 0.0, 0});
     ASSERT_EQ(h.size(), kHistorySteps);
     EXPECT_EQ(h.at(0).t, 5000.0 - 4096.0);
     EXPECT_EQ(h.at(kHistorySteps - 1).t, 4999.0);
@@ -269,4 +275,4 @@ TEST(History, KeepsTheLast4096StepsInOrder) {
     EXPECT_EQ(h.size(), 0u);
 }
 
-}  // namespace
+} // namespace

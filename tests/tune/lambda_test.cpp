@@ -27,7 +27,7 @@ std::map<std::pair<int, int>, std::string> bycell(const std::vector<tuneline>& b
 // Pressure loop with time constant 10 s, dead time 2 s and a valve passing 30 % at 25 %
 // output and 70 % at 75 %.
 class FirstOrder : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         initsim(1);
         testutil::firstorder();
@@ -106,12 +106,14 @@ TEST_F(FirstOrder, NewLambdaChangesOnlyTheLinesThatFollowIt) {
     lambda = 12.5;
     otherpid();
     auto after = bycell(otherblock());
-    const std::vector<std::pair<int, int>> changed = {{35, 3}, {2, 5}, {35, 5}, {2, 6},
+    const std::vector<std::pair<int, int>> changed = {{35, 3}, {2, 5},  {35, 5}, {2, 6},
                                                       {35, 6}, {35, 7}, {2, 9}};
-    const std::vector<std::pair<int, int>> same = {{2, 2}, {35, 2}, {2, 3}, {2, 4}, {2, 7},
+    const std::vector<std::pair<int, int>> same = {{2, 2},  {35, 2}, {2, 3},  {2, 4},   {2, 7},
                                                    {2, 10}, {2, 11}, {30, 9}, {30, 10}, {30, 11}};
-    for (auto c : changed) EXPECT_NE(before[c], after[c]) << c.first << "," << c.second;
-    for (auto c : same) EXPECT_EQ(before[c], after[c]) << c.first << "," << c.second;
+    for (auto c : changed)
+        EXPECT_NE(before[c], after[c]) << c.first << "," << c.second;
+    for (auto c : same)
+        EXPECT_EQ(before[c], after[c]) << c.first << "," << c.second;
     EXPECT_EQ(after[std::make_pair(35, 3)], "Settle Time       :  50.000");
 }
 
@@ -208,7 +210,7 @@ TEST_F(FirstOrder, HugeValuesStayInsideTheWindowAndOffTheNextLine) {
 // Level range 0..100, flow range 0..200 GPM, level valve 60 at 60 %, flow valve 50 at 50 %,
 // 0.25 s per step, dead time 1 s, a 1000-gallon tank holding 400.
 class Level : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         initsim(1);
         curloop = 0;
@@ -372,7 +374,8 @@ TEST_F(Level, ZeroDivisorsShowUndefinedAndKeepTheOldSettings) {
         SCOPED_TRACE(c.what);
         plant.loop[0].cv[60] = c.cv60;
         if (std::string(c.what) == "flat level valve")
-            for (double& v : plant.loop[0].cv) v = 40.0;
+            for (double& v : plant.loop[0].cv)
+                v = 40.0;
         plant.tloop = c.tloop;
         plant.loop[2].pvhi = c.flowhi;
         plant.loop[0].p = 0.3;
@@ -397,7 +400,7 @@ TEST_F(Level, ZeroLoadVariationLeavesTheSuggestionUndefined) {
     levelsuggest();
     levelpid();
     EXPECT_EQ(bycell(levelblock())[std::make_pair(2, 4)], "Suggested Lambda: undefined");
-    EXPECT_NEAR(newp, 0.736211, 5e-7);  // lambda itself is untouched
+    EXPECT_NEAR(newp, 0.736211, 5e-7); // lambda itself is untouched
 }
 
-}  // namespace
+} // namespace

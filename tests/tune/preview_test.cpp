@@ -11,10 +11,10 @@
 
 #include "sim/globals.h"
 #include "sim/image.h"
-#include "sim/state.h"
 #include "sim/plant.h"
 #include "sim/process.h"
 #include "sim/random.h"
+#include "sim/state.h"
 #include "tune/plantcopy.h"
 
 using namespace korval;
@@ -29,7 +29,8 @@ double levelrate() {
 }
 
 void settle(int steps) {
-    for (int k = 0; k < steps; ++k) plantsim();
+    for (int k = 0; k < steps; ++k)
+        plantsim();
 }
 
 // Lambda tuning of a pure integrator: closed loop (2 lambda s + 1)/(lambda s + 1)^2, whose
@@ -37,7 +38,7 @@ void settle(int steps) {
 TEST(Preview, LambdaOnTheIntegratingLevelOvershootsByTheTextbookFigure) {
     initsim(1);
     settle(2400);
-    const double k = levelrate();  // 0.016667 in/s per %
+    const double k = levelrate(); // 0.016667 in/s per %
     // The inlet valve passes whole percents of output, so the output swing must dwarf that
     // step: lambda 50 s gives a kick of 48 % for the 20 in setpoint step.
     const double lambda = 50.0;
@@ -50,7 +51,8 @@ TEST(Preview, LambdaOnTheIntegratingLevelOvershootsByTheTextbookFigure) {
     // 2 % settling of 1 - e^-x (1 - x): e^-x (x - 1) falls below 0.02 at x = 5.4.
     EXPECT_NEAR(f.settle / lambda, 5.4, 0.3);
     // A 10 % output step is 10 % of the inflow.
-    EXPECT_NEAR(f.peak, k * 10.0 * lambda / std::exp(1.0), 0.03 * k * 10.0 * lambda / std::exp(1.0));
+    EXPECT_NEAR(f.peak, k * 10.0 * lambda / std::exp(1.0),
+                0.03 * k * 10.0 * lambda / std::exp(1.0));
     EXPECT_TRUE(f.recovered);
     // IAE of the setpoint response: the error e^-x (1 - x) of a 20 in step integrates to
     // 20 lambda times the integral of |e^-x (1 - x)|, 2 / e + ... = 1 - 0 + 2 e^-1 ... worked
@@ -87,14 +89,15 @@ TEST(Preview, LeavesThePlantByteForByte) {
         l.swave = 1;
     }
     settle(900);
-    plant.loop[2].status = 0;  // one loop in MANL
+    plant.loop[2].status = 0; // one loop in MANL
     std::vector<uint8_t> before(imagesize), after(imagesize);
     encodeimage(before.data());
     const plantcopy c = saveplant();
     const auto rows = tuningrules({modelkind::firstorder, 5.0, 8.0, 1.0}, 24.0);
     const auto figs = previewrules(2, rows, 33.0);
     ASSERT_EQ(figs.size(), rows.size());
-    for (const auto& f : figs) EXPECT_TRUE(f.valid);
+    for (const auto& f : figs)
+        EXPECT_TRUE(f.valid);
     encodeimage(after.data());
     EXPECT_EQ(before, after);
     const simsnapshot& was = c.snapshot();
@@ -129,8 +132,9 @@ TEST(Preview, RowsWithoutSettingsAreNotRun) {
     ASSERT_EQ(figs.size(), 7u);
     EXPECT_TRUE(figs[0].valid);
     EXPECT_TRUE(figs[1].valid);
-    for (std::size_t i = 2; i < figs.size(); ++i) EXPECT_FALSE(figs[i].valid);
+    for (std::size_t i = 2; i < figs.size(); ++i)
+        EXPECT_FALSE(figs[i].valid);
     EXPECT_FALSE(previewtuning(3, rows[0].s, 32.0).valid);
 }
 
-}  // namespace
+} // namespace

@@ -35,15 +35,17 @@ void expectrows(const std::vector<rulerow>& got, const std::vector<Want>& want, 
 processmodel fopdt(double k, double tau, double theta) {
     return {modelkind::firstorder, k, tau, theta};
 }
-processmodel ipdt(double k, double theta) { return {modelkind::integrating, k, 0.0, theta}; }
+processmodel ipdt(double k, double theta) {
+    return {modelkind::integrating, k, 0.0, theta};
+}
 
 TEST(Rules, FirstOrderWorkedModel) {
     // K 2, tau 10 s, theta 2 s, lambda 30 s; theta/tau = 0.2.
     const std::vector<Want> want = {
-        {"Lambda", false, true, 10.0 / (2.0 * 32.0), 10.0, 0.0},            // 0.15625
-        {"SIMC", false, true, 10.0 / (2.0 * 4.0), 10.0, 0.0},               // tau_c = theta
-        {"AMIGO", false, true, 0.075 + (0.35 - 20.0 / 144.0) * 2.5,         // 0.602778
-         0.7 + 2600.0 / 368.0, 0.0},                                         // 7.765217
+        {"Lambda", false, true, 10.0 / (2.0 * 32.0), 10.0, 0.0},    // 0.15625
+        {"SIMC", false, true, 10.0 / (2.0 * 4.0), 10.0, 0.0},       // tau_c = theta
+        {"AMIGO", false, true, 0.075 + (0.35 - 20.0 / 144.0) * 2.5, // 0.602778
+         0.7 + 2600.0 / 368.0, 0.0},                                // 7.765217
         {"Z-N", false, true, 2.25, 6.66, 0.0},
         {"Z-N", true, true, 3.0, 4.0, 1.0},
         {"Cohen-Coon", false, true, 2.5 * (0.9 + 0.2 / 12.0), 61.2 / 13.0, 0.0},
@@ -58,7 +60,7 @@ TEST(Rules, FirstOrderWithoutDeadTime) {
     // SIMC takes tau_c = lambda; the rules that divide by theta have nothing to offer.
     const std::vector<Want> want = {
         {"Lambda", false, true, 8.0 / (0.5 * 12.0), 8.0, 0.0},
-        {"SIMC", false, true, 8.0 / (0.5 * 12.0), 8.0, 0.0},  // min(8, 48)
+        {"SIMC", false, true, 8.0 / (0.5 * 12.0), 8.0, 0.0}, // min(8, 48)
         {"AMIGO", false, false, 0, 0, 0},
         {"Z-N", false, false, 0, 0, 0},
         {"Z-N", true, false, 0, 0, 0},
@@ -75,7 +77,7 @@ TEST(Rules, FirstOrderWithoutDeadTime) {
 TEST(Rules, IntegratingWorkedModel) {
     // K' 0.05 per second per %, theta 1 s, lambda 10 s.
     expectrows(tuningrules(ipdt(0.05, 1.0), 10.0),
-               {{"Lambda", false, true, 21.0 / (0.05 * 121.0), 21.0, 0.0},  // 3.471074
+               {{"Lambda", false, true, 21.0 / (0.05 * 121.0), 21.0, 0.0}, // 3.471074
                 {"SIMC", false, true, 1.0 / (0.05 * 2.0), 8.0, 0.0},
                 {"Z-N", false, true, 0.9 / 0.05, 3.33, 0.0}},
                "theta 1");
@@ -98,12 +100,14 @@ TEST(Rules, NeedsThatFailGiveNa) {
         {ipdt(0.0, 1.0), 10.0, "integrating without gain"},
     };
     for (const auto& c : cases)
-        for (const auto& r : tuningrules(c.m, c.lambda)) EXPECT_FALSE(r.valid) << c.what << " " << r.name;
+        for (const auto& r : tuningrules(c.m, c.lambda))
+            EXPECT_FALSE(r.valid) << c.what << " " << r.name;
     // Lambda 0 with no dead time: neither lambda nor SIMC has a closed-loop time constant.
-    for (const auto& r : tuningrules(fopdt(1.0, 5.0, 0.0), 0.0)) EXPECT_FALSE(r.valid) << r.name;
+    for (const auto& r : tuningrules(fopdt(1.0, 5.0, 0.0), 0.0))
+        EXPECT_FALSE(r.valid) << r.name;
     const auto lam0 = tuningrules(fopdt(1.0, 5.0, 1.0), 0.0);
-    EXPECT_FALSE(lam0[0].valid);  // lambda > 0 fails
-    EXPECT_TRUE(lam0[1].valid);   // SIMC's tau_c = theta does not need lambda
+    EXPECT_FALSE(lam0[0].valid); // lambda > 0 fails
+    EXPECT_TRUE(lam0[1].valid);  // SIMC's tau_c = theta does not need lambda
 }
 
-}  // namespace
+} // namespace

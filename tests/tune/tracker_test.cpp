@@ -33,7 +33,8 @@ class Tracker : public ::testing::Test {
         tracker.afterstep(plant, t);
     }
     void run(double seconds) {
-        for (long k = std::lround(seconds / plant.tloop); k > 0; --k) step();
+        for (long k = std::lround(seconds / plant.tloop); k > 0; --k)
+            step();
     }
     responsetracker tracker;
     double t = 0.0;
@@ -62,10 +63,10 @@ void lambdalevel(double lambda) {
     l.i = 2.0 * lambda;
     plant.loop[1].status = 0;
     plant.loop[2].status = 0;
-    plant.loop[2].po = 40.0;  // the outflow the inlet valve balances
+    plant.loop[2].po = 40.0; // the outflow the inlet valve balances
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(Tracker, FirstOrderOutputStepInManual) {
     // FIC3000 in MANL with PIC2000 held: each step the flow goes tloop / proctc of the way to
@@ -78,7 +79,7 @@ TEST_F(Tracker, FirstOrderOutputStepInManual) {
     f.po = 40.0;
     tracker.watch(plant);
     run(200.0);
-    ASSERT_EQ(tracker.source(2), responsesource::none);  // nothing was changed since
+    ASSERT_EQ(tracker.source(2), responsesource::none); // nothing was changed since
     const double start = t, y0 = f.pv;
     f.po = 50.0;
     run(150.0);
@@ -108,7 +109,7 @@ TEST_F(Tracker, OvershootingSetpointStepOfAPiLoop) {
     loopdef& f = plant.loop[2];
     plant.loop[1].status = 0;
     const double dt = plant.tloop, tau = -dt / std::log(1.0 - dt / f.proctc);
-    const double gain = (f.pvhi - f.pvlo) / 100.0;  // GPM per % on the linear valve
+    const double gain = (f.pvhi - f.pvlo) / 100.0; // GPM per % on the linear valve
     f.mode = 1;
     f.p = 1.0 / gain;
     f.i = tau / 4.0;
@@ -141,7 +142,7 @@ TEST_F(Tracker, OvershootingSetpointStepOfAPiLoop) {
         if (t90 < 0.0 && y >= 0.9) t90 = s;
         if (std::fabs(y - 1.0) > 0.02) settle = s;
     }
-    ASSERT_GT(peak, 1.15);  // it does overshoot: about 19 %
+    ASSERT_GT(peak, 1.15); // it does overshoot: about 19 %
     // The plant acts on the output one step late and lags in steps: a few tenths of a second.
     EXPECT_NEAR(r.overshoot_pct, 100.0 * (peak - 1.0), 0.3);
     ASSERT_TRUE(r.has_rise);
@@ -150,14 +151,14 @@ TEST_F(Tracker, OvershootingSetpointStepOfAPiLoop) {
     EXPECT_NEAR(r.settle_s, settle, 4 * dt);
     EXPECT_NEAR(r.iae, iae, 0.02 * iae);
     EXPECT_NEAR(r.ise, ise, 0.02 * ise);
-    EXPECT_FALSE(r.has_recovery);  // a setpoint response has no recovery
+    EXPECT_FALSE(r.has_recovery); // a setpoint response has no recovery
 }
 
 TEST_F(Tracker, LambdaTunedLevelLoadStepByTheBook) {
     // A load step of d % (the outflow valve opened d %) on the same loop: the level dips by
     // K' d t e^(-t/lambda), deepest K' d lambda / e at t = lambda; IAE K' d lambda^2; back
     // within 2 % of the level's range when K' d t e^(-t/lambda) falls to 0.02 * range.
-    const double lambda = 60.0, d = 30.0;  // a dip of 11 inches, beyond the 4 inch band
+    const double lambda = 60.0, d = 30.0; // a dip of 11 inches, beyond the 4 inch band
     lambdalevel(lambda);
     run(900.0);
     const double start = t;
@@ -171,11 +172,11 @@ TEST_F(Tracker, LambdaTunedLevelLoadStepByTheBook) {
     EXPECT_NEAR(r.peak_dev, k * d * lambda / std::exp(1.0), 0.03 * k * d * lambda);
     EXPECT_NEAR(r.iae, k * d * lambda * lambda, 0.03 * k * d * lambda * lambda);
     ASSERT_TRUE(r.has_recovery);
-    const double recovery = lastabove(
-        [&](double s) { return k * d * s * std::exp(-s / lambda); }, 0.02 * range, lambda, 20 * lambda);
+    const double recovery = lastabove([&](double s) { return k * d * s * std::exp(-s / lambda); },
+                                      0.02 * range, lambda, 20 * lambda);
     EXPECT_NEAR(r.recovery_s, recovery, 0.03 * recovery);
     EXPECT_TRUE(r.settled);
-    EXPECT_FALSE(r.has_rise);  // figures of a setpoint response do not apply
+    EXPECT_FALSE(r.has_rise); // figures of a setpoint response do not apply
     EXPECT_FALSE(r.has_settle);
 }
 
@@ -194,19 +195,32 @@ TEST_F(Tracker, WhatStartsAResponse) {
         {"a setpoint in AUTO", [] { plant.loop[1].sp += 5.0; }, {none, sp, none}},
         {"a rounded write-back is no step", [] { plant.loop[1].sp += 1e-6; }, {none, sp, none}},
         {"a setpoint in MANL is no step",
-         [] { plant.loop[2].status = 0; plant.loop[2].sp += 20.0; }, {none, sp, none}},
+         [] {
+             plant.loop[2].status = 0;
+             plant.loop[2].sp += 20.0;
+         },
+         {none, sp, none}},
         {"an output in MANL: a load on the others in AUTO",
-         [] { plant.loop[2].po += 5.0; }, {responsesource::flowvalve, responsesource::flowvalve, out}},
-        {"the recirculation valve", [] { plant.loop[1].status = 0; plant.loop[1].po += 5.0; },
+         [] { plant.loop[2].po += 5.0; },
+         {responsesource::flowvalve, responsesource::flowvalve, out}},
+        {"the recirculation valve",
+         [] {
+             plant.loop[1].status = 0;
+             plant.loop[1].po += 5.0;
+         },
          {responsesource::recirculation, out, out}},
-        {"back to AUTO away from the setpoint", [] { plant.loop[2].status = 1; },
+        {"back to AUTO away from the setpoint",
+         [] { plant.loop[2].status = 1; },
          {responsesource::recirculation, out, sp}},
-        {"the inlet pump", [] { plant.pump1 = 0; }, {responsesource::inletpump, out, responsesource::inletpump}},
+        {"the inlet pump",
+         [] { plant.pump1 = 0; },
+         {responsesource::inletpump, out, responsesource::inletpump}},
     };
     for (const Case& c : cases) {
         c.change();
         step();
-        for (int n = 0; n < 3; ++n) EXPECT_EQ(tracker.source(n), c.expect[n]) << c.what << ", loop " << n;
+        for (int n = 0; n < 3; ++n)
+            EXPECT_EQ(tracker.source(n), c.expect[n]) << c.what << ", loop " << n;
         run(5.0);
     }
     EXPECT_STREQ(korval::responsesourcetext(tracker.source(0)), "load: inlet pump");
@@ -214,20 +228,22 @@ TEST_F(Tracker, WhatStartsAResponse) {
     tracker.forget();
     plant.loop[0].sp += 10.0;
     step();
-    for (int n = 0; n < 3; ++n) EXPECT_EQ(tracker.source(n), none) << n;
+    for (int n = 0; n < 3; ++n)
+        EXPECT_EQ(tracker.source(n), none) << n;
     EXPECT_FALSE(tracker.meter(0).active());
 }
 
 TEST_F(Tracker, AlarmTripWithinAStepIsALoad) {
     // The high level alarm trips the inlet pump inside the step that crosses it.
     lambdalevel(60.0);
-    plant.loop[0].hialm = 60;  // 120 inches of 200
+    plant.loop[0].hialm = 60; // 120 inches of 200
     plant.loop[0].sp = 150.0;
     plant.loop[0].pv = 110.0;
     run(1.0);
     ASSERT_EQ(plant.pump1, 1);
     ASSERT_EQ(tracker.source(0), responsesource::setpoint);
-    for (int k = 0; k < 4000 && plant.pump1 == 1; ++k) step();
+    for (int k = 0; k < 4000 && plant.pump1 == 1; ++k)
+        step();
     ASSERT_EQ(plant.pump1, 0);
     EXPECT_EQ(tracker.source(0), responsesource::inletpump);
     EXPECT_DOUBLE_EQ(tracker.figures(0).t0, t - plant.tloop);

@@ -59,9 +59,10 @@ void show(int view) {
 double plantsim_rate(long steps) {
     fresh_plant(0.0);
     const auto t0 = clk::now();
-    for (long i = 0; i < steps; ++i) plantsim();
+    for (long i = 0; i < steps; ++i)
+        plantsim();
     const double s = seconds_since(t0);
-    if (!(plant.loop[0].pv == plant.loop[0].pv)) std::puts("plantsim gave NaN");  // keeps the loop
+    if (!(plant.loop[0].pv == plant.loop[0].pv)) std::puts("plantsim gave NaN"); // keeps the loop
     return double(steps) / s;
 }
 
@@ -72,7 +73,8 @@ double fastmode_rate(int view, long steps) {
     const uint32_t first = clkcnt;
     const auto t0 = clk::now();
     uint16_t key = 0;
-    while (clkcnt - first < uint32_t(steps)) key = mainpass(key);
+    while (clkcnt - first < uint32_t(steps))
+        key = mainpass(key);
     const double s = seconds_since(t0);
     const long taken = long(clkcnt - first);
     togglesim();
@@ -86,18 +88,20 @@ void paced(const char* what, int view, bool running, double seconds) {
     if (running) togglesim();
     // Settle first: the first step comes at once, and the first presents fill the window.
     uint16_t key = 0;
-    for (auto t0 = clk::now(); seconds_since(t0) < 1.0;) key = mainpass(key);
+    for (auto t0 = clk::now(); seconds_since(t0) < 1.0;)
+        key = mainpass(key);
     const uint32_t first = clkcnt;
     const double c0 = cpu_seconds();
     const auto t0 = clk::now();
-    while (seconds_since(t0) < seconds) key = mainpass(key);
+    while (seconds_since(t0) < seconds)
+        key = mainpass(key);
     const double wall = seconds_since(t0), cpu = cpu_seconds() - c0;
     if (running) togglesim();
     std::printf("%-20s %8.3f steps/s over %.1f s (%u steps), cpu %.2f%% of a core\n", what,
                 double(clkcnt - first) / wall, wall, unsigned(clkcnt - first), 100.0 * cpu / wall);
     std::fflush(stdout);
 }
-}  // namespace
+} // namespace
 
 namespace {
 // The program's directory, removed however the run ends (the quit hook exits).
@@ -107,7 +111,7 @@ void removeworkdir() {
     std::filesystem::current_path("/", ec);
     std::filesystem::remove_all(workdir, ec);
 }
-}  // namespace
+} // namespace
 
 int main(int argc, char* argv[]) {
     const bool pace = argc > 1 && std::strcmp(argv[1], "pace") == 0;
@@ -117,14 +121,15 @@ int main(int argc, char* argv[]) {
     }
     const double amount = argc > 2 ? std::atof(argv[2]) : pace ? 30.0 : 100000.0;
     std::string tmpl = (std::filesystem::temp_directory_path() / "korval_mainloop_XXXXXX").string();
-    if (!mkdtemp(tmpl.data()) || chdir(tmpl.c_str()) != 0) return 1;  // no default.dat: the defaults
+    if (!mkdtemp(tmpl.data()) || chdir(tmpl.c_str()) != 0) return 1; // no default.dat: the defaults
     workdir = tmpl;
     std::atexit(removeworkdir);
     // A headless run ends with its script; this one keeps it going for the whole measurement.
     // Paced, it also wakes the stopped program once a second so the measurement can end.
     if (std::FILE* f = std::fopen("keepalive.script", "w")) {
         if (pace)
-            for (int n = 0; n < 3 * int(amount) + 30; ++n) std::fputs("wait 1\n", f);
+            for (int n = 0; n < 3 * int(amount) + 30; ++n)
+                std::fputs("wait 1\n", f);
         else
             std::fputs("wait 86400\n", f);
         std::fclose(f);
@@ -153,9 +158,10 @@ int main(int argc, char* argv[]) {
             const double base = plantsim_rate(steps);
             const double trend = fastmode_rate(0, steps);
             const double overview = fastmode_rate(1, steps);
-            std::printf("%s round %d, %ld steps: plantsim alone %.0f steps/s; trend shown %.0f "
-                        "steps/s (%.4f of plantsim); overview shown %.0f steps/s (%.4f of plantsim)\n",
-                        host, round, steps, base, trend, trend / base, overview, overview / base);
+            std::printf(
+                "%s round %d, %ld steps: plantsim alone %.0f steps/s; trend shown %.0f "
+                "steps/s (%.4f of plantsim); overview shown %.0f steps/s (%.4f of plantsim)\n",
+                host, round, steps, base, trend, trend / base, overview, overview / base);
             std::fflush(stdout);
         }
     }

@@ -8,9 +8,9 @@
 #include "toolkit/internal/window.h"
 
 struct ControlRec {
-    ControlRec* next;      // the window's list, newest first
+    ControlRec* next; // the window's list, newest first
     WindowRec* window;
-    int16_t kind;          // 1 button, 2 check box, 3 radio button, 6 field control
+    int16_t kind; // 1 button, 2 check box, 3 radio button, 6 field control
     int16_t col, row, width, height;
     Uword code;
     uint8_t pressed, focus, marked, disabled;
@@ -22,14 +22,14 @@ struct ControlRec {
     // Items 35..42: flags, hot-key start and end (end exclusive), box types unfocused and
     // focused, hot-key line, radio group, reserved.
     Uword words[8];
-    std::string label;     // without hot-key marks; lines separated by '\n'
+    std::string label; // without hot-key marks; lines separated by '\n'
     // Every cell under the control's rectangle as it was when the control was placed, row by
     // row: erasing puts back what lay under each cell (a neighbour's frame or shadow).
     std::vector<uint16_t> under;
     C_Handler handler;
     C_Draw draw;
-    int16_t* variable;     // check boxes and radio buttons (may be null)
-    FieldRec* field;       // field controls
+    int16_t* variable; // check boxes and radio buttons (may be null)
+    FieldRec* field;   // field controls
     C_User user;
 };
 

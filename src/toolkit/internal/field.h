@@ -7,25 +7,25 @@
 #include "toolkit/fields.h"
 
 struct FieldRec {
-    uint8_t protect;       // 1: shown but not edited
-    uint8_t echo;          // 0 nothing, 1 the text, other: that character everywhere
-    uint8_t range;         // character classes admitted without a picture
-    uint8_t fillchar;      // 0: derived from picture or range
-    uint8_t retflag;       // 1: filling the last position does not leave the field
-    uint8_t startclear;    // 1: the first character typed clears the buffer
-    Uword justify;         // 0, 0x1000, 0x2000 + char, 0x3000 + n
+    uint8_t protect;    // 1: shown but not edited
+    uint8_t echo;       // 0 nothing, 1 the text, other: that character everywhere
+    uint8_t range;      // character classes admitted without a picture
+    uint8_t fillchar;   // 0: derived from picture or range
+    uint8_t retflag;    // 1: filling the last position does not leave the field
+    uint8_t startclear; // 1: the first character typed clears the buffer
+    Uword justify;      // 0, 0x1000, 0x2000 + char, 0x3000 + n
     std::string prompt;
     uint8_t pcolor;
     std::string mask;
     uint8_t dcolor;
-    std::string picture;   // empty when none
+    std::string picture; // empty when none
     bool has_picture;
-    std::string buffer;    // one character per '_' of the mask
+    std::string buffer; // one character per '_' of the mask
     void* helpref;
     F_Call begin, end;
     uint8_t vmode;
     F_Validate validate;
-    FieldRec* next;        // a window's field list
+    FieldRec* next; // a window's field list
 };
 
 // True when the field is registered.
@@ -40,10 +40,10 @@ extern bool tk_field_defer_regions;
 
 // Editor state shared by all fields.
 constexpr int kEditSlots = 20;
-extern Uword tk_editkeys[kEditSlots];   // the edit-key table, by slot
-extern std::vector<Uword> tk_termkeys;  // termination list, zero-terminated
-extern F_Help tk_field_help;            // help function (null: none)
-extern FieldRec* tk_field_current;      // the field being edited
+extern Uword tk_editkeys[kEditSlots];  // the edit-key table, by slot
+extern std::vector<Uword> tk_termkeys; // termination list, zero-terminated
+extern F_Help tk_field_help;           // help function (null: none)
+extern FieldRec* tk_field_current;     // the field being edited
 
 // Fill character of a picture character, and of the input position at a mask index.
 char tk_picture_fill(char picture);

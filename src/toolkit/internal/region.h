@@ -11,13 +11,13 @@
 struct RegionRec {
     RegionRec* next;
     int16_t left, top, right, bottom;
-    Uword code;            // event code it answers
-    int16_t busy;          // raised while its handler runs
-    void* item;            // copied into Mouse_State::control
-    S_Handler handler;     // one of the two handlers, or neither
+    Uword code;        // event code it answers
+    int16_t busy;      // raised while its handler runs
+    void* item;        // copied into Mouse_State::control
+    S_Handler handler; // one of the two handlers, or neither
     S_IntHandler ihandler;
-    int16_t borderpos;     // 1..7: a border glyph of s_button (the rectangle is unused)
-    uint32_t serial;       // tells a region apart from a later one at the same address
+    int16_t borderpos; // 1..7: a border glyph of s_button (the rectangle is unused)
+    uint32_t serial;   // tells a region apart from a later one at the same address
 };
 
 // Adds a region (coordinates stored as given, anchors and swaps applied). Null handlers are

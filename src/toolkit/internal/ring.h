@@ -1,9 +1,8 @@
 // A fixed ring of N items that can be filled at either end: the key ring and the event queue.
 #pragma once
 
-template <class T, int N>
-class Ring {
-public:
+template <class T, int N> class Ring {
+  public:
     bool empty() const { return read_ == write_ && !full_; }
     bool full() const { return full_; }
 
@@ -35,7 +34,7 @@ public:
         full_ = false;
     }
 
-private:
+  private:
     T items_[N];
     int read_ = 0, write_ = 0;
     bool full_ = false;

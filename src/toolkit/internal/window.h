@@ -1,36 +1,36 @@
 // Window, view and border records and the window list, shared inside the toolkit.
 #pragma once
-#include <cstdint>
 #include "toolkit/windows.h"
+#include <cstdint>
 
-struct FieldRec;    // fields (events/fields code)
-struct RegionRec;   // mouse regions
-struct ControlRec;  // controls
+struct FieldRec;   // fields (events/fields code)
+struct RegionRec;  // mouse regions
+struct ControlRec; // controls
 
 struct ViewRec {
-    int16_t column, row;         // screen cell of the view's top-left (border one cell outside)
-    int16_t vwidth, vheight;     // view size in cells
-    int16_t bwidth, bheight;     // buffer size in cells
-    int16_t hscroll, vscroll;    // buffer column and row shown at the view's top-left
-    int16_t curcol, currow;      // cursor in buffer coordinates
-    uint8_t curfirst, curlast;   // cursor shape (scan lines)
+    int16_t column, row;       // screen cell of the view's top-left (border one cell outside)
+    int16_t vwidth, vheight;   // view size in cells
+    int16_t bwidth, bheight;   // buffer size in cells
+    int16_t hscroll, vscroll;  // buffer column and row shown at the view's top-left
+    int16_t curcol, currow;    // cursor in buffer coordinates
+    uint8_t curfirst, curlast; // cursor shape (scan lines)
     uint8_t pencolor;
-    uint8_t border, shadow;      // flags
-    uint8_t level;               // overlap level 0, 1, 2
+    uint8_t border, shadow; // flags
+    uint8_t level;          // overlap level 0, 1, 2
     uint8_t shown;
-    uint8_t reserved;            // always 0
+    uint8_t reserved; // always 0
     uint8_t endless;
     // Adjust hook: announces changes of this window to its sub-windows (null: none yet).
     int16_t (*adjust)(Window w, int16_t event, int16_t phase, int16_t dx, int16_t dy);
-    Subwin_Handler subhandler;   // this window's handler as a sub-window
+    Subwin_Handler subhandler; // this window's handler as a sub-window
 };
 
 struct BorderRec {
-    Uword type;                  // 0xFFFF none; 1..255 that character; else set in high byte
+    Uword type; // 0xFFFF none; 1..255 that character; else set in high byte
     uint8_t color;
     uint8_t umcolor, lmcolor, ltmcolor, rtmcolor;
     uint8_t umjust, lmjust, ltmjust, rtmjust;
-    char* umsg;                  // private copies, null when none
+    char* umsg; // private copies, null when none
     char* lmsg;
     char* ltmsg;
     char* rtmsg;
@@ -38,24 +38,31 @@ struct BorderRec {
     // bottom-left, bottom-right corners, first, last and second-to-last cell of the top side.
     uint16_t override_[7];
     uint8_t shadtype, shadcolor, shadmask;
-    uint8_t shadhchar, shadvchar, shadcorner;  // 0: keep the character, change the attribute
+    uint8_t shadhchar, shadvchar, shadcorner; // 0: keep the character, change the attribute
 };
-enum { OV_TL = 0, OV_TR = 1, OV_BL = 2, OV_BR = 3, OV_TOP_FIRST = 4, OV_TOP_LAST = 5,
-       OV_TOP_LAST2 = 6 };
+enum {
+    OV_TL = 0,
+    OV_TR = 1,
+    OV_BL = 2,
+    OV_BR = 3,
+    OV_TOP_FIRST = 4,
+    OV_TOP_LAST = 5,
+    OV_TOP_LAST2 = 6
+};
 
 struct WindowRec {
-    BorderRec* border;           // null when neither border nor shadow
+    BorderRec* border; // null when neither border nor shadow
     ViewRec* view;
-    uint16_t* buffer;            // bwidth x bheight cells, row by row
-    uint16_t* save;              // screen cells under the window (sysfast), null until needed
-    FieldRec* fields;            // items freed with the window (by tk_free_window_items)
+    uint16_t* buffer; // bwidth x bheight cells, row by row
+    uint16_t* save;   // screen cells under the window (sysfast), null until needed
+    FieldRec* fields; // items freed with the window (by tk_free_window_items)
     RegionRec* regions;
     ControlRec* controls;
-    WindowRec* child;            // first sub-window
-    WindowRec* sibling;          // next sub-window of the same parent
+    WindowRec* child;   // first sub-window
+    WindowRec* sibling; // next sub-window of the same parent
     WindowRec* parent;
-    WindowRec* prev;             // window list: towards the bottom
-    WindowRec* next;             // towards the top
+    WindowRec* prev; // window list: towards the bottom
+    WindowRec* next; // towards the top
     // Geometry of the save area (screen rectangle it was taken from).
     int16_t save_col, save_row, save_w, save_h;
 };
@@ -81,7 +88,9 @@ void tk_set_cursor_owner(WindowRec* w);
 void tk_cursor_update();
 
 // Screen rectangle of a window: extent = view + border; full = extent + shadow side.
-struct TkRect { int16_t left, top, right, bottom; };  // inclusive
+struct TkRect {
+    int16_t left, top, right, bottom;
+}; // inclusive
 TkRect tk_extent(const WindowRec* w);
 TkRect tk_full_extent(const WindowRec* w);
 

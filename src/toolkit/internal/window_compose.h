@@ -1,7 +1,7 @@
 // Geometry, composition and repaint helpers shared by the windows*.cpp files only.
 #pragma once
-#include <cstdint>
 #include "toolkit/internal/window.h"
+#include <cstdint>
 
 namespace tkwin {
 
@@ -28,7 +28,9 @@ extern int batch_depth;
 extern bool flush_pending;
 struct Batch {
     bool on;
-    explicit Batch(bool enable = true) : on(enable) { if (on) ++batch_depth; }
+    explicit Batch(bool enable = true) : on(enable) {
+        if (on) ++batch_depth;
+    }
     ~Batch() {
         if (on && --batch_depth == 0 && flush_pending) {
             flush_pending = false;
@@ -40,4 +42,4 @@ void need_repaint();
 void show_window(WindowRec* w);
 void hide_window(WindowRec* w);
 
-}  // namespace tkwin
+} // namespace tkwin
