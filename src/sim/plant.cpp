@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "sim/globals.h"
+#include "sim/history.h"
+#include "sim/model.h"
 #include "sim/random.h"
 #include "sim/state.h"
 
@@ -115,6 +117,9 @@ void initsim(std::uint32_t seed) {
         initloop(n, &plant.loop[n]);
     initplant();
     resetstepstate();
+    // A fresh plant has no past: no recorded steps and no model a bump test found.
+    korval::clearhistory();
+    korval::clearidentified();
     korval::srand(seed);
 }
 

@@ -97,9 +97,9 @@ void initvalve();
 // then each loop's valve table from its valve and opnormal.
 void initplant();
 // Simulation half of program start-up: the plain globals, valve curves, fname,
-// the three loops, the plant, the valve tables, the hidden step state and
-// finally the pseudo-random generator seeded with `seed` (the caller picks the
-// calendar time or KORVAL_SEED).
+// the three loops, the plant, the valve tables, the hidden step state, each
+// loop's history and identified model (none), and finally the pseudo-random generator seeded with
+// `seed` (the caller picks the calendar time or KORVAL_SEED).
 void initsim(std::uint32_t seed);
 
 // Rebuilds loop->cv from vlv[loop->valve] and loop->opnormal. A valve number outside
