@@ -79,10 +79,12 @@ bool askedforhelp(int argc, char* argv[]) {
     return false;
 }
 
-void printhelp() {
+// False when the text could not be written (a closed pipe, a full disk), so /H does not
+// report success for help nobody got.
+bool printhelp() {
     for (const char* line : kHelpText)
         std::fputs(line, stdout);
-    std::fflush(stdout);
+    return std::fflush(stdout) == 0 && !std::ferror(stdout);
 }
 
 // File names are loaded in order; /L hides Setup and AutoTune, /X starts an exercise.
@@ -129,10 +131,7 @@ int startup(int argc, char* argv[]) {
     // handled where it happens; by default either signal would end the program at once.
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGXFSZ, SIG_IGN);
-    if (askedforhelp(argc, argv)) {
-        printhelp();
-        return 0;
-    }
+    if (askedforhelp(argc, argv)) return printhelp() ? 0 : 1;
     installshell();
     pc::host_start();
     pc::host_set_quit_hook(quithook);

@@ -452,13 +452,15 @@ TEST(FileFaults, AbsolutePathsOnTheCommandLineAreFileNames) {
         std::cout << "note: no folder of / starting with h or l leads back to /\n";
 }
 
-TEST(FileFaults, HelpPrintedToAPipeNobodyReadsStillEndsNormally) {
+// The help cannot reach a pipe whose reader has gone: the program says so with status 1
+// instead of dying of SIGPIPE or claiming success.
+TEST(FileFaults, HelpIntoAPipeNobodyReadsFailsWithoutASignal) {
     scratch::Dir work;
     Side side;
     Options opt;
     opt.stdout_unread = true;
     const KorvalRun run = runin(work.path().string(), side, "text @/never.txt\n", {"/h"}, opt);
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.status, 1);
     EXPECT_FALSE(fs::exists(side.path + "/never.txt"));
 }
 } // namespace
