@@ -187,29 +187,19 @@ bool overlap(const ControlRec* a, const ControlRec* b) {
 // A box of the given type: 0 single lines, 0x0F00 double lines, else that character.
 void draw_box(ControlRec* c, int left, int top, int w, int h, Uword type, uint8_t attr) {
     if (w < 2 || h < 2) return;
-    uint8_t tl = 218, tr = 191, bl = 192, br = 217, hz = 196, vt = 179;
-    if (type == 0x0F00) {
-        tl = 201;
-        tr = 187;
-        bl = 200;
-        br = 188;
-        hz = 205;
-        vt = 186;
-    } else if (type != 0) {
-        tl = tr = bl = br = hz = vt = uint8_t(type);
-    }
+    const BoxGlyphs g = box_glyphs(type);
     const int right = left + w - 1, bottom = top + h - 1;
-    put(c, left, top, tl, attr);
-    put(c, right, top, tr, attr);
-    put(c, left, bottom, bl, attr);
-    put(c, right, bottom, br, attr);
+    put(c, left, top, g.tl, attr);
+    put(c, right, top, g.tr, attr);
+    put(c, left, bottom, g.bl, attr);
+    put(c, right, bottom, g.br, attr);
     for (int x = left + 1; x < right; ++x) {
-        put(c, x, top, hz, attr);
-        put(c, x, bottom, hz, attr);
+        put(c, x, top, g.hz, attr);
+        put(c, x, bottom, g.hz, attr);
     }
     for (int y = top + 1; y < bottom; ++y) {
-        put(c, left, y, vt, attr);
-        put(c, right, y, vt, attr);
+        put(c, left, y, g.vt, attr);
+        put(c, right, y, g.vt, attr);
     }
 }
 

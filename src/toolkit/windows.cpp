@@ -374,12 +374,6 @@ int16_t set_message(Window w, int which, const char* text) {
     return 0;
 }
 
-uint8_t line_char(Uword ch, uint8_t single, uint8_t dbl) {
-    if (ch == 0) return single;
-    if (ch == 0x0F00) return dbl;
-    return uint8_t(ch & 0xFF);
-}
-
 } // namespace
 
 // ---------------------------------------------------------------- shared internals
@@ -829,33 +823,17 @@ int16_t w_box(Window w, Uword type, int16_t left, int16_t top, int16_t right, in
     if (!tk_valid(w)) return tk_fail(E_NOT_WINDOW);
     ViewRec* v = w->view;
     if (check_rect(v, left, top, right, bottom, E_BOX_REVERSED)) return -1;
-    uint8_t h, vert, tl, tr, bl, br;
-    if (type == 0) {
-        h = 196;
-        vert = 179;
-        tl = 218;
-        tr = 191;
-        bl = 192;
-        br = 217;
-    } else if (type == 0x0F00) {
-        h = 205;
-        vert = 186;
-        tl = 201;
-        tr = 187;
-        bl = 200;
-        br = 188;
-    } else
-        h = vert = tl = tr = bl = br = uint8_t(type);
+    const BoxGlyphs g = box_glyphs(type);
     const uint8_t pen = v->pencolor;
     auto at = [&](int x, int y) -> uint16_t& { return w->buffer[size_t(y) * v->bwidth + x]; };
     for (int x = left; x <= right; ++x)
-        at(x, top) = at(x, bottom) = tk_cell(h, pen);
+        at(x, top) = at(x, bottom) = tk_cell(g.hz, pen);
     for (int y = top; y <= bottom; ++y)
-        at(left, y) = at(right, y) = tk_cell(vert, pen);
-    at(left, top) = tk_cell(tl, pen);
-    at(right, top) = tk_cell(tr, pen);
-    at(left, bottom) = tk_cell(bl, pen);
-    at(right, bottom) = tk_cell(br, pen);
+        at(left, y) = at(right, y) = tk_cell(g.vt, pen);
+    at(left, top) = tk_cell(g.tl, pen);
+    at(right, top) = tk_cell(g.tr, pen);
+    at(left, bottom) = tk_cell(g.bl, pen);
+    at(right, bottom) = tk_cell(g.br, pen);
     tk_echo_rect(w, left, top, right, bottom);
     return 0;
 }
@@ -864,7 +842,7 @@ int16_t w_lineh(Window w, Uword character, int16_t from, int16_t to, int16_t row
     TkOp op(OP_W_LINEH);
     if (!tk_valid(w)) return tk_fail(E_NOT_WINDOW);
     if (check_rect(w->view, from, row, to, row, E_REVERSED)) return -1;
-    fill_rect(w, from, row, to, row, line_char(character, 196, 205), w->view->pencolor);
+    fill_rect(w, from, row, to, row, box_glyphs(character).hz, w->view->pencolor);
     return 0;
 }
 
@@ -872,7 +850,7 @@ int16_t w_linev(Window w, Uword character, int16_t from, int16_t to, int16_t col
     TkOp op(OP_W_LINEV);
     if (!tk_valid(w)) return tk_fail(E_NOT_WINDOW);
     if (check_rect(w->view, column, from, column, to, E_REVERSED)) return -1;
-    fill_rect(w, column, from, column, to, line_char(character, 179, 186), w->view->pencolor);
+    fill_rect(w, column, from, column, to, box_glyphs(character).vt, w->view->pencolor);
     return 0;
 }
 

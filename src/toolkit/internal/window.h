@@ -88,6 +88,18 @@ void tk_set_cursor_owner(WindowRec* w);
 void tk_cursor_update();
 
 // Screen rectangle of a window: extent = view + border; full = extent + shadow side.
+// The characters of a box or line of `type`: 0 single lines, 0x0F00 double lines, any other
+// value that character for every part.
+struct BoxGlyphs {
+    uint8_t hz, vt, tl, tr, bl, br;
+};
+inline BoxGlyphs box_glyphs(Uword type) {
+    if (type == 0) return {196, 179, 218, 191, 192, 217};
+    if (type == 0x0F00) return {205, 186, 201, 187, 200, 188};
+    const uint8_t c = uint8_t(type & 0xFF);
+    return {c, c, c, c, c, c};
+}
+
 struct TkRect {
     int16_t left, top, right, bottom;
 }; // inclusive
