@@ -156,27 +156,6 @@ inline void inside_line(uint8_t* fb, int stride, int x1, int y1, int x2, int y2,
         fb[y2 * stride + x2] = ink;
         return;
     }
-    if (dx > 0 && dx >= dy && dx >= -dy) {
-        // Left to right along x, the trend's case: the same walk with the choices made.
-        const int den = 2 * dx, inc = 2 * dy;
-        int at = y1 * stride + x1, rem = dx, n = dx + 1;
-        if (!first) {
-            --n;
-            ++at;
-            rem += inc;
-            const bool up = rem >= den, down = rem < 0;
-            rem += (down ? den : 0) - (up ? den : 0);
-            at += (up ? stride : 0) - (down ? stride : 0);
-        }
-        for (; n > 0; --n) {
-            fb[at] = ink;
-            rem += inc;
-            const bool up = rem >= den, down = rem < 0;
-            rem += (down ? den : 0) - (up ? den : 0);
-            at += 1 + (up ? stride : 0) - (down ? stride : 0);
-        }
-        return;
-    }
     if (dx == 0 && dy == 0) {
         if (first) fb[y1 * stride + x1] = ink;
         return;
