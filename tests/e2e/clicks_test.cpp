@@ -9,13 +9,6 @@
 #include "harness.h"
 
 namespace {
-std::string downs(int n) {
-    std::string s;
-    for (int k = 0; k < n; ++k)
-        s += "key Down\n";
-    return s;
-}
-
 struct Box {
     const char* name;
     std::string open;  // opens the box from the main window

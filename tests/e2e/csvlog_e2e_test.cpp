@@ -9,12 +9,6 @@
 #include "harness.h"
 
 namespace {
-std::string downs(int n) {
-    std::string s;
-    for (int k = 0; k < n; ++k)
-        s += "key Down\n";
-    return s;
-}
 // LIC1000 to MANL (LOOP, radio index 4), PIC2000's setpoint to 70, then a log of `points`
 // named `name` (SIMULATION: box 15, points 16, name 17) and the plant run for `seconds`. The
 // four digits fill the points field, which ends its edit by itself.

@@ -30,12 +30,6 @@ const std::string kPressure = "key F3\n", kFlow = "key F4\n";
 // About 100 simulated seconds: 0.25 s steps every 0.025 s of (virtual) real time.
 const std::string kRun100 = "key Space\nwait 10\nkey Space\n";
 
-std::string downs(int n) {
-    std::string s;
-    for (int k = 0; k < n; ++k)
-        s += "key Down\n";
-    return s;
-}
 // Edits the focused field: start, empty it, type, end the edit. Digits fill a real field's
 // places from the left, so a whole number is typed with its point ("70.").
 struct Config {

@@ -47,6 +47,13 @@ inline std::string clickbutton(int col, int row) {
     return "click " + std::to_string((col + 1) * 8 + 12) + " " +
            std::to_string((row + 1) * 14 + 7) + "\n";
 }
+// n presses of the Down key: the focus moves n fields on.
+inline std::string downs(int n) {
+    std::string s;
+    for (int k = 0; k < n; ++k)
+        s += "key Down\n";
+    return s;
+}
 // Starts editing the focused field, types `text` from its first position and ends the edit.
 inline std::string edit(const std::string& text) {
     return "key Space\nkey Ctrl-Home\ntype " + text + "\nkey Enter\n";
