@@ -15,8 +15,10 @@
 namespace {
 using namespace korval;
 
-// The model a loop's number selects; a number outside 0..2 has none.
-double model(int16_t id) {
+// The model a loop's number selects; a number outside 0..2 has none. Kept out of
+// line: the plant's own loops call their models directly (ownmodel), and inlining
+// all three into every loop would multiply the step's code for a case never taken.
+[[gnu::noinline]] double model(int16_t id) {
     switch (id) {
     case 0:
         return level();
@@ -29,11 +31,19 @@ double model(int16_t id) {
     }
 }
 
+// Plant loop n's model when the record carries its own number, as it always does.
+template <int n> inline double ownmodel(const loopdef& l) {
+    if (l.id != n) return model(l.id);
+    if constexpr (n == 0) return level();
+    if constexpr (n == 1) return pressure();
+    if constexpr (n == 2) return flow();
+}
+
 // Input stage of the record l with the hidden state s of slot `slot` (3: a record
-// outside the plant).
-inline void input(loopdef& l, loopstate& s, int slot) {
+// outside the plant); modelof(l) gives its process's change this step.
+template <class Model> inline void input(loopdef& l, loopstate& s, int slot, Model modelof) {
     const bool hold = backlashholds(l);
-    double delta = model(l.id);
+    double delta = modelof(l);
     // A model that overflowed (only absurd settings do) moves nothing this step.
     if (!std::isfinite(delta)) delta = 0.0;
     double x = s.process;
@@ -61,10 +71,10 @@ loopstate& prepare(loopdef* loop, int slot) {
     return s;
 }
 
-inline void loopstep(int n) {
+template <int n> inline void loopstep() {
     loopdef& l = plant.loop[n];
     loopstate& s = stepnow.loop[n];
-    input(l, s, n);
+    input(l, s, n, ownmodel<n>);
     if (l.status != 0) calc(l, s);
 }
 
@@ -73,14 +83,14 @@ inline void loopstep(int n) {
 void plantsim() {
     syncplant();
     // Written out loop by loop, so each loop's stages work on a record at a known place.
-    loopstep(0);
-    loopstep(1);
-    loopstep(2);
+    loopstep<0>();
+    loopstep<1>();
+    loopstep<2>();
 }
 
 void pidinput(loopdef* loop) {
     const int slot = slotof(loop);
-    input(*loop, prepare(loop, slot), slot);
+    input(*loop, prepare(loop, slot), slot, [](const loopdef& l) { return model(l.id); });
 }
 
 void pidcalc(loopdef* loop) {
