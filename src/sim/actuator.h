@@ -30,8 +30,10 @@ inline bool backlashholds(loopdef& l) {
         const bool reverses = (up && l.podir == 0) || (down && l.podir == 1);
         hold = reverses && std::abs(trunc16(move)) < l.backlash;
     }
-    if (up) l.podir = 1;
-    if (down) l.podir = 0;
+    // 1 up, 0 down, unchanged without a move; worked out rather than branched on, as
+    // noise makes the direction of each move random.
+    const int keep = !(up | down);
+    l.podir = static_cast<int16_t>(up + keep * l.podir);
     return hold;
 }
 
