@@ -56,6 +56,19 @@ void BM_IdentifyLevel4096(benchmark::State& state) {
 }
 BENCHMARK(BM_IdentifyLevel4096)->Unit(benchmark::kMillisecond);
 
+// Times the preview table of loop n for the rules of model m at lambda, on the plant as the
+// caller set it up and then let settle for 600 s.
+void previewtable(benchmark::State& state, int n, const korval::processmodel& m, double lambda,
+                  double horizon) {
+    for (int k = 0; k < 2400; ++k)
+        plantsim();
+    const auto rows = korval::tuningrules(m, lambda);
+    for (auto _ : state) {
+        auto f = korval::previewrules(n, rows, horizon);
+        benchmark::DoNotOptimize(f.data());
+    }
+}
+
 // Every row of the flow loop's table (7 rules) on the plant with its imperfections on.
 void BM_PreviewTableFlow(benchmark::State& state) {
     initsim(1);
@@ -64,48 +77,26 @@ void BM_PreviewTableFlow(benchmark::State& state) {
         l.backlash = 0.5;
         l.stiction = 0.2;
     }
-    for (int k = 0; k < 2400; ++k)
-        plantsim();
-    const korval::processmodel m{korval::modelkind::firstorder, 5.0, 8.0, 1.0};
-    const auto rows = korval::tuningrules(m, 24.0);
-    for (auto _ : state) {
-        auto f = korval::previewrules(2, rows, 8.0 + 1.0 + 24.0);
-        benchmark::DoNotOptimize(f.data());
-    }
+    previewtable(state, 2, {korval::modelkind::firstorder, 5.0, 8.0, 1.0}, 24.0, 8.0 + 1.0 + 24.0);
 }
 BENCHMARK(BM_PreviewTableFlow)->Unit(benchmark::kMillisecond);
 
 void BM_PreviewTableLevel(benchmark::State& state) {
     initsim(1);
     plant.loop[0].procdb = 1.0;
-    for (int k = 0; k < 2400; ++k)
-        plantsim();
-    const korval::processmodel m{korval::modelkind::integrating, 0.016667, 0.0, 1.0};
-    const auto rows = korval::tuningrules(m, 60.0);
-    for (auto _ : state) {
-        auto f = korval::previewrules(0, rows, 61.0);
-        benchmark::DoNotOptimize(f.data());
-    }
+    previewtable(state, 0, {korval::modelkind::integrating, 0.016667, 0.0, 1.0}, 60.0, 61.0);
 }
 BENCHMARK(BM_PreviewTableLevel)->Unit(benchmark::kMillisecond);
 
-} // namespace
-
-namespace {
 // The worst case: a model ten times too weak, so every row drives the loop into a limit
 // cycle, and a lambda so long that each part of each run may go on to the step limit.
 void BM_PreviewTableWorstCase(benchmark::State& state) {
     initsim(1);
     for (loopdef& l : plant.loop)
         l.procdb = 1.0;
-    for (int k = 0; k < 2400; ++k)
-        plantsim();
-    const korval::processmodel m{korval::modelkind::firstorder, 0.5, 8.0, 1.0};
-    const auto rows = korval::tuningrules(m, 2000.0);
-    for (auto _ : state) {
-        auto f = korval::previewrules(2, rows, 8.0 + 1.0 + 2000.0);
-        benchmark::DoNotOptimize(f.data());
-    }
+    previewtable(state, 2, {korval::modelkind::firstorder, 0.5, 8.0, 1.0}, 2000.0,
+                 8.0 + 1.0 + 2000.0);
 }
 BENCHMARK(BM_PreviewTableWorstCase)->Unit(benchmark::kMillisecond);
+
 } // namespace
