@@ -140,9 +140,10 @@ struct Editor {
     int plen;
     std::vector<int> pos; // mask index of each input position
     int n;
-    int k = 0;          // cursor: input position
-    bool first = true;  // no key handled yet (start-clear)
-    bool right = false; // right-aligned entry
+    int k = 0;            // cursor: input position
+    bool first = true;    // no key handled yet (start-clear)
+    bool refused = false; // the latest key was refused and changed nothing
+    bool right = false;   // right-aligned entry
     Mouse_State ms{};
     bool mouse_end = false; // editing ended with the event in ms
     bool offer = false;     // ... which the regions should still be offered
@@ -209,8 +210,14 @@ struct Editor {
     // The punctuation jump; false when the key is no punctuation here.
     bool punctuation(int c) {
         if (c <= 0 || c >= 256 || c == '_') return false;
-        const size_t j = f->mask.find(char(c), size_t(pos[size_t(k)]));
+        size_t j = f->mask.find(char(c), size_t(pos[size_t(k)]));
         if (j == std::string::npos) return false;
+        if (f->startclear && first) {
+            // A point typed first begins the new value too (".5" means 0.5).
+            clear_for_new_value();
+            j = f->mask.find(char(c), size_t(pos[size_t(k)]));
+            if (j == std::string::npos) return false;
+        }
         int after = -1, e = -1;
         for (int i = 0; i < n; ++i) {
             if (pos[size_t(i)] < int(j))
@@ -237,7 +244,18 @@ struct Editor {
         return true;
     }
 
+    // Start-clear: the first admitted key replaces the whole content.
+    void clear_for_new_value() {
+        tk_field_fill_all(f);
+        // What replaces the content starts where an edit starts, wherever a click that
+        // began the edit put the cursor.
+        k = f->justify == 0 ? 0 : start_position();
+        first = false;
+        paint_mask();
+    }
+
     void refuse() {
+        refused = true;
         if (ex_defaults.fbeeperr == 1) beep();
         if (ex_defaults.fhelperr && tk_field_help) tk_field_help(f->helpref);
     }
@@ -260,15 +278,12 @@ struct Editor {
         if (f->vmode != 0 && f->validate) {
             const int16_t r = f->validate(f, Uword(c));
             if (r & 1) paint_mask();
-            if ((r & 2) == 0) return false;
+            if ((r & 2) == 0) {
+                refused = (r & 1) == 0; // turned down without touching the content
+                return false;
+            }
         }
-        if (f->startclear && first) {
-            tk_field_fill_all(f);
-            // What replaces the content starts where an edit starts, wherever a click that
-            // began the edit put the cursor.
-            k = f->justify == 0 ? 0 : start_position();
-            paint_mask();
-        }
+        if (f->startclear && first) clear_for_new_value();
         if (right) {
             for (int i = 0; i < n - 1; ++i)
                 f->buffer[size_t(i)] = f->buffer[size_t(i + 1)];
@@ -365,6 +380,7 @@ struct Editor {
             const Uword key = s_getclick(&ms);
             if (!tk_field_valid(f) || !tk_valid(w)) return key; // a handler took them away
             bool end = false;
+            refused = false;
             int slot = -1;
             if (std::find(tk_termkeys.begin(), tk_termkeys.end() - 1, key) !=
                 tk_termkeys.end() - 1) {
@@ -383,7 +399,9 @@ struct Editor {
             } else if (!(key < 256 && punctuation(key))) {
                 end = character(key);
             }
-            if (key < EV_FIRST) first = false;
+            // A refused key leaves the content as it was, so the next one still replaces it
+            // ("-5" in a field without signs gives 5, not 5 typed over the old digits).
+            if (key < EV_FIRST && !refused) first = false;
             if (end) {
                 if (may_end(key)) return key;
                 mouse_end = offer = false; // kept open: the event is dropped

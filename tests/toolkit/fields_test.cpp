@@ -283,6 +283,32 @@ TEST_F(FieldsTest, StartClearClearsOnTheFirstTypedKey) {
     EXPECT_EQ(buffer(f), "xy  ");
 }
 
+// A refused key changes nothing, so the first admitted one still replaces the old value;
+// a point typed first starts the new value as well.
+TEST_F(FieldsTest, StartClearWaitsForTheFirstAdmittedKey) {
+    struct {
+        std::vector<int> typed;
+        double value;
+    } cases[] = {
+        {{'-', '5', '0'}, 50},        {{' ', '7'}, 7},
+        {{'x', '1', '2'}, 12},        {{'.', '5'}, 0.5},
+        {{'-', '.', '2', '5'}, 0.25}, {{'4', '-', '2'}, 42},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.value);
+        Field f = make("", "___.___");
+        ASSERT_EQ(f_picture(f, "999.999"), 0);
+        f_fillchar(f, ' '); // blanks read as nothing, as in the dialogs
+        ASSERT_EQ(f_setfloat(f, 130.875, 1, 0), 0);
+        f_startclear(f, 1);
+        std::vector<int> ks = c.typed;
+        ks.push_back(KEY_ENTER);
+        keys(ks);
+        f_process(w, 0, 0, f);
+        EXPECT_DOUBLE_EQ(f_getfloat(f), c.value);
+    }
+}
+
 TEST_F(FieldsTest, SetFloatWidthsTruncationAndSign) {
     struct {
         const char* mask;
