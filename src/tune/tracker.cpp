@@ -39,7 +39,7 @@ const char* responsesourcetext(responsesource s) {
     case responsesource::levelvalve:
         return "load: LIC1000 output";
     case responsesource::recirculation:
-        return "load: recirculation (PIC2000)";
+        return "load: PIC2000 output"; // its valve is the recirculation
     case responsesource::flowvalve:
         return "load: FIC3000 output";
     case responsesource::inletpump:

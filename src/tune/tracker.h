@@ -23,8 +23,9 @@ enum class responsesource : int8_t {
     outletpump
 };
 
-// "setpoint change", "output step", "load: LIC1000 output", "load: recirculation (PIC2000)",
-// "load: FIC3000 output", "load: inlet pump", "load: outlet pump"; "" for none.
+// "setpoint change", "output step", "load: LIC1000 output", "load: PIC2000 output",
+// "load: FIC3000 output", "load: inlet pump", "load: outlet pump"; "" for none. Each fits the
+// 28 columns SCORE has after "Started by:".
 const char* responsesourcetext(responsesource s);
 
 class responsetracker {

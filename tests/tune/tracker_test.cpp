@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <functional>
+#include <string>
 
 #include "sim/plant.h"
 #include "sim/process.h"
@@ -231,6 +232,17 @@ TEST_F(Tracker, WhatStartsAResponse) {
     for (int n = 0; n < 3; ++n)
         EXPECT_EQ(tracker.source(n), none) << n;
     EXPECT_FALSE(tracker.meter(0).active());
+}
+
+TEST(TrackerText, EverySourceFitsTheScoreRow) {
+    using S = korval::responsesource;
+    for (S s : {S::setpoint, S::output, S::levelvalve, S::recirculation, S::flowvalve, S::inletpump,
+                S::outletpump}) {
+        const std::string text = korval::responsesourcetext(s);
+        EXPECT_FALSE(text.empty());
+        EXPECT_LE(text.size(), 28u) << text; // SCORE's row is 44 columns, 16 of them the label
+    }
+    EXPECT_STREQ(korval::responsesourcetext(S::none), "");
 }
 
 TEST_F(Tracker, AlarmTripWithinAStepIsALoad) {
