@@ -45,8 +45,13 @@ void alttools() {
     for (int k = 0; k < kCount; ++k) {
         Menu_Item it = m_additem(m, kTools[k].text);
         m_itemcode(it, static_cast<Uword>(k + 1));
-        if ((kTools[k].tuner && lockout == 1) || (simulate == 1 && !kTools[k].whilerunning))
+        if ((kTools[k].tuner && lockout == 1) || (simulate == 1 && !kTools[k].whilerunning)) {
             m_itemprotect(it, 1);
+            // Greyed, its letter too, so it does not look like a choice.
+            const int16_t item = d_read(D_MITEMCOLOR);
+            const int16_t grey = static_cast<int16_t>((item & 0xF0) | 0x08);
+            m_itemcolor(it, grey, grey, d_read(D_MBARCOLOR));
+        }
     }
     Window w = m_display(m);
     // The pointer is put on the first item before it is confined, so the bar starts there

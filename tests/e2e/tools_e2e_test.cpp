@@ -77,9 +77,22 @@ TEST(Tools, BumpIdentifyAutoTuneCompareAndSave) {
 TEST(Tools, OnlyScoreWhileRunningAndCompareLockedUnderL) {
     // While the plant runs the menu offers Score alone: the bar starts on it, the letters of
     // the others and Up and Down find nothing else, and Enter opens SCORE over the running plant.
-    KorvalRun running = runkorval("key Space\nkey Alt-T\ntext run.txt\nkey i\nkey c\nkey Up\n"
-                                  "key Enter\ntext score.txt\nkey Esc\nkey Space\n");
+    KorvalRun running =
+        runkorval("key Space\nkey Alt-T\ntext run.txt\nshot run.png\nkey i\nkey c\nkey Up\n"
+                  "key Enter\ntext score.txt\nkey Esc\nkey Space\nkey Alt-T\nshot stop.png\n"
+                  "key Esc\n");
     ASSERT_EQ(running.status, 0) << running.out;
+    // The items not offered are grey, their letters too; stopped, they are blue with yellow
+    // letters. The menu's rows 8 and 9 hold Identify and Compare, row 10 Score.
+    const Shot run = readshot(running.dir + "/run.png"), stop = readshot(running.dir + "/stop.png");
+    ASSERT_TRUE(run.ok() && stop.ok());
+    const int kYellow = 14, kGrey = 8, kBlue = 1;
+    EXPECT_EQ(run.count(256, 112, 376, 139, kYellow), 0);
+    EXPECT_EQ(run.count(256, 112, 376, 139, kBlue), 0);
+    EXPECT_GT(run.count(256, 112, 376, 139, kGrey), 100);
+    EXPECT_GT(stop.count(256, 112, 376, 139, kYellow), 10);
+    EXPECT_GT(stop.count(256, 112, 376, 139, kBlue), 100);
+    EXPECT_EQ(stop.count(256, 112, 376, 139, kGrey), 0);
     EXPECT_TRUE(shows(running.text("run.txt"), "[ TOOLS ]"));
     EXPECT_TRUE(shows(running.text("run.txt"), "Score"));
     EXPECT_TRUE(shows(running.text("score.txt"), "[ SCORE LIC1000 ]"));
