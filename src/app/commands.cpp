@@ -148,6 +148,8 @@ const Command kCommands[] = {
     {BTN_SAVE, cmd_save, true, false, true},
     {BTN_OVERVIEW, cmd_overview, false, false, true},
     {KEY_ALT_G, cmd_graph, false, false, true},
+    // Alt-O: back to the overview from the keyboard, as Alt-G leads to the trend.
+    {KEY_ALT_O, cmd_overview, false, false, true},
     {KEY_F2, cmd_lic, false, false, true},
     {KEY_F3, cmd_pic, false, false, true},
     {KEY_F4, cmd_fic, false, false, true},

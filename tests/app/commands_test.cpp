@@ -107,6 +107,17 @@ TEST(Commands, RefusedWhileRunningLeaveTheScreenAlone) {
     EXPECT_EQ(simulate, 0);
 }
 
+TEST(Commands, AltGAndAltOSwitchTheViewWhileRunningToo) {
+    start();
+    togglesim();
+    ASSERT_EQ(curview, 1);
+    EXPECT_TRUE(dispatch(KEY_ALT_G));
+    EXPECT_EQ(curview, 0);
+    EXPECT_TRUE(dispatch(KEY_ALT_O));
+    EXPECT_EQ(curview, 1);
+    togglesim();
+}
+
 TEST(Commands, BeforeTheFirstEventOnlyOverviewIsGrayed) {
     start();
     // Normal buttons are blue (1), grayed ones light grey (7); pixels inside the labels' rows.
