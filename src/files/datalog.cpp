@@ -82,6 +82,25 @@ void closelog() {
 
 // The open log is a CSV log (its name ended in ".csv" when it was opened).
 bool csv = false;
+// A CSV row's time: simulated seconds since the log began, counted by the log itself, since
+// the program's step count starts again at every time reset (Reset, Read, a new rate or
+// zoom). Steps are counted per run of one controller rate, so a rate changed mid-log starts a
+// new run where the old one ended and a log of one rate has exactly its step times.
+struct CsvClock {
+    double base = 0.0; // where the current run of one rate began
+    double rate = 0.0; // its controller rate
+    long steps = 0;    // its steps logged so far
+    double next(double tloop) {
+        if (tloop != rate) {
+            base += static_cast<double>(steps) * rate;
+            rate = tloop;
+            steps = 0;
+        }
+        ++steps;
+        return base + static_cast<double>(steps) * rate;
+    }
+} csvclock;
+
 // A CSV log of 0 points logs until it is finished, without a count.
 bool endless() {
     return csv && numlogpts == 0;
@@ -187,14 +206,14 @@ void writeheader() {
     logend = 0;
     logrowswritten = 0;
     csv = csvlogname(cstr(logfname));
+    csvclock = {};
     if (!writelog(csv ? csvheader() : logheader(plant, logtime(), numlogpts))) stoplog();
 }
 
 void writedata() {
     if (!lfp) return;
-    // A CSV row carries its step's simulated time: the plant after clkcnt steps.
-    const std::string row =
-        csv ? csvrow(plant, static_cast<double>(clkcnt) * plant.tloop) : logrow(plant);
+    // Each row is one step of the rate in force for it: the first row is one step in.
+    const std::string row = csv ? csvrow(plant, csvclock.next(plant.tloop)) : logrow(plant);
     if (writelog(row))
         ++logrowswritten;
     else

@@ -2,6 +2,7 @@
 // samples as the classic log of the same run, in CSV; 0 points logs until the log is finished.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -89,4 +90,60 @@ TEST(CsvLog, ZeroPointsLogsUntilFinishedWithNoRowLimit) {
     const std::string shown = cells(run.text("stopped.txt")[2], 2, 20);
     EXPECT_EQ(shown.substr(0, 9), "Logging: ");
     EXPECT_EQ(std::stol(shown.substr(9)), static_cast<long>(rows.size() - 1)) << shown;
+}
+
+TEST(CsvLog, TheTimeRunsOnThroughEveryCommandThatRestartsTheClock) {
+    // Each command restarts the program's simulated time while the log stays open; a new
+    // controller rate makes the later rows that much apart. The plant runs two (virtual) real
+    // seconds before and after: 80 steps at the simulation rate of 0.025 s.
+    struct Case {
+        const char* what;
+        std::string command;
+        double rate;    // controller rate after the command
+        int stepsafter; // steps in the two seconds after it
+    };
+    const std::string setup = clickbutton(14, 18);
+    const Case cases[] = {
+        {"Reset", clickbutton(51, 20), 0.25, 80},
+        {"Read", clickbutton(14, 20) + "type a.dat\nkey Shift-Tab\nkey Shift-Tab\nkey Enter\n",
+         0.25, 80},
+        {"controller rate", setup + downs(2) + edit("0.5") + "key Enter\n", 0.5, 80},
+        {"simulation rate", setup + downs(3) + edit("0.05") + "key Enter\n", 0.25, 40},
+        {"zoom", setup + downs(4) + "key Space\nkey Ctrl-Home\ntype 5\nkey Enter\n", 0.25, 80},
+    };
+    const std::string startlog = save("a") + setup + downs(15) +
+                                 "key Space\nkey Down\nkey Space\nkey Ctrl-Home\ntype 0000\n"
+                                 "key Down\n" +
+                                 edit("t.csv") + "key Enter\n";
+    const std::string run2 = "key Space\nwait 2\nkey Space\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        KorvalRun run = runkorval(startlog + run2 + c.command + "text after.txt\n" + run2);
+        ASSERT_EQ(run.status, 0) << run.out;
+        // The command did restart the clock: the simulated time on the status row is 0 again.
+        EXPECT_EQ(cells(run.text("after.txt")[2], 69, 8), "00:00:00");
+        const auto rows = lines(run.file("t.csv"));
+        ASSERT_GE(rows.size(), 2u);
+        EXPECT_NEAR(static_cast<double>(rows.size() - 1), 80.0 + c.stepsafter, 2.0);
+        // The first row one step in, the rows 0.25 s apart, then the new rate apart: the
+        // first gap that is neither is where the time went wrong.
+        std::vector<double> gaps;
+        double last = 0.0;
+        for (std::size_t k = 1; k < rows.size(); ++k) {
+            const double t = std::stod(fields(rows[k])[0]);
+            gaps.push_back(t - last);
+            last = t;
+        }
+        auto near = [](double a, double b) { return std::abs(a - b) < 1e-9; };
+        std::size_t k = 0;
+        while (k < gaps.size() && near(gaps[k], 0.25))
+            ++k;
+        const std::size_t before = k;
+        while (k < gaps.size() && near(gaps[k], c.rate))
+            ++k;
+        EXPECT_EQ(k, gaps.size()) << "row " << k + 1 << ": " << rows[k + 1];
+        if (c.rate != 0.25) {
+            EXPECT_NEAR(static_cast<double>(before), 80.0, 2.0);
+        }
+    }
 }

@@ -104,6 +104,48 @@ TEST_F(CsvLog, ZeroPointsLogsUntilTheLogIsFinishedPastTheClassicLimit) {
     EXPECT_EQ(logdata, 0);
 }
 
+// The time column counts from the log's own start and never turns back: the program's step
+// count starts again at every time reset (Reset, Read, a new controller or simulation rate or
+// zoom), and a new controller rate makes each later row that much longer.
+TEST_F(CsvLog, TimeCountsFromTheLogsStartThroughTimeResetsAndRateChanges) {
+    struct Case {
+        const char* what;
+        uint32_t stepsbefore; // steps taken before the log starts
+        bool reset;           // the time is reset after the third row, as resetsimtime does
+        double rate;          // the controller rate from the fourth row on
+        const char* times;    // the first six rows' times
+    };
+    const Case cases[] = {
+        {"a log from the start", 0, false, 0.25, "0.250 0.500 0.750 1.000 1.250 1.500"},
+        {"a log started mid-run", 100, false, 0.25, "0.250 0.500 0.750 1.000 1.250 1.500"},
+        {"a time reset mid-log", 40, true, 0.25, "0.250 0.500 0.750 1.000 1.250 1.500"},
+        {"a new rate with its reset", 0, true, 0.5, "0.250 0.500 0.750 1.250 1.750 2.250"},
+        {"a new rate, faster", 7, true, 0.1, "0.250 0.500 0.750 0.850 0.950 1.050"},
+    };
+    // Each case is a new log after the one before: it counts from its own start.
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        initsim(1);
+        clkcnt = c.stepsbefore;
+        start("t.csv", 0);
+        ASSERT_EQ(logdata, 1);
+        for (int k = 0; k < 3; ++k)
+            step();
+        if (c.reset) clkcnt = 0;
+        plant.tloop = c.rate;
+        for (int k = 0; k < 3; ++k)
+            step();
+        logdata = 0;
+        writefooter();
+        const auto rows = lines(scratch::slurp("t.csv"));
+        ASSERT_EQ(rows.size(), 7u);
+        std::string times;
+        for (std::size_t r = 1; r < rows.size(); ++r)
+            times += (r > 1 ? " " : "") + rows[r].substr(0, rows[r].find(','));
+        EXPECT_EQ(times, c.times);
+    }
+}
+
 TEST_F(CsvLog, AFullDiskEndsTheLogWithWholeRows) {
     start("/dev/full", 0); // a device is no log: refused at once
     EXPECT_EQ(logdata, 0);
