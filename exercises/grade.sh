@@ -1,10 +1,11 @@
 #!/bin/sh
 # Grades the FIC3000 tuning of a learner's saved configuration, headless:
 #   exercises/grade.sh LEARNER.dat [SCORES.csv]
-# It runs KORVAL in exercise mode (/X) on the configuration, makes a setpoint step and a load
-# step on the flow loop, appends the score lines of both to SCORES.csv (default: scores.csv)
-# and prints the grade, 0 to 100. KORVAL names the program (default: the build next to this
-# folder). Exit status 0 when graded, 2 when it could not grade.
+# It runs KORVAL in exercise mode (/X) on the exercise's own plant (flowex.dat beside this
+# script) with the controller settings of the learner's configuration, makes a setpoint step
+# and a load step on the flow loop, appends the score lines of both to SCORES.csv (default:
+# scores.csv) and prints the grade, 0 to 100. KORVAL names the program (default: the build
+# next to this folder). Exit status 0 when graded, 2 when it could not grade.
 set -eu
 
 usage() {
@@ -16,14 +17,30 @@ learner=$1
 scores=${2:-scores.csv}
 here=$(cd "$(dirname "$0")" && pwd)
 korval=${KORVAL:-$here/../build/src/app/korval}
+# The plant the learner was given; a copy of this script for another exercise names its file.
+exercise=$here/flowex.dat
 [ -r "$learner" ] || { echo "$0: cannot read $learner" >&2; exit 2; }
 # A configuration is 3364 bytes; KORVAL would quietly grade its defaults instead of another file.
 [ "$(wc -c < "$learner")" -eq 3364 ] || { echo "$0: $learner is not a KORVAL configuration" >&2; exit 2; }
 [ -x "$korval" ] || { echo "$0: no KORVAL program at $korval (set KORVAL)" >&2; exit 2; }
+[ -r "$exercise" ] && [ "$(wc -c < "$exercise")" -eq 3364 ] ||
+    { echo "$0: no exercise configuration at $exercise" >&2; exit 2; }
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cp "$learner" "$work/learner.dat"
+# The exercise's plant, its hidden dynamics included, whatever the learner's file says of it;
+# of the learner's file only each loop's controller settings: gain or band, integral,
+# derivative and deadband (bytes 72 to 103 of the loop's record) and the units they are in
+# (bytes 222 and 223). The loops' records are 1082 bytes each, the first from byte 38.
+cp "$exercise" "$work/graded.dat"
+take() {
+    dd if="$learner" of="$work/graded.dat" bs=1 skip="$1" seek="$1" count="$2" conv=notrunc \
+        2>/dev/null || { echo "$0: cannot take the tuning from $learner" >&2; exit 2; }
+}
+for n in 0 1 2; do
+    take $((38 + 1082 * n + 72)) 32
+    take $((38 + 1082 * n + 222)) 2
+done
 
 # Screen pixels of the main window's buttons (script coordinates are 640x350 pixels).
 loop='click 28 273'
@@ -64,7 +81,7 @@ setup='click 132 273'
 } > "$work/grade.txt"
 
 if ! (cd "$work" && KORVAL_VIDEO=headless KORVAL_SEED=1 KORVAL_SCRIPT=grade.txt \
-        "$korval" /X learner.dat > run.txt 2>&1); then
+        "$korval" /X graded.dat > run.txt 2>&1); then
     echo "$0: the run failed:" >&2
     cat "$work/run.txt" >&2
     exit 2

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -49,15 +50,28 @@ Graded grade(const std::string& image,
     return g;
 }
 
-std::string tuned(const std::string& image, double p, double i) {
+// The image with `change` made to its plant.
+std::string edited(const std::string& image, const std::function<void(plantdef&)>& change) {
     plantdef pl{};
     vlvdef user{};
     decodeimage(pl, user, reinterpret_cast<const uint8_t*>(image.data()), image.size());
-    pl.loop[2].p = p;
-    pl.loop[2].i = i;
+    change(pl);
     std::string out(imagesize, '\0');
     encodeimage(pl, user, reinterpret_cast<uint8_t*>(out.data()));
     return out;
+}
+
+std::string tuned(const std::string& image, double p, double i) {
+    return edited(image, [&](plantdef& pl) {
+        pl.loop[2].p = p;
+        pl.loop[2].i = i;
+    });
+}
+
+// The grade's line, from "FIC3000 grade:" to its end.
+std::string gradeline(const Graded& g) {
+    const std::size_t at = g.out.find("FIC3000 grade: ");
+    return at == std::string::npos ? "" : g.out.substr(at);
 }
 } // namespace
 
@@ -111,4 +125,69 @@ TEST(Exercise, GradingRefusesWhatItCannotGrade) {
     EXPECT_EQ(damaged.status, 2);
     EXPECT_NE(damaged.out.find("is not a KORVAL configuration"), std::string::npos) << damaged.out;
     EXPECT_EQ(damaged.scores, "");
+}
+
+TEST(Exercise, TheLearnersChangesToThePlantDoNotCount) {
+    // The learner's file has the good tuning and, edited in by hand or through SIMULATION,
+    // another plant (the dead time gone would grade 98): the grade is the good tuning's on the
+    // exercise's plant all the same.
+    const std::string image = read_file(kExercises + "/flowex.dat");
+    ASSERT_EQ(image.size(), imagesize);
+    const std::string good = tuned(image, 0.6, 16.0);
+    const Graded want = grade(good);
+    ASSERT_EQ(want.status, 0) << want.out;
+    ASSERT_NE(gradeline(want), "");
+    initsim(1); // the valve curves that loadcv builds tables from
+    const struct {
+        const char* what;
+        std::function<void(plantdef&)> change;
+    } cases[] = {
+        {"time constant", [](plantdef& p) { p.loop[2].proctc = 5.0; }},
+        {"dead time", [](plantdef& p) { p.loop[2].procdb = 0.0; }},
+        {"both",
+         [](plantdef& p) {
+             p.loop[2].proctc = 1.0;
+             p.loop[2].procdb = 0.25;
+         }},
+        {"a linear valve",
+         [](plantdef& p) {
+             p.loop[2].valve = 1;
+             loadcv(&p.loop[2]);
+         }},
+        {"the tank", [](plantdef& p) { p.tankmaxvol = 100.0; }},
+    };
+    for (const auto& c : cases) {
+        const Graded g = grade(edited(good, c.change));
+        EXPECT_EQ(g.status, 0) << c.what << ": " << g.out;
+        EXPECT_EQ(gradeline(g), gradeline(want)) << c.what;
+    }
+}
+
+TEST(Exercise, EachOfTheLearnersControllerSettingsCounts) {
+    const std::string image = read_file(kExercises + "/flowex.dat");
+    ASSERT_EQ(image.size(), imagesize);
+    const Graded good = grade(tuned(image, 0.6, 16.0));
+    ASSERT_EQ(good.status, 0) << good.out;
+    // The same controller in band and minutes grades as in gain and seconds: the units come
+    // with the settings.
+    const Graded band = grade(edited(image, [](plantdef& p) {
+        p.loop[2].mode = 0;
+        p.loop[2].p = 100.0 / 0.6;
+        p.loop[2].i = 16.0 / 60.0;
+    }));
+    ASSERT_EQ(band.status, 0) << band.out;
+    EXPECT_NEAR(band.grade, good.grade, 0.5) << band.out << good.out;
+    // A derivative or a deadband on top of the good tuning changes how the loop answers.
+    const struct {
+        const char* what;
+        std::function<void(plantdef&)> change;
+    } cases[] = {
+        {"derivative", [](plantdef& p) { p.loop[2].d = 4.0; }},
+        {"deadband", [](plantdef& p) { p.loop[2].dband = 10.0; }},
+    };
+    for (const auto& c : cases) {
+        const Graded g = grade(edited(tuned(image, 0.6, 16.0), c.change));
+        ASSERT_EQ(g.status, 0) << c.what << ": " << g.out;
+        EXPECT_LT(g.grade, good.grade - 5.0) << c.what << ": " << g.out;
+    }
 }
