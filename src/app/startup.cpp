@@ -87,17 +87,27 @@ bool printhelp() {
     return std::fflush(stdout) == 0 && !std::ferror(stdout);
 }
 
-// File names are loaded in order; /L hides Setup and AutoTune, /X starts an exercise.
-void commandline(int argc, char* argv[]) {
+// File names are loaded in order; /L hides Setup and AutoTune, /X starts an exercise. A name
+// that does not load changes nothing, but an exercise cannot start without its plant (the
+// learner would tune the wrong one unawares): then the message that ends the start, else
+// empty.
+std::string commandline(int argc, char* argv[]) {
+    std::string failed;
     for (int a = 1; a < argc; ++a) {
         const int letter = switchletter(argv[a]);
-        if (letter == 'L')
+        if (letter == 'L') {
             lockout = 1;
-        else if (letter == 'X')
+        } else if (letter == 'X') {
             exercise = 1;
-        else if (letter == 0)
-            loadcmdfile(argv[a]);
+        } else if (letter == 0) {
+            const ConfigResult r = readconfig(argv[a]);
+            if (r != CONFIG_OK && failed.empty())
+                failed = std::string(r == CONFIG_NOT_FOUND ? "Exercise file not found: "
+                                                           : "Exercise file cannot be read: ") +
+                         argv[a];
+        }
     }
+    return exercise == 1 ? failed : std::string();
 }
 } // namespace
 
@@ -153,7 +163,14 @@ int startup(int argc, char* argv[]) {
     initall();
     openframe();
     loadcmdfile("default.dat");
-    commandline(argc, argv);
+    const std::string failed = commandline(argc, argv);
+    if (!failed.empty()) {
+        s_close();
+        w_closeall();
+        pc::host_stop();
+        std::fprintf(stderr, "%s\n", failed.c_str());
+        return 1;
+    }
     initgwin();
     showgraph();
     w_umessage(mainwin, "[ KORVAL v2.2 ]");

@@ -2,10 +2,17 @@
 // the valve curve window stays shut, AutoTune waits for an identified model; everything else
 // acts as without the switch.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "../common/files.h"
+#include "../common/tempdir.h"
 #include "harness.h"
 #include "sim/image.h"
 #include "sim/plant.h"
@@ -42,7 +49,82 @@ std::string attempts() {
     return s + save("a");
 }
 
+// The program started with `args` in a fresh directory that `prepare` fills, its output and
+// its error output apart; `scripted`: its script ran (it wrote a text dump).
+struct Started {
+    int status = -1;
+    std::string out, err;
+    bool scripted = false;
+};
+Started startwith(const std::vector<std::string>& args,
+                  const std::function<void(const std::filesystem::path&)>& prepare) {
+    Started s;
+    const testutil::TempDir dir("korval_x");
+    if (!dir.ok()) return s;
+    prepare(dir.path());
+    testutil::write_file(dir.path() / "script.txt", "text a.txt\n");
+    std::string cmd = "cd '" + dir.str() +
+                      "' && env KORVAL_VIDEO=headless KORVAL_SCRIPT=script.txt KORVAL_SEED=1 '" +
+                      KORVAL_BINARY + "'";
+    for (const std::string& a : args)
+        cmd += " '" + a + "'";
+    cmd += " > out.txt 2> err.txt < /dev/null";
+    const int rc = std::system(cmd.c_str());
+    s.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    s.out = testutil::read_file(dir.path() / "out.txt");
+    s.err = testutil::read_file(dir.path() / "err.txt");
+    s.scripted = std::filesystem::exists(dir.path() / "a.txt");
+    return s;
+}
+
 } // namespace
+
+TEST(ExerciseMode, WithoutItsPlantFileItDoesNotStart) {
+    // The learner would tune the built-in plant thinking it the exercise: one line on the
+    // error output, status 1, and no screen. Without /X a name that does not load is passed
+    // over, as it always was, /L or not.
+    namespace fs = std::filesystem;
+    initsim(1);
+    std::string image(imagesize, '\0');
+    encodeimage(reinterpret_cast<uint8_t*>(image.data()));
+    const auto prepare = [&](const fs::path& d) {
+        testutil::write_file(d / "plant.dat", image);
+        testutil::write_file(d / "locked.dat", image);
+        fs::permissions(d / "locked.dat", fs::perms::none);
+        fs::create_directory(d / "dir.dat");
+    };
+    const struct {
+        std::vector<std::string> args;
+        const char* line; // null: it starts
+    } cases[] = {
+        {{"/X", "missing.dat"}, "Exercise file not found: missing.dat"},
+        {{"missing.dat", "/x"}, "Exercise file not found: missing.dat"},
+        {{"/X", "plant.dat", "nosuch.dat"}, "Exercise file not found: nosuch.dat"},
+        {{"/X", "locked.dat"}, "Exercise file cannot be read: locked.dat"},
+        {{"/X", "dir.dat"}, "Exercise file cannot be read: dir.dat"},
+        {{"/X", "plant.dat"}, nullptr},
+        {{"/X"}, nullptr},
+        {{"/L", "missing.dat"}, nullptr},
+        {{"missing.dat"}, nullptr},
+    };
+    for (const auto& c : cases) {
+        std::string what;
+        for (const std::string& a : c.args)
+            what += a + " ";
+        SCOPED_TRACE(what);
+        const Started s = startwith(c.args, prepare);
+        EXPECT_EQ(s.out, "");
+        if (c.line) {
+            EXPECT_EQ(s.status, 1);
+            EXPECT_EQ(s.err, std::string(c.line) + "\n");
+            EXPECT_FALSE(s.scripted);
+        } else {
+            EXPECT_EQ(s.status, 0);
+            EXPECT_EQ(s.err, "");
+            EXPECT_TRUE(s.scripted);
+        }
+    }
+}
 
 TEST(ExerciseMode, SetupShowsTheDynamicsAsStarsAndKeepsThem) {
     initsim(1);
