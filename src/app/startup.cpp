@@ -171,6 +171,7 @@ int startup(int argc, char* argv[]) {
         std::fprintf(stderr, "%s\n", failed.c_str());
         return 1;
     }
+    if (exercise == 1) keepexerciseplant();
     initgwin();
     showgraph();
     w_umessage(mainwin, "[ KORVAL v2.2 ]");

@@ -176,7 +176,8 @@ void altdefault(plantdef* p) {
     std::strcpy(fname, "Default");
     korval::clearidentified();
     shell.resetsimtime();
-    loadcmdfile("default.dat");
+    // An exercise goes back to the plant it was given, its hidden process with it.
+    if (exercise != 1 || !restoreexerciseplant()) loadcmdfile("default.dat");
     clrgbuff();
     clrgwin();
     if (curview == 0) clrplot();

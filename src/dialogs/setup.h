@@ -6,4 +6,6 @@
 int altsimulation(plantdef* plant);
 // 1 after OK (the user curve vlv[4] changed), 0 after Esc or CANCEL.
 int altvalvecurve(loopdef* loop);
+// Reset: the built-in loops, then default.dat over them; in an exercise the plant it was
+// given instead (files/config.h).
 void altdefault(plantdef* plant);

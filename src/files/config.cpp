@@ -58,6 +58,27 @@ void loadcmdfile(const char* fnam) {
     readconfig(fnam);
 }
 
+namespace {
+struct KeptPlant {
+    bool kept = false;
+    uint8_t image[kConfigBytes];
+    char name[fnamesize];
+} exerciseplant;
+} // namespace
+
+void keepexerciseplant() {
+    encodeimage(exerciseplant.image);
+    files_detail::setname(exerciseplant.name, fname);
+    exerciseplant.kept = true;
+}
+
+bool restoreexerciseplant() {
+    if (!exerciseplant.kept) return false;
+    decodeimage(exerciseplant.image, kConfigBytes);
+    files_detail::setname(fname, exerciseplant.name);
+    return true;
+}
+
 bool writeimage(std::FILE* f) {
     uint8_t image[kConfigBytes];
     encodeimage(image);

@@ -13,6 +13,13 @@ void loadcmdfile(const char* fnam);
 // Save command: ask for a short name and write `<name>.dat` into the current directory.
 void altwritefile();
 
+// The plant an exercise (/X) was given, as start-up loaded it: Reset inside the exercise goes
+// back to it instead of default.dat, which would swap the hidden process for another. Kept in
+// memory, so a later Save over the exercise's file does not change it.
+void keepexerciseplant();
+// Puts the kept plant, vlv[4] and `fname` back; false, with nothing changed, when none is kept.
+bool restoreexerciseplant();
+
 // Results of the two file cores below.
 enum ConfigResult { CONFIG_OK = 0, CONFIG_NOT_FOUND, CONFIG_UNREADABLE, CONFIG_UNWRITABLE };
 

@@ -321,3 +321,46 @@ TEST_F(InTempDir, ResetLoadsDefaultDat) {
     EXPECT_EQ(image(), saved);
     EXPECT_STREQ(fname, "default.dat");
 }
+
+TEST_F(InTempDir, ResetInAnExerciseGoesBackToTheExercisesPlant) {
+    const double builtin = plant.loop[2].proctc;
+    // The exercise's plant as start-up keeps it: dynamics, valve, timing and tank of its own.
+    plant.loop[2].proctc = 40.0;
+    plant.loop[2].procdb = 4.0;
+    plant.loop[2].valve = 3;
+    loadcv(&plant.loop[2]);
+    plant.tloop = 0.5;
+    plant.tankmaxvol = 700.0;
+    clrgbuff(); // Reset restarts the trends, which the image carries
+    std::strcpy(fname, "flowex.dat");
+    exercise = 1;
+    keepexerciseplant();
+    const auto given = image();
+    // Without a default.dat and with one: neither takes the exercise's place.
+    for (const bool withdefault : {false, true}) {
+        SCOPED_TRACE(withdefault ? "with default.dat" : "without default.dat");
+        if (withdefault) {
+            initsim(2);
+            ASSERT_EQ(saveconfig("default.dat"), CONFIG_OK);
+        }
+        exercise = 1;
+        // The learner's tuning, setpoint and rate, then Reset.
+        plant.loop[2].p = 0.6;
+        plant.loop[2].sp = 200.0;
+        plant.tloop = 0.25;
+        std::strcpy(fname, "anna.dat");
+        korval::identified[2].valid = true;
+        resets() = 0;
+        altdefault(&plant);
+        EXPECT_EQ(image(), given);
+        EXPECT_STREQ(fname, "flowex.dat");
+        EXPECT_FALSE(korval::identified[2].valid);
+        EXPECT_EQ(resets(), 1);
+    }
+    // Outside an exercise the same Reset loads default.dat, as always.
+    exercise = 0;
+    altdefault(&plant);
+    EXPECT_NE(image(), given);
+    EXPECT_EQ(plant.loop[2].proctc, builtin);
+    EXPECT_STREQ(fname, "default.dat");
+}

@@ -84,19 +84,6 @@ template <class F> Config changed(const Config& c, F change) {
     return out;
 }
 
-// Names of the image fields in which two images differ, except the trend bookkeeping
-// (plotx, gbuffndx) that restarting the traces rewrites.
-std::string differing(const std::string& x, const std::string& y) {
-    std::string names;
-    for (const imagefield& f : imagefields()) {
-        const std::string name = f.name;
-        if (name.ends_with(".plotx") || name.ends_with(".gbuffndx")) continue;
-        const std::size_t len = (f.type == imagetype::f64 ? 8u : 2u) * f.count;
-        if (x.compare(f.offset, len, y, f.offset, len) != 0) names += name + " ";
-    }
-    return names;
-}
-
 std::string fmt(const char* format, double v) {
     char text[64];
     std::snprintf(text, sizeof text, format, v);

@@ -222,3 +222,29 @@ TEST(ExerciseMode, AutoTuneAndCompareWorkFromAnIdentifiedModelOnly) {
     EXPECT_TRUE(shows(plain.text("a3.txt"), "Model: configured"));
     EXPECT_TRUE(shows(hidden.text("c2.txt"), "[ COMPARE TUNINGS FIC3000 ]"));
 }
+
+TEST(ExerciseMode, ResetGoesBackToTheExercisesPlant) {
+    // The sample exercise beside a default.dat of another plant: the learner tunes, moves the
+    // setpoint, changes the controller rate, runs, saves over the exercise's file and Resets.
+    const std::string given =
+        testutil::read_file(std::string(KORVAL_SOURCE_DIR) + "/exercises/flowex.dat");
+    ASSERT_EQ(given.size(), imagesize);
+    initsim(1);
+    plant.loop[2].proctc = 9.0;
+    std::string other(imagesize, '\0');
+    encodeimage(reinterpret_cast<uint8_t*>(other.data()));
+    const std::string script = "key F4\n" + clickbutton(2, 20) + edit("0.6") + "key Enter\n" +
+                               clickbutton(2, 18) + edit("200.") + "key Enter\n" + kSetup +
+                               downs(2) + edit("0.5") + "key Enter\n" +
+                               "key Space\nwait 2\nkey Space\n" + save("flowex") +
+                               clickbutton(51, 20) + "text reset.txt\n" + save("r");
+    KorvalRun run =
+        runkorval(script, {"/X", "flowex.dat"}, {{"flowex.dat", given}, {"default.dat", other}});
+    ASSERT_EQ(run.status, 0) << run.out;
+    const std::string m = run.file("flowex.dat"), r = run.file("r.dat");
+    ASSERT_EQ(m.size(), imagesize);
+    ASSERT_EQ(r.size(), imagesize);
+    ASSERT_NE(differing(m, given), ""); // the save holds the learner's changes
+    EXPECT_EQ(differing(r, given), "");
+    EXPECT_EQ(cells(run.text("reset.txt")[1], 2, 16), "File: flowex.dat");
+}

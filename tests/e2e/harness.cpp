@@ -13,6 +13,7 @@
 #include "../common/tempdir.h"
 #include "platform/fonts.h"
 #include "platform/video.h"
+#include "sim/image.h"
 
 namespace {
 using testutil::read_file;
@@ -71,6 +72,17 @@ KorvalRun runkorval(const std::string& script, const std::vector<std::string>& a
     run.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
     run.out = run.file("out.txt");
     return run;
+}
+
+std::string differing(const std::string& x, const std::string& y) {
+    std::string names;
+    for (const imagefield& f : imagefields()) {
+        const std::string name = f.name;
+        if (name.ends_with(".plotx") || name.ends_with(".gbuffndx")) continue;
+        const std::size_t len = (f.type == imagetype::f64 ? 8u : 2u) * f.count;
+        if (x.compare(f.offset, len, y, f.offset, len) != 0) names += name + " ";
+    }
+    return names;
 }
 
 Shot readshot(const std::string& path) {

@@ -62,6 +62,9 @@ inline std::string edit(const std::string& text) {
 inline std::string save(const std::string& name) {
     return clickbutton(14, 22) + "type " + name + "\nkey Enter\nkey Enter\n";
 }
+// Names of the image fields in which two configuration images differ, except the trend
+// bookkeeping (plotx, gbuffndx) that restarting the traces rewrites.
+std::string differing(const std::string& x, const std::string& y);
 // Whether any row of a text dump holds `text`.
 inline bool shows(const std::vector<std::string>& rows, const std::string& text) {
     for (const std::string& r : rows)
