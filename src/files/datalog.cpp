@@ -82,22 +82,18 @@ void closelog() {
 
 // The open log is a CSV log (its name ended in ".csv" when it was opened).
 bool csv = false;
-// A CSV row's time: simulated seconds since the log began, counted by the log itself, since
-// the program's step count starts again at every time reset (Reset, Read, a new rate or
-// zoom). Steps are counted per run of one controller rate, so a rate changed mid-log starts a
-// new run where the old one ended and a log of one rate has exactly its step times.
+// A CSV row's time: the simulated time, as the status row shows it, until the program's
+// clock starts again (Reset, Read, a new rate or zoom); from there the rows carry on from the
+// last one, a step of the new rate apart, so the time column of one log never turns back.
 struct CsvClock {
-    double base = 0.0; // where the current run of one rate began
-    double rate = 0.0; // its controller rate
-    long steps = 0;    // its steps logged so far
-    double next(double tloop) {
-        if (tloop != rate) {
-            base += static_cast<double>(steps) * rate;
-            rate = tloop;
-            steps = 0;
-        }
-        ++steps;
-        return base + static_cast<double>(steps) * rate;
+    bool started = false;
+    double offset = 0.0; // added to the program's time since its latest restart
+    double last = 0.0;   // the time of the latest row
+    double next(double now, double tloop) {
+        if (started && !(now + offset > last)) offset = last + tloop - now;
+        started = true;
+        last = now + offset;
+        return last;
     }
 } csvclock;
 
@@ -212,8 +208,10 @@ void writeheader() {
 
 void writedata() {
     if (!lfp) return;
-    // Each row is one step of the rate in force for it: the first row is one step in.
-    const std::string row = csv ? csvrow(plant, csvclock.next(plant.tloop)) : logrow(plant);
+    // A row carries its step's time: the plant after clkcnt steps.
+    const std::string row =
+        csv ? csvrow(plant, csvclock.next(static_cast<double>(clkcnt) * plant.tloop, plant.tloop))
+            : logrow(plant);
     if (writelog(row))
         ++logrowswritten;
     else

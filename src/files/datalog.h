@@ -18,8 +18,8 @@ extern std::time_t (*logclock)();
 extern int16_t logstopped;
 
 // A name ending in ".csv" makes the log a CSV log (files/csvlog.h): its header names the
-// columns, each row starts with the simulated seconds since the log began (one step's
-// controller rate more per row, through any time reset), and 0 points logs until the log is
+// columns, each row starts with the simulated time (carried on, never turned back, through a
+// restart of the clock while the log is open), and 0 points logs until the log is
 // finished (the set-up's box cleared, or Exit), with no limit on the rows. Either layout
 // reaches the file a whole row at a time, each row as it is written.
 //

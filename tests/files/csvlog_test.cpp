@@ -104,10 +104,10 @@ TEST_F(CsvLog, ZeroPointsLogsUntilTheLogIsFinishedPastTheClassicLimit) {
     EXPECT_EQ(logdata, 0);
 }
 
-// The time column counts from the log's own start and never turns back: the program's step
-// count starts again at every time reset (Reset, Read, a new controller or simulation rate or
-// zoom), and a new controller rate makes each later row that much longer.
-TEST_F(CsvLog, TimeCountsFromTheLogsStartThroughTimeResetsAndRateChanges) {
+// The time column is the simulated time and never turns back: the program's step count
+// starts again at every time reset (Reset, Read, a new controller or simulation rate or zoom);
+// the rows then carry on from the last, a new controller rate making each later one longer.
+TEST_F(CsvLog, TimeIsTheSimulatedTimeAndCarriesOnThroughTimeResets) {
     struct Case {
         const char* what;
         uint32_t stepsbefore; // steps taken before the log starts
@@ -117,12 +117,12 @@ TEST_F(CsvLog, TimeCountsFromTheLogsStartThroughTimeResetsAndRateChanges) {
     };
     const Case cases[] = {
         {"a log from the start", 0, false, 0.25, "0.250 0.500 0.750 1.000 1.250 1.500"},
-        {"a log started mid-run", 100, false, 0.25, "0.250 0.500 0.750 1.000 1.250 1.500"},
-        {"a time reset mid-log", 40, true, 0.25, "0.250 0.500 0.750 1.000 1.250 1.500"},
+        {"a log started mid-run", 100, false, 0.25, "25.250 25.500 25.750 26.000 26.250 26.500"},
+        {"a time reset mid-log", 40, true, 0.25, "10.250 10.500 10.750 11.000 11.250 11.500"},
         {"a new rate with its reset", 0, true, 0.5, "0.250 0.500 0.750 1.250 1.750 2.250"},
-        {"a new rate, faster", 7, true, 0.1, "0.250 0.500 0.750 0.850 0.950 1.050"},
+        {"a new rate, faster", 7, true, 0.1, "2.000 2.250 2.500 2.600 2.700 2.800"},
     };
-    // Each case is a new log after the one before: it counts from its own start.
+    // Each case is a new log after the one before: what that one carried on from is gone.
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         initsim(1);
