@@ -95,33 +95,41 @@ void response(const std::vector<double>& u, std::size_t d, double a, double dt,
     }
 }
 
+// The least-squares line through the samples before the step: pv = my + slope (t - mt),
+// with the sum of squares about it.
+struct trendline {
+    double mt = 0, my = 0, slope = 0, sse = 0, stt = 0;
+    std::size_t n = 0;
+};
+trendline pretrend(const fitdata& d) {
+    trendline l;
+    l.n = d.step;
+    for (std::size_t j = 0; j < l.n; ++j) {
+        l.mt += d.t[j];
+        l.my += d.pv[j];
+    }
+    l.mt /= l.n;
+    l.my /= l.n;
+    double sty = 0;
+    for (std::size_t j = 0; j < l.n; ++j) {
+        l.stt += (d.t[j] - l.mt) * (d.t[j] - l.mt);
+        sty += (d.t[j] - l.mt) * (d.pv[j] - l.my);
+    }
+    l.slope = l.stt > 0 ? sty / l.stt : 0.0;
+    for (std::size_t j = 0; j < l.n; ++j) {
+        const double r = d.pv[j] - l.my - l.slope * (d.t[j] - l.mt);
+        l.sse += r * r;
+    }
+    return l;
+}
+
 // Whether the level was already moving before the step: the slope of the samples before it
 // is more than three standard errors from zero (and there are ten of them at least). A fit
 // that took a drift it does not need would trade the gain for it against the noise.
-bool drifting(const fitdata& d) {
-    const std::size_t n = d.step;
-    if (n < 10) return false;
-    double mt = 0, my = 0;
-    for (std::size_t j = 0; j < n; ++j) {
-        mt += d.t[j];
-        my += d.pv[j];
-    }
-    mt /= n;
-    my /= n;
-    double stt = 0, sty = 0;
-    for (std::size_t j = 0; j < n; ++j) {
-        stt += (d.t[j] - mt) * (d.t[j] - mt);
-        sty += (d.t[j] - mt) * (d.pv[j] - my);
-    }
-    if (!(stt > 0)) return false;
-    const double b = sty / stt;
-    double sse = 0;
-    for (std::size_t j = 0; j < n; ++j) {
-        const double r = d.pv[j] - my - b * (d.t[j] - mt);
-        sse += r * r;
-    }
-    const double se = std::sqrt(sse / (n - 2) / stt);
-    return std::fabs(b) > 3.0 * se;
+bool drifting(const trendline& l) {
+    if (l.n < 10 || !(l.stt > 0)) return false;
+    const double se = std::sqrt(l.sse / (l.n - 2) / l.stt);
+    return std::fabs(l.slope) > 3.0 * se;
 }
 
 // The least-squares fit of y = y0 + gain * x for the unit-gain first-order response x to
@@ -171,17 +179,25 @@ fitresult fitmodel(const fitdata& data, modelkind kind, double dt, double pvrang
     }
     const double range = std::fabs(pvrange) > 0.0 ? std::fabs(pvrange) : 1.0;
 
-    // Size of the response against the spread before the step.
-    double pre = 0.0, prevar = 0.0;
-    for (std::size_t j = 0; j < data.step; ++j)
-        pre += data.pv[j];
-    pre /= data.step;
-    for (std::size_t j = 0; j < data.step; ++j)
-        prevar += (data.pv[j] - pre) * (data.pv[j] - pre);
-    const double prestd = data.step >= 5 ? std::sqrt(prevar / (data.step - 1)) : 0.0;
+    // Size of the response against the spread before the step. A level is rarely at rest: its
+    // spread is taken about the line it was following, so that a ramp is no noise, and a clear
+    // ramp (the fit takes it as drift) is followed on to measure the move. A lag has the mean.
+    const bool integrating = kind == modelkind::integrating;
+    const trendline line = pretrend(data);
+    const bool drift = integrating && drifting(line);
+    auto trend = [&](std::size_t j, bool sloped) {
+        return line.my + (sloped ? line.slope * (data.t[j] - line.mt) : 0.0);
+    };
+    double prevar = 0.0;
+    for (std::size_t j = 0; j < data.step; ++j) {
+        const double e = data.pv[j] - trend(j, integrating);
+        prevar += e * e;
+    }
+    const double prestd =
+        data.step >= 5 ? std::sqrt(prevar / (data.step - (integrating ? 2 : 1))) : 0.0;
     double span = 0.0;
     for (std::size_t j = data.step; j < n; ++j)
-        span = std::max(span, std::fabs(data.pv[j] - pre));
+        span = std::max(span, std::fabs(data.pv[j] - trend(j, drift)));
     if (span < 0.005 * range || span < 4.0 * prestd) {
         r.status = fitstatus::toosmall;
         return r;
@@ -193,7 +209,7 @@ fitresult fitmodel(const fitdata& data, modelkind kind, double dt, double pvrang
 
     // The dead time ends before the response has made 30 % of its largest excursion.
     std::size_t dmax = data.step;
-    while (dmax + 1 < n && std::fabs(data.pv[dmax] - pre) < 0.3 * span)
+    while (dmax + 1 < n && std::fabs(data.pv[dmax] - trend(dmax, drift)) < 0.3 * span)
         ++dmax;
     dmax = dmax - data.step + 2;
 
@@ -202,7 +218,6 @@ fitresult fitmodel(const fitdata& data, modelkind kind, double dt, double pvrang
         u[j] = data.po[j] - data.po[0];
         t[j] = data.t[j] - data.t[0];
     }
-    const bool drift = kind == modelkind::integrating && drifting(data);
     const double length = t[n - 1] > dt ? t[n - 1] : dt;
 
     series ys;

@@ -24,8 +24,9 @@ struct fitresult {
 
 // `dt` is the sample interval (the controller rate); `pvrange` the PV span. The response
 // must move the PV by at least 0.5 % of its range and clearly more than the noise before the
-// step; a first-order response must run at least 1.5 time constants past its dead time and
-// an integrating one 10 samples, else the fit is too short.
+// step (a level's noise is its spread about the line it followed there, and a clear ramp is
+// followed on past the step); a first-order response must run at least 1.5 time constants
+// past its dead time and an integrating one 10 samples, else the fit is too short.
 fitresult fitmodel(const fitdata& d, modelkind kind, double dt, double pvrange);
 
 // The model's time constant from the fraction of the way to its target that one step of

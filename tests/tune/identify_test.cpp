@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <ostream>
+#include <random>
 #include <string>
 
 #include "sim/globals.h"
@@ -15,6 +16,13 @@
 #include "tune/stepwindow.h"
 
 using namespace korval;
+
+namespace korval {
+void PrintTo(fitstatus s, std::ostream* os) {
+    const char* names[] = {"ok", "nostep", "toosmall", "tooshort"};
+    *os << names[static_cast<int>(s)];
+}
+} // namespace korval
 
 namespace {
 
@@ -47,6 +55,9 @@ struct BumpCase {
     double gaintol, tautol; // relative
     const char* name;
     double rate = 0.25; // controller rate, seconds per step
+    // Output offset in MANL before the step, which then goes back to the balancing output:
+    // the level ramps until the step stops it.
+    double ramp = 0.0;
 };
 
 void PrintTo(const BumpCase& c, std::ostream* os) {
@@ -66,14 +77,17 @@ TEST_P(Bump, FitMatchesTheProcessSettings) {
     steps(static_cast<int>(3000.0 / c.rate));
     clearhistory();
     const double before = l.po;
-    manualoutput(l, before);
+    manualoutput(l, before + c.ramp);
     l.wnoise = c.noise;
     steps(static_cast<int>(30.0 / c.rate));
-    const double after = before + (before > 50.0 ? -10.0 : 10.0);
+    const double after = c.ramp != 0.0 ? before : before + (before > 50.0 ? -10.0 : 10.0);
     manualoutput(l, after);
     const bool level = c.loop == 0;
-    // The level needs no settling, only a clear ramp; the lags need five time constants.
-    steps(static_cast<int>((level ? 60.0 : c.deadtime + 6.0 * l.proctc) / plant.tloop));
+    // The level needs no settling, only a clear ramp; the lags need five time constants. A
+    // level that ramped runs twice as long, so that the quarter of the window before the step
+    // holds the whole ramp and fixes the line it was on against the noise.
+    const double level_s = c.ramp != 0.0 ? 120.0 : 60.0;
+    steps(static_cast<int>((level ? level_s : c.deadtime + 6.0 * l.proctc) / plant.tloop));
 
     const stepwindow w = laststep(history[c.loop], l.pohi - l.polo);
     ASSERT_TRUE(w.found);
@@ -87,8 +101,8 @@ TEST_P(Bump, FitMatchesTheProcessSettings) {
         // Level units per second per percent: 1 % of the inlet valve passes slope % of the
         // flow range (GPM), a gallon of the tank is span / capacity level units.
         const loopdef& f = plant.loop[2];
-        gain = slope(l, before, after) / 100.0 * (f.pvhi - f.pvlo) / 60.0 / plant.tankmaxvol *
-               (l.pvhi - l.pvlo);
+        gain = slope(l, before + c.ramp, after) / 100.0 * (f.pvhi - f.pvlo) / 60.0 /
+               plant.tankmaxvol * (l.pvhi - l.pvlo);
     } else {
         gain = slope(l, before, after) / 100.0 * (l.pvhi - l.pvlo);
     }
@@ -121,7 +135,11 @@ INSTANTIATE_TEST_SUITE_P(
                       // Slower controller rates: the lag runs in sub-steps of 0.25 s.
                       BumpCase{1, 1.0, 0.0, 0.02, 0.05, "PressureHalfSecond", 0.5},
                       BumpCase{2, 2.0, 0.0, 0.02, 0.05, "FlowOneSecond", 1.0},
-                      BumpCase{0, 2.0, 0.0, 0.02, 0.05, "LevelOneSecond", 1.0}),
+                      BumpCase{0, 2.0, 0.0, 0.02, 0.05, "LevelOneSecond", 1.0},
+                      // A level that was ramping: rising, falling, with noise on.
+                      BumpCase{0, 0.0, 0.0, 0.02, 0.05, "LevelRampStopped", 0.25, 5.0},
+                      BumpCase{0, 2.0, 0.0, 0.02, 0.05, "LevelFallStoppedDeadTime", 0.25, -5.0},
+                      BumpCase{0, 2.0, 1.0, 0.10, 0.10, "LevelRampStoppedNoise", 0.25, 10.0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The fit refuses what it cannot fit and says why.
@@ -185,6 +203,61 @@ TEST(Fit, RecoversAKnownModelFromAnyInput) {
     EXPECT_NEAR(r.model.tau, tau, 1e-5);
     EXPECT_DOUBLE_EQ(r.model.theta, delay * dt);
     EXPECT_LT(r.rmspct, 1e-6);
+}
+
+// An integrating level is rarely at rest before a bump test: it drifts at a steady slope, and
+// the step changes that slope. The ramp before the step is no noise, and the model is the
+// change of slope per percent of output, after the dead time; a step that leaves the slope as
+// it was, or hides in the noise, is still refused.
+TEST(Fit, LevelThatRampedBeforeTheStep) {
+    const double dt = 0.25;
+    struct Case {
+        double slope; // level units per second before the step
+        double gain;  // units per second per percent
+        double du;    // the output step, percent
+        int delay;    // dead time, samples
+        int before, after;
+        double noise; // peak of the uniform noise, level units
+        fitstatus want;
+        const char* what;
+    } cases[] = {
+        {0.05, 0.01, -5.0, 0, 100, 400, 0.0, fitstatus::ok, "a rising level the step stops"},
+        {0.05, 0.01, -5.0, 8, 100, 400, 0.0, fitstatus::ok, "stopped after 2 s of dead time"},
+        {0.05, 0.01, -10.0, 4, 400, 400, 0.0, fitstatus::ok, "a long ramp the step reverses"},
+        {-0.04, 0.02, 1.5, 8, 100, 400, 0.0, fitstatus::ok, "a falling level slowed"},
+        {0.0, 0.01, 10.0, 8, 100, 400, 0.0, fitstatus::ok, "a level at rest"},
+        {0.05, 0.01, -5.0, 8, 100, 400, 0.2, fitstatus::ok, "a noisy ramp stopped"},
+        {0.05, 0.0, -5.0, 0, 100, 400, 0.0, fitstatus::toosmall, "a ramp the step leaves alone"},
+        {0.05, 0.0002, -5.0, 0, 100, 400, 0.5, fitstatus::toosmall, "a change lost in noise"},
+        {0.0, 0.0002, -5.0, 0, 100, 400, 0.5, fitstatus::toosmall, "noise about a level at rest"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::mt19937 rng(7);
+        fitdata d;
+        double x = 0.0; // the integral of the delayed output change
+        std::vector<double> u;
+        for (int j = 0; j < c.before + c.after; ++j) {
+            u.push_back(j >= c.before ? c.du : 0.0);
+            if (j > 0) x += dt * (j >= c.delay ? u[j - c.delay] : 0.0);
+            const double noise = c.noise * (2.0 * rng() / 4294967295.0 - 1.0);
+            d.t.push_back(500.0 + j * dt);
+            d.pv.push_back(40.0 + c.slope * j * dt + c.gain * x + noise);
+            d.po.push_back(55.0 + u.back());
+        }
+        d.step = c.before;
+        const fitresult r = fitmodel(d, modelkind::integrating, dt, 100.0);
+        EXPECT_EQ(r.status, c.want);
+        if (r.status != c.want || r.status != fitstatus::ok) continue;
+        if (c.noise == 0.0) {
+            EXPECT_NEAR(r.model.gain, c.gain, 1e-9);
+            EXPECT_DOUBLE_EQ(r.model.theta, c.delay * dt);
+            EXPECT_LT(r.rmspct, 1e-6);
+        } else {
+            EXPECT_NEAR(r.model.gain, c.gain, 0.05 * c.gain);
+            EXPECT_LE(std::fabs(r.model.theta - c.delay * dt), 2 * dt);
+        }
+    }
 }
 
 // Which step the history search finds.
