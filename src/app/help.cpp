@@ -189,7 +189,7 @@ const ToolPage kToolPages[] = {
           {"", 71},
           {"  Mark a row with Space and press OK to put its settings into the loop.", 71},
           {"", 71},
-          {"", 71},
+          {"  no rest: that response was still moving when its run ended.", 71},
       }}},
 };
 

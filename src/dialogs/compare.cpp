@@ -131,9 +131,12 @@ std::string comparerow(const rulerow& r, const previewfigures& f, int16_t mode) 
     const pidsettings u = inunits(r.s, mode);
     out += col(u.kc, 7, 3) + col(u.ti, 7, 2) + col(u.td, 6, 2) + "|";
     if (!f.valid) return out;
-    out += col(f.overshoot, 6, 1) + "%" +
-           (f.settled ? col(f.settle, 7, 1) : std::string("   ----")) + col(f.iae, 7, 1) + "|" +
-           col(f.peak, 6, 2) + col(f.loadiae, 7, 1);
+    // A response still moving when its run ended has no figures: "no rest" in the middle of
+    // its columns instead.
+    out += f.settled ? col(f.overshoot, 6, 1) + "%" + col(f.settle, 7, 1) + col(f.iae, 7, 1)
+                     : std::string("       no rest       ");
+    out += "|";
+    out += f.recovered ? col(f.peak, 6, 2) + col(f.loadiae, 7, 1) : std::string("   no rest   ");
     return out;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 #include "sim/plant.h"
 #include "sim/process.h"
@@ -38,6 +39,10 @@ bool rununtil(int n, double band, double hold, responsemeter* m) {
     return false;
 }
 
+bool finite(std::initializer_list<double> v) {
+    return std::all_of(v.begin(), v.end(), [](double x) { return std::isfinite(x); });
+}
+
 // The tuning in the loop, in gain and seconds, entering AUTO without a kick.
 void puttuning(loopdef& l, const pidsettings& s) {
     l.mode = 1;
@@ -66,7 +71,12 @@ previewfigures previewtuning(int n, const pidsettings& s, double scale) {
     puttuning(l, s);
     const double range = std::fabs(l.pvhi - l.pvlo);
     const double hold = 2.0 * (std::isfinite(scale) && scale > 0.0 ? scale : 10.0);
-    rununtil(n, 0.002 * range, hold, nullptr); // to rest at the setpoint
+    // Each run ends on a band much tighter than the figures' own, so that the integrals are
+    // complete and no late excursion out of the 2 % band goes unseen.
+    const double rest_band = 0.002 * range;
+    f.valid = true;
+    f.rested = rununtil(n, rest_band, hold, nullptr); // to rest at the setpoint
+    if (!f.rested) return f; // a step from anywhere else would measure nothing
     const plantcopy rest = saveplant();
 
     // The setpoint steps the way that gives the output the more room: a rising setpoint
@@ -80,15 +90,14 @@ previewfigures previewtuning(int n, const pidsettings& s, double scale) {
     l.sp += step;
     responsemeter m;
     m.start(responsestart::setpoint, 0.0, l.sp, l.pv, l.po, range);
-    // Each run ends on a band much tighter than the figures' own, so that the integrals are
-    // complete and no late excursion out of the 2 % band goes unseen.
-    const double rest_band = 0.002 * range;
-    f.settled = rununtil(n, rest_band, hold, &m);
+    const bool sprest = rununtil(n, rest_band, hold, &m);
     const responsefigures sp = m.figures();
-    f.overshoot = sp.overshoot_pct;
-    f.settle = sp.settle_s;
-    f.settled = sp.has_settle;
-    f.iae = sp.iae;
+    if (sprest && sp.has_settle && finite({sp.overshoot_pct, sp.settle_s, sp.iae})) {
+        f.settled = true;
+        f.overshoot = sp.overshoot_pct;
+        f.settle = sp.settle_s;
+        f.iae = sp.iae;
+    }
 
     // Load step from the same rest: the output jumps away from its nearer limit.
     restoreplant(rest);
@@ -98,12 +107,13 @@ previewfigures previewtuning(int n, const pidsettings& s, double scale) {
     l.po += jump;
     responsemeter ml;
     ml.start(responsestart::load, 0.0, l.sp, l.pv, l.po, range);
-    f.recovered = rununtil(n, rest_band, hold, &ml);
+    const bool loadrest = rununtil(n, rest_band, hold, &ml);
     const responsefigures ld = ml.figures();
-    f.recovered = f.recovered || ld.has_recovery;
-    f.peak = ld.peak_dev;
-    f.loadiae = ld.iae;
-    f.valid = true;
+    if (loadrest && ld.has_recovery && finite({ld.peak_dev, ld.iae})) {
+        f.recovered = true;
+        f.peak = ld.peak_dev;
+        f.loadiae = ld.iae;
+    }
     return f;
 }
 

@@ -2,7 +2,8 @@
 // backlash, stiction, dead time; noise and sine off) is run ahead in memory from its present
 // state with the tuning in the loop, first until it rests at its setpoint, then through a
 // setpoint step of 10 % of the PV range and, from the same rest, a load step of 10 % of the
-// output range. The plant is put back exactly as it was.
+// output range (a copy that never rests at its setpoint is not stepped). The plant is put back
+// exactly as it was.
 #pragma once
 #include <vector>
 
@@ -10,15 +11,19 @@
 
 namespace korval {
 
+// A response that had not come to rest when its run ended has no figures: they would be
+// those of a run cut off anywhere (a loop stuck at an output limit shows no overshoot), so
+// they stay 0.
 struct previewfigures {
     bool valid = false;     // false: the row had no settings to try
+    bool rested = false;    // the copy came to rest at its setpoint before either step
+    bool settled = false;   // the setpoint response came to rest within its run
     double overshoot = 0.0; // % of the setpoint step
-    bool settled = false;   // the setpoint response came within 2 % and stayed
     double settle = 0.0;    // 2 % settling time, seconds
     double iae = 0.0;       // IAE of the setpoint response, PV units x seconds
+    bool recovered = false; // the load response came to rest within its run
     double peak = 0.0;      // largest deviation after the load step, PV units
     double loadiae = 0.0;   // IAE of the load response
-    bool recovered = false; // back within 2 % of the PV range and stayed
 };
 
 // `scale` is the model's time scale in seconds (time constant plus dead time plus lambda):

@@ -234,6 +234,39 @@ TEST_F(Headless, CompareForTheLevelHasThreeRulesAndEscKeepsTheTuning) {
     EXPECT_EQ(image(), before); // the previews ran on a copy and Esc stored nothing
 }
 
+// A model with a twentieth of the pressure's real gain: SIMC's and the Ziegler-Nichols rows'
+// settings are far too strong for the plant, whose copy never comes to rest under them; the
+// lambda row's still rest. A marked row that did not rest is written all the same: its
+// settings are real, and the table has said what they do.
+TEST_F(Headless, CompareShowsNoRestForRowsThatNeverRestAndOkWritesThemAsMarked) {
+    curloop = 1;
+    korval::identified[1] = {true, {korval::modelkind::firstorder, -0.05, 3.0, 0.5}, 75.0};
+    plant.loop[1].mode = 1;
+    keys({KEY_DOWN, KEY_DOWN, KEY_SPACE, KEY_F1, KEY_ENTER}); // mark SIMC
+    altcompare();
+    ASSERT_EQ(helpvisits().size(), 1u);
+    const HelpVisit& v = helpvisits()[0];
+    const struct {
+        const char* rule;
+        bool rests;
+    } rows[] = {{"Lambda     PI ", true},
+                {"SIMC       PI ", false},
+                {"Z-N        PI ", false},
+                {"Z-N        PID", false}};
+    for (const auto& r : rows) {
+        const std::string row = line(v, r.rule).substr(0, 70);
+        SCOPED_TRACE(row);
+        ASSERT_EQ(row.size(), 70u);
+        const std::string figures = row.substr(35);
+        EXPECT_EQ(figures == "       no rest       |   no rest   ", !r.rests);
+        EXPECT_EQ(figures.find_first_of("0123456789") != std::string::npos, r.rests);
+        EXPECT_NE(row.substr(14, 20).find_first_of("0123456789"), std::string::npos); // settings
+    }
+    // SIMC with tau_c = theta: Kc = 3 / (0.05 x 1), Ti = 3.
+    EXPECT_NEAR(plant.loop[1].p, 60.0, 1e-9);
+    EXPECT_NEAR(plant.loop[1].i, 3.0, 1e-9);
+}
+
 TEST_F(Headless, ToolsMenuOpensTheChosenTool) {
     const struct {
         std::initializer_list<int> pick;
@@ -271,10 +304,12 @@ TEST(CompareRow, ColumnsStayApartAndUnitsFollowTheLoop) {
     const rulerow zn{"Z-N", true, true, {3.0, 4.0, 1.0}};
     previewfigures f;
     f.valid = true;
+    f.rested = true;
     f.overshoot = 12.34;
     f.settled = true;
     f.settle = 30.0;
     f.iae = 45.6;
+    f.recovered = true;
     f.peak = 1.5;
     f.loadiae = 7.26;
     EXPECT_EQ(comparerow(zn, f, 1),
@@ -282,14 +317,49 @@ TEST(CompareRow, ColumnsStayApartAndUnitsFollowTheLoop) {
     // Band and minutes: 100 / Kc, Ti / 60, Td / 60.
     EXPECT_EQ(comparerow(zn, f, 0).substr(0, 35), "Z-N        PID 33.333   0.07  0.02|");
     EXPECT_EQ(comparerow({"AMIGO", false, false, {}}, f, 1), "AMIGO      PI     n/a");
-    // Not settled, and figures too large for their columns.
-    f.settled = false;
+    // Figures too large for their columns.
     f.peak = 32.47;
     f.loadiae = 39532.9;
     f.iae = 123456789.0;
     const std::string big = comparerow(zn, f, 1);
-    EXPECT_EQ(big.substr(35), "  12.3%   ---- >99999| 32.47  39533");
+    EXPECT_EQ(big.substr(35), "  12.3%   30.0 >99999| 32.47  39533");
     EXPECT_EQ(big.size(), compareheading(1, 1).size());
+}
+
+// A response still moving when its preview ended shows "no rest" across its columns, whatever
+// figures the run left; the row keeps the heading's width and the settings stay.
+TEST(CompareRow, NoRestInPlaceOfTheFiguresOfARunThatNeverRested) {
+    const korval::rulerow pi{"SIMC", false, true, {3.0, 4.0, 0.0}};
+    const struct {
+        bool rested, settled, recovered;
+        const char* figures;
+    } cases[] = {
+        {true, false, true, "       no rest       |  1.50    7.3"},
+        {true, true, false, "  12.3%   30.0   45.6|   no rest   "},
+        {true, false, false, "       no rest       |   no rest   "},
+        {false, false, false, "       no rest       |   no rest   "},
+    };
+    const std::string heading = compareheading(1, 1);
+    for (const auto& c : cases) {
+        korval::previewfigures f;
+        f.valid = true;
+        f.rested = c.rested;
+        f.settled = c.settled;
+        f.recovered = c.recovered;
+        f.overshoot = 12.34;
+        f.settle = 30.0;
+        f.iae = 45.6;
+        f.peak = 1.5;
+        f.loadiae = 7.26;
+        const std::string row = comparerow(pi, f, 1);
+        SCOPED_TRACE(row);
+        EXPECT_EQ(row.substr(0, 35), "SIMC       PI   3.000   4.00  0.00|");
+        EXPECT_EQ(row.substr(35), c.figures);
+        EXPECT_EQ(row.size(), heading.size());
+        if (!c.settled) {
+            EXPECT_EQ(row.find("no rest"), heading.find(" Settle"));
+        }
+    }
 }
 
 } // namespace

@@ -74,6 +74,34 @@ TEST(Tools, BumpIdentifyAutoTuneCompareAndSave) {
     EXPECT_NEAR(p.loop[2].i, tau, 0.01 * tau);
 }
 
+// Just after start the level still swings from its default tuning (for some 2,200 s), and
+// the copy never comes to rest under the slow lambda and SIMC settings: both rows say
+// "no rest" where they showed an overshoot of some 150 %. Once the plant has run 2,600 s and
+// rests, lambda 50 s previews with figures (a 13.5 % overshoot by the textbook).
+TEST(Tools, CompareSaysNoRestUntilTheLevelRests) {
+    KorvalRun run = runkorval("key Alt-T\nkey c\ntext start.txt\nkey Esc\n"
+                              "key Space\nwait 2600\nkey Space\n"
+                              "key Alt-T\nkey c\n" +
+                              edit("50.") + "text later.txt\nkey Esc\n");
+    ASSERT_EQ(run.status, 0) << run.out;
+    auto row = [](const std::vector<std::string>& rows, const std::string& rule) {
+        for (const auto& r : rows)
+            if (auto p = r.find(rule); p != std::string::npos) return r.substr(p);
+        return std::string();
+    };
+    const auto start = run.text("start.txt");
+    EXPECT_TRUE(shows(start, "[ COMPARE TUNINGS LIC1000 ]"));
+    for (const char* rule : {"Lambda     PI", "SIMC       PI"}) {
+        const std::string r = row(start, rule);
+        EXPECT_NE(r.find("|       no rest       |   no rest   "), std::string::npos) << r;
+        EXPECT_EQ(r.find('%'), std::string::npos) << r;
+    }
+    const std::string lambda = row(run.text("later.txt"), "Lambda     PI");
+    EXPECT_EQ(lambda.find("no rest"), std::string::npos) << lambda;
+    const double over = std::atof(lambda.c_str() + lambda.find('|') + 1);
+    EXPECT_NEAR(over, 13.5, 1.5) << lambda;
+}
+
 TEST(Tools, OnlyScoreWhileRunningAndCompareLockedUnderL) {
     // While the plant runs the menu offers Score alone: the bar starts on it, the letters of
     // the others and Up and Down find nothing else, and Enter opens SCORE over the running plant.

@@ -125,6 +125,52 @@ TEST(Preview, LeavesThePlantByteForByte) {
     EXPECT_EQ(before, after);
 }
 
+// A tuning whose copy never comes to rest gives no figures for that response: they would be
+// those of a run cut off anywhere. What each case does on the plant: at some ninety times its
+// default gain the pressure's output runs to its limit and stays there, off the setpoint; a
+// closed loop of some 1,000 s (Ti over Kc and the process gain) is still moving when its step
+// runs end; the level, still swinging from its default tuning after 600 s, gets too little
+// gain to come to rest before either step. The last two rows rest, as resting ones still do.
+TEST(Preview, NoFiguresFromARunThatNeverRested) {
+    const struct {
+        int loop;
+        pidsettings s;
+        bool rested, settled, recovered;
+        const char* what;
+    } cases[] = {
+        {1, {30.0, 1.0, 0.0}, false, false, false, "pressure with its output held at a limit"},
+        {1, {0.05, 50.0, 0.0}, true, false, false, "pressure a thousand seconds slow"},
+        {0, {0.05, 5.0, 0.0}, false, false, false, "level swinging on"},
+        {1, {3.0, 1.0, 0.0}, true, true, true, "pressure well tuned"},
+        {0, {10.0, 5.0, 0.0}, true, true, true, "level well tuned"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        initsim(1);
+        settle(2400);
+        const previewfigures f = previewtuning(c.loop, c.s, 10.0);
+        EXPECT_TRUE(f.valid);
+        EXPECT_EQ(f.rested, c.rested);
+        EXPECT_EQ(f.settled, c.settled);
+        EXPECT_EQ(f.recovered, c.recovered);
+        for (double v : {f.overshoot, f.settle, f.iae, f.peak, f.loadiae})
+            EXPECT_TRUE(std::isfinite(v)) << v;
+        if (!f.settled) {
+            EXPECT_EQ(f.overshoot, 0.0);
+            EXPECT_EQ(f.settle, 0.0);
+            EXPECT_EQ(f.iae, 0.0);
+        } else {
+            EXPECT_GT(f.iae, 0.0);
+        }
+        if (!f.recovered) {
+            EXPECT_EQ(f.peak, 0.0);
+            EXPECT_EQ(f.loadiae, 0.0);
+        } else {
+            EXPECT_GT(f.peak, 0.0);
+        }
+    }
+}
+
 TEST(Preview, RowsWithoutSettingsAreNotRun) {
     initsim(1);
     const auto rows = tuningrules({modelkind::firstorder, 5.0, 8.0, 0.0}, 24.0);
