@@ -182,6 +182,8 @@ void altcompare() {
         newi = u.ti;
         newd = u.td;
         putnewtuning();
-        break;
+        return;
     }
+    // The mark lies on an n/a row (a new lambda can take a row's settings away) or on none.
+    shell.waitmessage("Compare: no row with settings marked; the tuning is unchanged");
 }

@@ -267,6 +267,34 @@ TEST_F(Headless, CompareShowsNoRestForRowsThatNeverRestAndOkWritesThemAsMarked) 
     EXPECT_NEAR(plant.loop[1].i, 3.0, 1e-9);
 }
 
+// OK with no row of settings marked writes nothing and says so: the marked lambda row lost its
+// settings to a lambda of 0, or no row has any (a model of no gain).
+TEST_F(Headless, CompareOkWithoutSettingsMarkedSaysSoAndKeepsTheTuning) {
+    static std::vector<std::string> said;
+    const struct {
+        double gain;
+        bool zerolambda;
+        const char* what;
+    } cases[] = {{-1.0, true, "lambda 0"}, {0.0, false, "a model of no gain"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        initsim(1);
+        shell.waitmessage = [](const char* m) { said.push_back(m); };
+        said.clear();
+        curloop = 1;
+        korval::identified[1] = {true, {korval::modelkind::firstorder, c.gain, 3.0, 0.5}, 75.0};
+        const loopdef before = plant.loop[1];
+        if (c.zerolambda) retype("0");
+        keys({KEY_ENTER});
+        altcompare();
+        ASSERT_EQ(said.size(), 1u);
+        EXPECT_EQ(said[0], "Compare: no row with settings marked; the tuning is unchanged");
+        EXPECT_EQ(plant.loop[1].p, before.p);
+        EXPECT_EQ(plant.loop[1].i, before.i);
+        EXPECT_EQ(plant.loop[1].d, before.d);
+    }
+}
+
 TEST_F(Headless, ToolsMenuOpensTheChosenTool) {
     const struct {
         std::initializer_list<int> pick;
