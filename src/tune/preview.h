@@ -28,14 +28,15 @@ struct previewfigures {
 
 // `scale` is the model's time scale in seconds (time constant plus dead time plus lambda):
 // each part of the run ends once the loop has rested in its band for twice that (and for
-// half as long as it took to get there); no part runs longer than twelve times the scale,
-// and never fewer than 2,000 nor more than 12,000 steps (the table stays well under 50 ms).
+// half as long as it took to get there); no part runs longer than forty times the scale,
+// and never fewer than 2,000 nor more than 60,000 steps: a slow level tuning (lambda in the
+// hundreds of seconds) needs thousands of seconds to settle, and the table stays under 50 ms.
 previewfigures previewtuning(int loop, const pidsettings& s, double scale);
 std::vector<previewfigures> previewrules(int loop, const std::vector<rulerow>& rows, double scale);
 
 // The load step is a step of the loop's own output: in a velocity-form controller the output
 // is the integrator, so a jump of it acts exactly as a load at the process input.
 constexpr double kPreviewStep = 0.10;
-constexpr int kPreviewMinSteps = 2000, kPreviewMaxSteps = 12000;
+constexpr int kPreviewMinSteps = 2000, kPreviewMaxSteps = 60000;
 
 } // namespace korval

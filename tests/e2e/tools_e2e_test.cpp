@@ -81,7 +81,7 @@ TEST(Tools, BumpIdentifyAutoTuneCompareAndSave) {
 TEST(Tools, CompareSaysNoRestUntilTheLevelRests) {
     KorvalRun run = runkorval("key Alt-T\nkey c\ntext start.txt\nkey Esc\n"
                               "key Space\nwait 2600\nkey Space\n"
-                              "key Alt-T\nkey c\n" +
+                              "key Alt-T\nkey c\ntext slow.txt\n" +
                               edit("50.") + "text later.txt\nkey Esc\n");
     ASSERT_EQ(run.status, 0) << run.out;
     auto row = [](const std::vector<std::string>& rows, const std::string& rule) {
@@ -95,6 +95,12 @@ TEST(Tools, CompareSaysNoRestUntilTheLevelRests) {
         const std::string r = row(start, rule);
         EXPECT_NE(r.find("|       no rest       |   no rest   "), std::string::npos) << r;
         EXPECT_EQ(r.find('%'), std::string::npos) << r;
+    }
+    // Rested, even the suggested lambda's slow responses are run to their end.
+    for (const char* rule : {"Lambda     PI", "SIMC       PI"}) {
+        const std::string r = row(run.text("slow.txt"), rule);
+        EXPECT_EQ(r.find("no rest"), std::string::npos) << r;
+        EXPECT_NE(r.find('%'), std::string::npos) << r;
     }
     const std::string lambda = row(run.text("later.txt"), "Lambda     PI");
     EXPECT_EQ(lambda.find("no rest"), std::string::npos) << lambda;
