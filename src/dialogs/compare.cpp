@@ -154,8 +154,9 @@ void altcompare() {
     const std::string title = std::string("[ COMPARE TUNINGS ") + tags[s.n] + " ]";
     Dialog dlg(2, 2, kWidth, kHeight, title.c_str());
     s.win = dlg.win();
-    s.lam = dlg.field("Lambda (s): ", "____.__", "9999.99", 36);
-    f_calls(s.lam, nullptr, lambdaedited);
+    // The dialog's own edit calls stay (Home and End within the field, the number shown again
+    // in its usual form); the table follows once the edit has ended.
+    s.lam = dlg.field("Lambda (s): ", "____.__", "9999.99", 36, lambdaedited);
     dlg.setfloat(s.lam, std::isfinite(s.basis.lambda) ? s.basis.lambda : 0.0);
     dlg.addfield(s.lam, kTextCol, 0);
     compute(s);

@@ -137,10 +137,9 @@ void altidentify() {
     const std::string title = std::string("[ IDENTIFY ") + tags[s.n] + " ]";
     Dialog dlg(3, 3, kWidth, kHeight, title.c_str());
     s.win = dlg.win();
-    s.from = dlg.field("From (s): ", "_____.__", "99999.99", 36);
-    s.to = dlg.field("To (s): ", "_____.__", "99999.99", 36);
-    f_calls(s.from, nullptr, windowedited);
-    f_calls(s.to, nullptr, windowedited);
+    // The window is fitted again once an edit has ended, after the dialog's own end call.
+    s.from = dlg.field("From (s): ", "_____.__", "99999.99", 36, windowedited);
+    s.to = dlg.field("To (s): ", "_____.__", "99999.99", 36, windowedited);
     dlg.setfloat(s.from, 0.0);
     dlg.setfloat(s.to, 0.0);
     dlg.addfield(s.from, 2, 0);

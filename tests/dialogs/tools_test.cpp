@@ -217,6 +217,33 @@ TEST_F(Headless, CompareShowsEveryRuleAndOkWritesTheChosenRow) {
     }
 }
 
+// The typed window and lambda are edited as in every dialog: Home stays within the field, and
+// the number typed is shown again in its usual form once the edit ends.
+TEST_F(Headless, TypedWindowAndLambdaAreShownAsNumbers) {
+    const struct {
+        void (*open)();
+        std::initializer_list<int> typed;
+        const char* shown;
+    } cases[] = {
+        {altcompare, {KEY_SPACE, '5', '0', KEY_ENTER}, "Lambda (s):   50.00"},
+        {altcompare, {KEY_SPACE, '5', '0', KEY_HOME, '8', KEY_ENTER}, "Lambda (s):   80.00"},
+        {altidentify, {KEY_SPACE, '1', '2', KEY_ENTER}, "From (s):    12.00"},
+        {altidentify, {KEY_SPACE, '1', '2', KEY_HOME, '4', KEY_ENTER}, "From (s):    42.00"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        initsim(1);
+        curloop = 1;
+        knownmodel();
+        helpvisits().clear();
+        keys(c.typed);
+        keys({KEY_F1, KEY_ESC});
+        c.open();
+        ASSERT_EQ(helpvisits().size(), 1u);
+        EXPECT_TRUE(shows(helpvisits()[0], c.shown)) << line(helpvisits()[0], "(s):");
+    }
+}
+
 TEST_F(Headless, CompareForTheLevelHasThreeRulesAndEscKeepsTheTuning) {
     curloop = 0;
     korval::identified[0] = {true, {korval::modelkind::integrating, 0.016667, 0.0, 0.0}, 10.0};
