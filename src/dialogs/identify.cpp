@@ -9,6 +9,7 @@
 #include "sim/globals.h"
 #include "sim/history.h"
 #include "sim/plant.h"
+#include "tune/steady.h"
 
 using namespace korval;
 
@@ -26,6 +27,7 @@ struct session {
     stepwindow w;
     fitdata data;
     fitresult r;
+    int unsteady = -1; // a loop that was moving before the step
     bool typed = false;
 };
 session* current = nullptr;
@@ -49,6 +51,7 @@ void fit(session& s) {
     s.r = s.w.found ? fitmodel(s.data, l.id == 0 ? modelkind::integrating : modelkind::firstorder,
                                plant.tloop, l.pvhi - l.pvlo)
                     : fitresult{};
+    s.unsteady = unsteadyloop(s.n, s.w, l.id != 0);
 }
 
 void show(session& s, Dialog* dlg) {
@@ -66,7 +69,7 @@ void show(session& s, Dialog* dlg) {
     }
     step.resize(kTextRoom, ' ');
     w_putsat(s.win, 2, 2, step.c_str());
-    const auto lines = identifylines(s.n, s.r, s.typed);
+    const auto lines = identifylines(s.n, s.r, s.typed, s.unsteady);
     for (int16_t k = 0; k < 8; ++k) {
         std::string t = k < static_cast<int16_t>(lines.size()) ? lines[k] : "";
         t.resize(kTextRoom, ' ');
@@ -95,7 +98,7 @@ int16_t windowedited(Field) {
 
 } // namespace
 
-std::vector<std::string> identifylines(int n, const fitresult& r, bool typed) {
+std::vector<std::string> identifylines(int n, const fitresult& r, bool typed, int unsteady) {
     switch (r.status) {
     case fitstatus::nostep:
         if (typed)
@@ -127,6 +130,12 @@ std::vector<std::string> identifylines(int n, const fitresult& r, bool typed) {
     out.push_back("Dead Time     : " + format("%8.3f", r.model.theta) + " s");
     out.push_back("Fit Error     : " + format("%8.3f", r.rmspct) + " % of range");
     out.push_back("Samples Used  : " + format("%6.0f", static_cast<double>(r.samples)));
+    if (unsteady >= 0 && unsteady <= 2) {
+        // A good fit error does not mean a good model when something else moved the PV too.
+        out.push_back("");
+        out.push_back(std::string(looptags[unsteady]) + " was still moving before");
+        out.push_back("the step: wait until it settles.");
+    }
     return out;
 }
 

@@ -81,6 +81,7 @@ TEST_F(Headless, IdentifyShowsTheFitAndOkKeepsIt) {
         EXPECT_TRUE(shows(v, "Dead Time     :"));
         EXPECT_NE(line(v, "Fit Error     :").find("% of range"), std::string::npos);
         EXPECT_TRUE(shows(v, "Samples Used  :"));
+        EXPECT_FALSE(shows(v, "still moving")); // the plant had settled
         const auto& m = korval::identified[c.loop];
         ASSERT_TRUE(m.valid);
         EXPECT_DOUBLE_EQ(m.at, 1000.0);
@@ -88,6 +89,29 @@ TEST_F(Headless, IdentifyShowsTheFitAndOkKeepsIt) {
                   c.loop == 0 ? korval::modelkind::integrating : korval::modelkind::firstorder);
         EXPECT_NE(m.model.gain, 0.0);
     }
+}
+
+TEST_F(Headless, IdentifyWarnsOfABumpTestMadeWhileThePlantStillSettled) {
+    // Straight after start-up the flow loop still rises and drains the tank: the level's fit
+    // looks good and is wrong, so the dialog says what moved.
+    initsim(1);
+    korval::clearhistory();
+    curloop = 0;
+    steps(120);
+    loopdef& l = plant.loop[0];
+    l.status = 0;
+    steps(20);
+    l.lastpo = l.po;
+    l.po += 10.0;
+    steps(240);
+    helpvisits().clear();
+    keys({KEY_F1, KEY_ESC});
+    altidentify();
+    ASSERT_EQ(helpvisits().size(), 1u);
+    const HelpVisit& v = helpvisits()[0];
+    EXPECT_TRUE(shows(v, "Process Gain  :"));
+    EXPECT_TRUE(shows(v, "was still moving before"));
+    EXPECT_TRUE(shows(v, "the step: wait until it settles."));
 }
 
 TEST_F(Headless, IdentifySaysWhyItCannotFitAndKeepsNothing) {

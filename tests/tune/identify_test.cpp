@@ -13,6 +13,7 @@
 #include "sim/plant.h"
 #include "sim/process.h"
 #include "tune/fit.h"
+#include "tune/steady.h"
 #include "tune/stepwindow.h"
 
 using namespace korval;
@@ -261,6 +262,52 @@ TEST(Fit, LevelThatRampedBeforeTheStep) {
 }
 
 // Which step the history search finds.
+// A bump test made while another loop still settles is flagged with the loop that moved most;
+// one made on a steady plant is not, noise or no noise.
+TEST(Steady, FlagsALoopThatWasMovingBeforeTheStep) {
+    const struct {
+        const char* what;
+        int loop;     // the loop bumped
+        int settle;   // steps in AUTO first
+        int spchange; // loop whose setpoint moves 10 % of range 30 s before the step, -1
+        double noise; // percent, every loop
+        int expect;   // -1: steady
+    } cases[] = {
+        {"level on a settled plant", 0, 2400, -1, 0.0, -1},
+        {"level at start-up: the other loops still settle", 0, 120, -1, 0.0, 3},
+        {"level on a settled plant with noise", 0, 2400, -1, 1.0, -1},
+        {"pressure on a settled plant with noise", 1, 2400, -1, 1.0, -1},
+        {"flow just after its own setpoint change", 2, 2400, 2, 0.0, 2},
+        {"pressure just after the flow's setpoint change", 1, 2400, 2, 0.0, 2},
+        {"level just after its own setpoint change: its ramp is fitted", 0, 2400, 0, 0.0, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        initsim(1);
+        clearhistory();
+        for (loopdef& l : plant.loop)
+            l.wnoise = c.noise;
+        steps(c.settle);
+        if (c.spchange >= 0) {
+            loopdef& m = plant.loop[c.spchange];
+            m.sp += 0.1 * (m.pvhi - m.pvlo) * (m.sp > (m.pvhi + m.pvlo) / 2 ? -1 : 1);
+        }
+        steps(20);
+        loopdef& l = plant.loop[c.loop];
+        manualoutput(l, l.po);
+        steps(20);
+        manualoutput(l, l.po + 10.0);
+        steps(240);
+        const stepwindow w = laststep(history[c.loop], l.pohi - l.polo);
+        ASSERT_TRUE(w.found);
+        const int found = unsteadyloop(c.loop, w, c.loop != 0);
+        if (c.expect == 3)
+            EXPECT_NE(found, -1);
+        else
+            EXPECT_EQ(found, c.expect);
+    }
+}
+
 TEST(StepWindow, FindsTheLastManualStepOfOnePercent) {
     struct Row {
         double po;

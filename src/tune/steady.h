@@ -1,0 +1,16 @@
+// Whether the plant was steady before a bump test: a fit cannot tell the step's effect from
+// another loop still settling (the plant's start-up, a setpoint change just made), and such a
+// fit can look good and be wrong, even in sign.
+#pragma once
+#include "tune/stepwindow.h"
+
+namespace korval {
+
+// The loop whose process value drifted most before the step of loop n's window: the means of
+// the two halves of the samples before the step lie more than 1 % of its range apart, which
+// noise alone does not do. Loop n itself counts when `own` (a self-regulating process should
+// be at rest; a level's own ramp is fitted). -1 when all were steady, or when fewer than 8
+// samples lie before the step.
+int unsteadyloop(int n, const stepwindow& w, bool own);
+
+} // namespace korval
