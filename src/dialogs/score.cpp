@@ -100,6 +100,6 @@ void showscore() {
     dlg.addbutton("  OK  ", 21, 13, KEY_ENTER);
     open = dlg.win();
     scorerefresh();
-    dlg.run(0, 0);
+    dlg.run(0, kHelpScore);
     open = nullptr;
 }

@@ -7,6 +7,9 @@
 #include "tune/response.h"
 #include "tune/tracker.h"
 
+// Help page of the dialog (showhelp).
+constexpr int kHelpScore = 13;
+
 void showscore();
 // True while the dialog is open.
 bool scoreopen();

@@ -91,7 +91,9 @@ TEST(HelpPages, TheToolsHaveTheirOwnPages) {
         {11, "[ IDENTIFY MODEL HELP ]", 13,
          "  model for AutoTune and Compare tunings until the next Read or Reset."},
         {12, "[ COMPARE TUNINGS HELP ]", 13,
-         "  Mark a row with Space and press OK to put its settings into the loop."},
+         "  OK puts the marked row's settings into the loop; Space marks a row."},
+        {13, "[ SCORE HELP ]", 2,
+         "  SCORE measures the selected loop's response to its last setpoint"},
     };
     for (const auto& c : cases) {
         EXPECT_STREQ(helptitle(c.page), c.title);
@@ -100,6 +102,6 @@ TEST(HelpPages, TheToolsHaveTheirOwnPages) {
         for (int row = 1; row <= 15; ++row)
             EXPECT_EQ(helpline(c.page, row).size(), 71u);
     }
-    for (int page : {9, 10, 13})
+    for (int page : {9, 10, 14})
         EXPECT_EQ(helptitle(page), nullptr);
 }

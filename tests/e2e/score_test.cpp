@@ -44,6 +44,17 @@ TEST(Score, OpensStoppedWithNothingMeasuredYet) {
     EXPECT_EQ(rowof(run.text("b.txt"), "Started by:"), ""); // Esc closed it
 }
 
+TEST(Score, F1ShowsItsHelpStoppedOrRunningAndEscGoesBackToIt) {
+    for (const std::string start : {"", "key Space\n"}) {
+        KorvalRun run =
+            runkorval(start + "key Alt-S\nkey F1\ntext h.txt\nkey Esc\ntext s.txt\nkey Esc\n");
+        ASSERT_EQ(run.status, 0) << run.out;
+        EXPECT_TRUE(shows(run.text("h.txt"), "[ SCORE HELP ]")) << start;
+        EXPECT_TRUE(shows(run.text("h.txt"), "Settling Time: until the PV stays"));
+        EXPECT_NE(rowof(run.text("s.txt"), "Started by:"), "") << start; // SCORE again
+    }
+}
+
 TEST(Score, OpensWhileRunningAndThePlantStepsOnBehindIt) {
     KorvalRun run =
         runkorval(kPressureStep + "wait 3\nkey Alt-S\ntext a.txt\nwait 10\n"
