@@ -19,11 +19,13 @@ using namespace korval;
 namespace {
 
 constexpr int16_t kFirstRow = 5, kRadioCol = 72, kTextCol = 1, kWidth = 75, kHeight = 20;
+constexpr int16_t kNameCols = 14; // a row's rule name and PI or PID
 
 struct session {
     int n = 0;
     Window win = nullptr;
     Field lam = nullptr;
+    int focusrow = -1; // the row whose radio has the focus
     tuningbasis basis;
     std::vector<rulerow> rows;
     std::vector<previewfigures> figs;
@@ -73,6 +75,18 @@ void compute(session& s) {
     s.figs = previewrules(s.n, s.rows, scale(s.basis));
 }
 
+// The radios have no label to show their focus with: the focused one's rule name is drawn in
+// the colour a focused field has, so Space marks the row the user sees.
+void showfocus(const session& s) {
+    const int16_t pen = w_info(s.win, WI_PENCOLOR);
+    const int16_t lit = static_cast<int16_t>((pen & 0xF0) | 0x0E);
+    for (std::size_t k = 0; k < s.rows.size(); ++k) {
+        const int16_t row = static_cast<int16_t>(kFirstRow + k);
+        w_fillcolor(s.win, kTextCol, row, kTextCol + kNameCols - 1, row,
+                    static_cast<int>(k) == s.focusrow ? lit : pen);
+    }
+}
+
 void show(session& s) {
     const int16_t mode = plant.loop[s.n].mode;
     std::string m = modelline();
@@ -88,6 +102,7 @@ void show(session& s) {
         t.resize(70, ' ');
         w_putsat(s.win, kTextCol, static_cast<int16_t>(kFirstRow + k), t.c_str());
     }
+    showfocus(s);
     std::string note = std::string("Preview: plant copy, noise off; settle to 2 %; IAE in ") +
                        pvunit(s.n) + " x s";
     note.resize(kWidth - 2, ' ');
@@ -172,6 +187,12 @@ void altcompare() {
     if (chosen >= 0) dlg.mark(s.radios[chosen], true);
     show(s);
     current = &s;
+    // Control 0 is the lambda field, then one radio per row.
+    dlg.onfocus([&s](int16_t focus) {
+        const int row = focus - 1;
+        s.focusrow = row >= 0 && row < static_cast<int>(s.radios.size()) ? row : -1;
+        showfocus(s);
+    });
     const int16_t highest = static_cast<int16_t>(s.radios.size() + 3);
     const Uword end = dlg.run(highest, kHelpCompare);
     current = nullptr;

@@ -191,6 +191,7 @@ Uword Dialog::run(int16_t highest, int16_t helppage) {
         highest = static_cast<int16_t>(ctl_.size() - 1);
     focus_ = 0;
     c_change(ctl_[focus_], CI_FOCUS, 1, 1);
+    if (onfocus_) onfocus_(focus_);
     for (;;) {
         const Uword key = s_getkey(&mstate_);
         if (key == KEY_ESC || key == KEY_ENTER) return key;
@@ -214,6 +215,7 @@ Uword Dialog::run(int16_t highest, int16_t helppage) {
             if (focus_ > highest) focus_ = 0;
             if (focus_ < 0) focus_ = highest;
             c_change(ctl_[focus_], CI_FOCUS, 1, 1);
+            if (onfocus_) onfocus_(focus_);
         }
     }
 }

@@ -56,6 +56,9 @@ class Dialog {
 
     // Called with every code the loop itself does not act on (a dialog's own buttons and keys).
     void onkey(std::function<void(Uword)> f) { onkey_ = std::move(f); }
+    // Called with the focus index when the loop starts and after every move of the focus, for
+    // a dialog whose controls do not show their focus themselves (a radio without a label).
+    void onfocus(std::function<void(int16_t)> f) { onfocus_ = std::move(f); }
     // Called before the help page opens and after it closed, for a dialog that draws
     // pixels its cells do not hold (the page would show them through, and would not bring
     // them back).
@@ -82,6 +85,7 @@ class Dialog {
     int16_t focus_ = 0;
     Mouse_State mstate_{};
     std::function<void(Uword)> onkey_;
+    std::function<void(int16_t)> onfocus_;
     std::function<void()> beforehelp_, afterhelp_;
 };
 

@@ -268,6 +268,30 @@ TEST_F(Headless, TypedWindowAndLambdaAreShownAsNumbers) {
     }
 }
 
+// The row radios have no label: the focused row's rule name is lit instead, so Space marks the
+// row the user sees. Each F1 records which rule names are lit (yellow) at that moment.
+std::vector<std::string> litrules;
+void recordlit(int) {
+    std::string lit;
+    const auto rows = screenrows();
+    for (const char* rule : {"Lambda     PI", "SIMC       PI", "Z-N        PI"})
+        for (int r = 0; r < 25; ++r)
+            if (auto c = rows[r].find(rule); c != std::string::npos)
+                if ((cellattr(static_cast<int>(c), r) & 0x0F) == 0x0E) lit += rule[0];
+    litrules.push_back(lit);
+}
+
+TEST_F(Headless, CompareLightsTheRuleWhoseRadioHasTheFocus) {
+    curloop = 0;
+    korval::identified[0] = {true, {korval::modelkind::integrating, 0.016667, 0.0, 1.0}, 10.0};
+    litrules.clear();
+    shell.showhelp = recordlit;
+    keys({KEY_F1, KEY_TAB, KEY_F1, KEY_TAB, KEY_F1, KEY_TAB, KEY_F1, KEY_SHIFT_TAB, KEY_F1,
+          KEY_ESC});
+    altcompare();
+    EXPECT_EQ(litrules, (std::vector<std::string>{"", "L", "S", "Z", "S"}));
+}
+
 TEST_F(Headless, CompareForTheLevelHasThreeRulesAndEscKeepsTheTuning) {
     curloop = 0;
     korval::identified[0] = {true, {korval::modelkind::integrating, 0.016667, 0.0, 0.0}, 10.0};
