@@ -52,8 +52,9 @@ inline double lag(double gap, const loopderived& d) {
 }
 
 // Tank level (loop 0): the tank integrates inflow, outflow and, with a reversed
-// flow range only, the recirculation; the level follows the contents.
-inline double level() {
+// flow range only, the recirculation; the level follows the contents. `valve` is
+// where the level valve stands: its output, or where backlash holds it.
+inline double level(double valve) {
     loopdef& F = plant.loop[2];
     loopdef& P = plant.loop[1];
     loopdef& L = plant.loop[0];
@@ -61,7 +62,7 @@ inline double level() {
     const double tloop = plant.tloop;
 
     const double lastvol = plant.tanknowvol;
-    double inflow = cvplain(L, L.po) / 100 * spanf / 60 * tloop;
+    double inflow = cvplain(L, valve) / 100 * spanf / 60 * tloop;
     double outflow = cvplain(F, F.po) / 100 * spanf / 60 * tloop;
     if (plant.pump1 == 0) inflow = 0;
     if (plant.pump2 == 0) outflow = 0; // and no recirculation either
@@ -79,6 +80,9 @@ inline double level() {
         delta = (plant.tanknowvol - lastvol) / plant.tankmaxvol * (L.pvhi - L.pvlo);
     if (L.swave != 0) delta = sine(L, stepnow.loop[0].derived, stepnow.loop[0], deg0) + delta;
     return delta;
+}
+inline double level() {
+    return level(plant.loop[0].po);
 }
 
 // Pressure (loop 1): a first-order lag towards what the recirculation valve gives.

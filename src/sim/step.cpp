@@ -43,11 +43,15 @@ template <int n> inline double ownmodel(const loopdef& l) {
 // outside the plant); modelof(l) gives its process's change this step.
 template <class Model> inline void input(loopdef& l, loopstate& s, int slot, Model modelof) {
     const bool hold = backlashholds(l);
-    double delta = modelof(l);
+    // Backlash holds the valve where it stood before the move. A lag then stays where it is
+    // for the step; the tank still takes in what that valve passes, and its level follows
+    // the tank: holding the level instead would part it from the contents for good.
+    const bool tank = hold && slot == 0 && l.id == 0;
+    double delta = tank ? level(l.lastpo) : modelof(l);
     // A model that overflowed (only absurd settings do) moves nothing this step.
     if (!std::isfinite(delta)) delta = 0.0;
     double x = s.process;
-    if (!hold) x += delta;
+    if (!hold || tank) x += delta;
     if (x > l.pvhi) x = l.pvhi;
     if (x < l.pvlo) x = l.pvlo;
     if (!std::isfinite(x)) x = std::isfinite(l.pvlo) ? l.pvlo : 0.0;

@@ -103,13 +103,13 @@ struct golden {
 
 const golden cases[] = {
     {"DefaultsAllAuto", 0x240d154450d9fa44, [] { initsim(1); }, nullptr},
-    {"DeadTimeBacklashStictionNoiseSine", 0xc63cb9e4b0451616,
+    {"DeadTimeBacklashStictionNoiseSine", 0x933826e39b03bc9c,
      [] {
          initsim(1);
          imperfections(2.0, 1.0, 0.5, 2.0, 1.0, 20.0);
      },
      nullptr},
-    {"LargerImperfectionsOtherSeedSlowerRate", 0x3f324c4bdf599ebe,
+    {"LargerImperfectionsOtherSeedSlowerRate", 0xf7192d9b288ba4fb,
      [] {
          initsim(12345);
          plant.tloop = 0.5;

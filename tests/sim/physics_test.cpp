@@ -109,6 +109,39 @@ INSTANTIATE_TEST_SUITE_P(Cases, EmptyTank,
                          ::testing::Values(DryCase{"inlet shut", 0.0, 0.0},
                                            DryCase{"inlet at 20 %", 20.0, 100.0}));
 
+// Backlash on the level valve: a small reversing move leaves the valve where it stood, so
+// the tank takes in what it passed before the move; the level always shows the tank.
+TEST(LevelBacklash, TheHeldValveFeedsTheTankAndTheLevelShowsIt) {
+    settled();
+    loopdef& L = plant.loop[0];
+    L.backlash = 2.0;
+    L.podir = 1;     // the last move was upwards
+    L.lastpo = 60.0; // the valve stands at 60 %
+    L.po = 59.5;     // the controller moved it back by less than the backlash
+    plant.loop[2].status = 0;
+    const double vol = plant.tanknowvol, level = L.pv;
+    const double in = cvplain(L, 60.0) / 100 * 500 / 60 * plant.tloop;
+    const double out = cvplain(plant.loop[2], plant.loop[2].po) / 100 * 500 / 60 * plant.tloop;
+    plantsim();
+    EXPECT_DOUBLE_EQ(plant.tanknowvol - vol, in - out);
+    EXPECT_NEAR(L.pv - level, (in - out) / plant.tankmaxvol * 200, 1e-9);
+
+    // A tuned loop reversing all the time under noise: the level never parts from the tank
+    // by more than the noise (it once held still while the tank filled, for good).
+    for (double backlash : {0.5, 2.0}) {
+        initsim(1);
+        L.backlash = backlash;
+        L.wnoise = 1.0;
+        L.p = 2.0;
+        L.i = 120.0;
+        for (int k = 0; k < 8000; ++k) {
+            plantsim();
+            const double fromtank = plant.tanknowvol / plant.tankmaxvol * 200;
+            ASSERT_LE(std::fabs(L.pv - fromtank), 1.0 + 1e-9) << backlash << " step " << k;
+        }
+    }
+}
+
 struct LagCase {
     int loop;
     double tloop;
