@@ -81,7 +81,11 @@ void cmd_limits() {
     altlimits(selected());
 }
 void cmd_setup() {
-    if (altsimulation(&plant) != 0 && altvalvecurve(selected()) != 0) loadcv(selected());
+    if (altsimulation(&plant) == 0) return;
+    // The view is drawn again before the curve dialog opens beside where SIMULATION was,
+    // which left the pixels under it blank.
+    showgraph();
+    if (altvalvecurve(selected()) != 0) loadcv(selected());
 }
 void cmd_reset() {
     altdefault(&plant);

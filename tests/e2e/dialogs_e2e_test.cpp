@@ -255,13 +255,18 @@ TEST(SimulationDialog, UserDefinedValveCurveRebuildsTheTableTheLoopRunsOn) {
     std::string curve;
     for (int n = 0; n < 10; ++n)
         curve += (n ? "key Down\n" : "") + edit(fmt("%.0f.", pts[n]));
-    KorvalRun run =
-        runkorval(kFlow + kSetup + downs(12) + "key Space\nkey Enter\n" + "text curve.txt\n" +
-                  curve + "key Enter\n" + save("a") + kRun100 + save("b"));
+    KorvalRun run = runkorval(kFlow + kSetup + downs(12) + "key Space\nkey Enter\n" +
+                              "text curve.txt\nshot curve.png\n" + curve + "key Enter\n" +
+                              save("a") + kRun100 + save("b"));
     ASSERT_EQ(run.status, 0) << run.out;
     auto t = run.text("curve.txt");
     EXPECT_TRUE(shows(t, "[ USER-DEFINED VALVE CURVE ]"));
     EXPECT_TRUE(shows(t, "% Range at 5% Open:    0.00"));
+    // The overview is drawn again beside the curve dialog: LIC1000's readouts, where the
+    // SIMULATION dialog was, are back (they were left black).
+    const Shot shot = readshot(run.dir + "/curve.png");
+    ASSERT_TRUE(shot.ok());
+    EXPECT_GT(shot.count(112, 112, 190, 190, 14), 20); // the yellow setpoint readout
     Config a = config(run, "a"), b = config(run, "b");
     ASSERT_TRUE(a.ok && b.ok);
     const double got[10] = {a.user.p5,  a.user.p10, a.user.p20, a.user.p30, a.user.p40,
