@@ -462,7 +462,9 @@ void activate_field(ControlRec* c, Mouse_State* press) {
         const bool on_frame =
             framed_field(c) && (press->col == c->col || press->col == c->col + c->width - 1 ||
                                 press->row == c->row || press->row == c->row + c->height - 1);
-        if (!on_frame) s_ungetkey(press);
+        // A protected field is not edited and would leave the press in the queue, where it
+        // would activate the field again and again.
+        if (!on_frame && !f->protect) s_ungetkey(press);
     }
     c->pressed = 1;
     draw(c);

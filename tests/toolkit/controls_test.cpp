@@ -1,6 +1,7 @@
 // Controls: the main window's button bar, button geometry and drawing, mouse behaviours,
 // disabled controls, check boxes, radio groups, field controls, items and errors.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -295,6 +296,23 @@ TEST_F(ControlsTest, FieldControlPassesTabBackAndConsumesEnter) {
         pc::headless_key(k);
     EXPECT_EQ(codes_until('z'), std::vector<Uword>{}); // the editor read the release too
     EXPECT_DOUBLE_EQ(f_getfloat(f), 712.9);
+}
+
+TEST_F(ControlsTest, AClickOnAProtectedFieldIsTakenOnce) {
+    Field f = f_create("Secret: ", "_____");
+    f_setbuffer(f, "*****");
+    f_protect(f, 1);
+    Control fc = c_add_field(w, f, 3, 2, 0);
+    ASSERT_NE(fc, nullptr);
+    // The press was put back for an editor that never reads it, and the field took it again
+    // for ever; a stuck run is ended by the alarm rather than hanging the suite.
+    alarm(10);
+    click(cx(sx(3 + 8 + 1)), cy(sy(2)));
+    pc::headless_key('z');
+    codes_until('z');
+    alarm(0);
+    EXPECT_EQ(row_text(sy(2), sx(3), 13), "Secret: *****");
+    EXPECT_EQ(c_read(fc, CI_PRESSED), 0);
 }
 
 TEST_F(ControlsTest, DeletingAndClosingFreeControlsAndTheirFields) {
