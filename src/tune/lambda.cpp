@@ -194,13 +194,24 @@ std::vector<tuneline> levelblock() {
     return b;
 }
 
+namespace {
+// A lambda tuning is a positive gain (or band) and a positive integral time. A zero divisor in
+// the formulas gives none, and half of one (the old gain with an integral time of 0, which
+// switches the integral off) would be worse than the old tuning: then none of it is stored.
+bool usabletuning() {
+    return std::isfinite(newp) && newp > 0 && std::isfinite(newi) && newi > 0 &&
+           std::isfinite(newd) && newd >= 0;
+}
+} // namespace
+
 std::vector<tuneline> newoldblock() {
     const loopdef& l = selected();
     const bool band = l.mode == 0;
-    // A setting that OK would not store says so in place of its value.
-    auto newline = [](int row, const char* label, double v) {
+    const bool usable = usabletuning();
+    // Settings that OK would not store say so in place of their values.
+    auto newline = [usable](int row, const char* label, double v) {
         tuneline t = at(row, line(2, 30, label, v));
-        if (!std::isfinite(v)) t.text = std::string(label) + "old kept";
+        if (!usable) t.text = std::string(label) + "old kept";
         return t;
     };
     // A value with no finite setting stays without one: the band of an infinite gain is not 0.
@@ -221,19 +232,10 @@ std::vector<tuneline> newoldblock() {
 }
 
 unsigned putnewtuning() {
+    if (!usabletuning()) return keptp | kepti | keptd;
     loopdef& l = selected();
-    unsigned kept = 0;
-    if (std::isfinite(newp))
-        l.p = newp;
-    else
-        kept |= keptp;
-    if (std::isfinite(newi))
-        l.i = newi;
-    else
-        kept |= kepti;
-    if (std::isfinite(newd))
-        l.d = newd;
-    else
-        kept |= keptd;
-    return kept;
+    l.p = newp;
+    l.i = newi;
+    l.d = newd;
+    return 0;
 }

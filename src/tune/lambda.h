@@ -54,11 +54,12 @@ std::vector<tuneline> otherblock();
 std::vector<tuneline> levelblock();
 std::vector<tuneline> newoldblock();
 
-// Bits of putnewtuning's result: which settings were not finite and so kept the old value.
+// Bits of putnewtuning's result: which settings kept the old value.
 enum : unsigned { keptp = 1, kepti = 2, keptd = 4 };
-// Copies newp, newi and newd into the selected loop's p, i and d. A value that is not finite
-// (a zero divisor in the formulas) would poison the controller, so that term keeps its old
-// setting; the returned bits say which.
+// Copies newp, newi and newd into the selected loop's p, i and d, all three or none: a gain
+// or integral time that is not finite and positive (a zero divisor in the formulas, a lambda
+// of 0) would poison the controller or switch its integral off, and then the loop keeps its
+// whole old tuning; the returned bits say so.
 unsigned putnewtuning();
 
 // Formats "<label><value with %W.Pf><suffix>" for a place of at most `room` characters.

@@ -129,17 +129,20 @@ TEST_F(Headless, ReCalculateEndsTheEditAndEscStoresNothing) {
     EXPECT_EQ(image(), before);
 }
 
-TEST_F(Headless, FirstOrderWithoutFiniteGainKeepsTheOldSetting) {
+TEST_F(Headless, FirstOrderWithoutFiniteGainKeepsTheOldTuning) {
     firstorder();
     plant.loop[1].cv[75] = 30.0; // flat valve table: no process gain
     plant.loop[1].p = 0.32;
+    const double oldi = plant.loop[1].i;
     keys({KEY_F1, KEY_ENTER});
     tuneother();
     ASSERT_EQ(helpvisits().size(), 1u);
     EXPECT_EQ(at(helpvisits()[0], 2, 9, 26), "New Proportional: old kept");
+    EXPECT_EQ(at(helpvisits()[0], 2, 10, 26), "New Integral    : old kept");
     EXPECT_EQ(at(helpvisits()[0], 2, 4, 27), "Process Gain      :   0.000");
+    // No half tuning: without a gain the old one is kept whole.
     EXPECT_EQ(plant.loop[1].p, 0.32);
-    EXPECT_DOUBLE_EQ(plant.loop[1].i, 10.0);
+    EXPECT_DOUBLE_EQ(plant.loop[1].i, oldi);
 }
 
 TEST_F(Headless, LevelLinesVariationsAndLambda) {

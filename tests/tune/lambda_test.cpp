@@ -148,16 +148,18 @@ TEST_F(FirstOrder, ZeroDivisorsNeverReachTheLoop) {
             lambda = c.lam;
             otherpid();
             auto m = bycell(otherblock());
+            // No half tuning: the old gain with a new integral time (0 for a lambda and dead
+            // time of 0, which switches the integral off) is kept whole instead.
             EXPECT_EQ(m[std::make_pair(2, 9)], "New Proportional: old kept");
+            EXPECT_EQ(m[std::make_pair(2, 10)], "New Integral    : old kept");
             for (const auto& [cell, text] : m) {
                 EXPECT_EQ(text.find("inf"), std::string::npos) << text;
                 EXPECT_EQ(text.find("nan"), std::string::npos) << text;
             }
             const unsigned kept = putnewtuning();
-            EXPECT_EQ(kept, unsigned{keptp});
+            EXPECT_EQ(kept, unsigned{keptp | kepti | keptd});
             EXPECT_DOUBLE_EQ(l.p, 7.0);
-            EXPECT_TRUE(std::isfinite(l.i));
-            EXPECT_TRUE(std::isfinite(l.d));
+            EXPECT_DOUBLE_EQ(l.i, 6.0);
         }
     }
     // Lambda and dead time 0 also leave the gain crossover undefined.
@@ -296,6 +298,24 @@ TEST_F(Level, BandUnits) {
     auto m = bycell(levelblock());
     EXPECT_EQ(m[std::make_pair(2, 9)], "New Proportional: 135.831");
     EXPECT_EQ(m[std::make_pair(2, 10)], "New Integral    :  27.133");
+}
+
+// A lambda of 0 without dead time gives an integral time of 0 and no gain: OK then keeps the
+// whole old tuning (it once wrote the integral of 0 beside the old gain, switching it off).
+TEST_F(Level, ALambdaOfZeroKeepsTheWholeOldTuning) {
+    loopdef& l = plant.loop[0];
+    l.procdb = 0.0;
+    l.p = 2.0;
+    l.i = 120.0;
+    leveltuning();
+    lambda = 0.0;
+    levelpid();
+    auto m = bycell(levelblock());
+    EXPECT_EQ(m[std::make_pair(2, 9)], "New Proportional: old kept");
+    EXPECT_EQ(m[std::make_pair(2, 10)], "New Integral    : old kept");
+    EXPECT_EQ(putnewtuning(), unsigned{keptp | kepti | keptd});
+    EXPECT_EQ(l.p, 2.0);
+    EXPECT_EQ(l.i, 120.0);
 }
 
 TEST_F(Level, SetpointVariationChangesOnlyTheSuggestion) {
