@@ -38,13 +38,21 @@ void rightlabel(double v, int y) {
     outtextxy(oright - 60, y, text);
 }
 
-// drawpoly takes plain ints; the blocks hold 16-bit points.
+// drawpoly takes plain ints; the blocks hold 16-bit points. A value beyond its span is drawn
+// past the frame, but only within the graphics area: drawn over the status rows or the
+// buttons, its line stayed there after every later clear of the view.
 void polyline(const int16_t* block, int n) {
     if (n <= 0) return;
     int pts[kTrendBlock];
-    for (int i = 0; i < 2 * n; ++i)
-        pts[i] = block[i];
+    for (int i = 0; i < 2 * n; i += 2) {
+        pts[i] = block[i] - oleft;
+        pts[i + 1] = block[i + 1] - otop;
+    }
+    viewporttype was{};
+    getviewsettings(&was);
+    setviewport(oleft, otop, oright, obottom, 1);
     drawpoly(n, pts);
+    setviewport(was.left, was.top, was.right, was.bottom, was.clip);
 }
 
 int selectedloop() {

@@ -254,6 +254,20 @@ TEST(TrendView, LabelsOfTheLevelLoop) {
     EXPECT_EQ(s.count(oleft + 201, obottom - 55, oleft + 349, obottom - 31, 2), 0);
 }
 
+TEST(TrendView, ATraceBeyondItsSpanStaysInsideTheGraphicsArea) {
+    // A setpoint of 250 on a span of 200 lies above the plot: drawn there, never over the
+    // status rows, where its line outlived the switch to the overview.
+    KorvalRun run = runkorval("click 36 273\nkey Space\ntype 250\nkey Enter\nkey Enter\n"
+                              "key Alt-G\nkey Space\nwait 5\nkey Space\nshot g.png\n"
+                              "key Alt-O\nshot o.png\n");
+    ASSERT_EQ(run.status, 0) << run.out;
+    for (const char* name : {"/g.png", "/o.png"}) {
+        Shot s = readshot(run.dir + name);
+        ASSERT_TRUE(s.ok());
+        EXPECT_EQ(s.count(oleft, 14, oright, otop - 1, 14), 0) << name; // no yellow up there
+    }
+}
+
 TEST(TrendView, ScrollsAndTheReadoutShowsTheClickedColumn) {
     // 300 samples (600 steps at 40 a second) scroll the traces 33 times.
     KorvalRun run = runkorval("key Alt-G\nkey Space\nwait 15\nkey Space\nshot a.png\n"
