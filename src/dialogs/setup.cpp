@@ -112,7 +112,15 @@ int altsimulation(plantdef* p) {
         l.wnoise = dlg.real(noise, l.wnoise);
         l.amplitude = dlg.real(amp, l.amplitude);
         l.period = dlg.real(per, l.period);
-        if (!hidden) pl.tankmaxvol = dlg.real(tank, pl.tankmaxvol);
+        if (!hidden) {
+            const double cap = dlg.real(tank, pl.tankmaxvol);
+            if (cap != pl.tankmaxvol) {
+                pl.tankmaxvol = cap;
+                // What the tank holds stays; the level shows it in the new tank. Left as it
+                // was, a smaller tank read empty on the next step and tripped the outlet.
+                fittank();
+            }
+        }
 
         int16_t nvalve = l.valve;
         for (int16_t n = 0; n < 5; ++n)

@@ -1,5 +1,7 @@
 #include "sim/plant.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "sim/globals.h"
@@ -92,6 +94,17 @@ void initplant() {
     plant.tanknowvol = l.pv / (l.pvhi - l.pvlo) * plant.tankmaxvol;
     for (loopdef& loop : plant.loop)
         loadcv(&loop);
+}
+
+void fittank() {
+    const double cap = plant.tankmaxvol;
+    loopdef& l = plant.loop[0];
+    const double range = l.pvhi - l.pvlo;
+    if (!(cap > 0.0) || !std::isfinite(cap) || range == 0.0 || !std::isfinite(range)) return;
+    plant.tanknowvol = std::clamp(plant.tanknowvol, 0.0, cap);
+    // The step reads a level written from outside as the process's new value.
+    l.pv = std::clamp(plant.tanknowvol / cap * range, std::min(l.pvlo, l.pvhi),
+                      std::max(l.pvlo, l.pvhi));
 }
 
 void initsim(std::uint32_t seed) {

@@ -198,6 +198,30 @@ TEST_F(Headless, SetupZoomIsClampedAndRestartsTheClockWhenItChanges) {
     }
 }
 
+// A new tank capacity keeps the contents (what does not fit runs over) and the level shows
+// them; a smaller tank used to read empty on the next step and trip the outlet pump.
+TEST_F(Headless, SetupTankCapacityKeepsTheContentsAndTheLevelShowsThem) {
+    const struct {
+        const char* typed;
+        double contents, level;
+    } cases[] = {{"100.", 100.0, 200.0}, {"2000.", 250.0, 25.0}, {"0.", 250.0, 50.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        initsim(1);
+        ASSERT_EQ(plant.tanknowvol, 250.0);
+        ASSERT_EQ(plant.loop[0].pv, 50.0);
+        tabs(kTank);
+        retype(c.typed);
+        keys({KEY_ENTER});
+        altsimulation(&plant);
+        EXPECT_EQ(plant.tanknowvol, c.contents);
+        EXPECT_EQ(plant.loop[0].pv, c.level);
+        plantsim();
+        EXPECT_NEAR(plant.loop[0].pv, c.level, 1.0);
+        EXPECT_EQ(plant.pump2, 1); // the outlet runs on
+    }
+}
+
 TEST_F(Headless, SetupZeroValuesAreAcceptedAndThePlantStaysFinite) {
     curloop = 1;
     retype("0."); // time constant
