@@ -33,7 +33,10 @@ struct session {
 };
 session* current = nullptr;
 
+// A model figure; one that is not a number (a tank of no capacity, a level range of none)
+// reads "n/a" rather than "inf" or "-nan".
 std::string fmt(const char* f, double v) {
+    if (!std::isfinite(v)) return "n/a";
     char text[64];
     std::snprintf(text, sizeof text, f, v);
     return text;

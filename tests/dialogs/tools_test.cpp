@@ -292,6 +292,32 @@ TEST_F(Headless, CompareLightsTheRuleWhoseRadioHasTheFocus) {
     EXPECT_EQ(litrules, (std::vector<std::string>{"", "L", "S", "Z", "S"}));
 }
 
+TEST_F(Headless, CompareShowsNoInfOrNanForAModelWithoutFigures) {
+    const struct {
+        const char* what;
+        void (*damage)();
+    } cases[] = {
+        {"a tank of no capacity", [] { plant.tankmaxvol = 0.0; }},
+        {"a level range of none", [] { plant.tankmaxvol = 0.0, plant.loop[0].pvhi = 0.0; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        initsim(1);
+        korval::clearidentified();
+        curloop = 0;
+        c.damage();
+        helpvisits().clear();
+        keys({KEY_F1, KEY_ESC});
+        altcompare();
+        ASSERT_EQ(helpvisits().size(), 1u);
+        const HelpVisit& v = helpvisits()[0];
+        EXPECT_TRUE(shows(v, "[ COMPARE TUNINGS LIC1000 ]"));
+        EXPECT_TRUE(shows(v, "Rate n/a in/s/%")) << line(v, "Rate");
+        EXPECT_FALSE(shows(v, "inf"));
+        EXPECT_FALSE(shows(v, "nan"));
+    }
+}
+
 TEST_F(Headless, CompareForTheLevelHasThreeRulesAndEscKeepsTheTuning) {
     curloop = 0;
     korval::identified[0] = {true, {korval::modelkind::integrating, 0.016667, 0.0, 0.0}, 10.0};
