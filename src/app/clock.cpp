@@ -1,6 +1,7 @@
 // The simulation clock, the idle tick that paces the plant, run/stop and the time reset.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -23,6 +24,11 @@ namespace {
 uclock_t start_time = 0;
 int bufcnt = 50; // so the first step of the run takes a trend sample
 uclock_t now_time = 0;
+// The real time shown while running, in microseconds: summed from differences of the 32-bit
+// clock, which wraps after 71 minutes (the time read straight from it went back to 0 then).
+// The clock is read at every tick while running, far more often than it wraps.
+uint64_t realus = 0;
+uclock_t reallast = 0;
 
 // What each time field last showed, so an unchanged time is not written again: the whole
 // seconds it was formatted from (the text depends on nothing else) and the text.
@@ -108,7 +114,9 @@ void idlefunc(long, long) {
         return;
     }
     now_time = usec_clock();
-    relapsed = static_cast<double>(static_cast<uclock_t>(now_time - sim_time) / 1000000u);
+    realus += static_cast<uclock_t>(now_time - reallast);
+    reallast = now_time;
+    relapsed = static_cast<double>(realus / 1000000u);
     if (now_time == start_time) {
         schedule_wake();
         return;
@@ -145,7 +153,10 @@ void idlefunc(long, long) {
 
 void togglesim() {
     simulate = simulate == 0 ? 1 : 0;
-    sim_time = usec_clock() - static_cast<uclock_t>(sim_time);
+    const uclock_t now = usec_clock();
+    sim_time = now - static_cast<uclock_t>(sim_time);
+    if (simulate == 0) realus += static_cast<uclock_t>(now - reallast);
+    reallast = now;
     schedule_wake();
 }
 
@@ -157,6 +168,8 @@ void resetsimtime() {
     elapsed = 0.0;
     sim_time = 0;
     relapsed = 0.0;
+    realus = 0;
+    reallast = usec_clock();
     clrgbuff();
     korval::clearhistory();
     clrplot();

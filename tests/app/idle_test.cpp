@@ -64,6 +64,22 @@ class Idle : public ::testing::Test {
 };
 } // namespace
 
+TEST_F(Idle, RealTimeRunsOnPastTheMicrosecondClocksWrap) {
+    // The 32-bit microsecond clock wraps after 71 min 35 s; the real time shown goes on, and
+    // a stop and a start in between count only the time it ran.
+    togglesim();
+    for (int k = 0; k < 40; ++k)
+        tickafter(60000000u); // a minute a tick
+    togglesim();
+    fake_now += 3600000000u; // an hour stopped
+    togglesim();
+    for (int k = 0; k < 40; ++k)
+        tickafter(60000000u);
+    togglesim();
+    EXPECT_EQ(relapsed, 4800.0);
+    EXPECT_EQ(screenrow(1).find("Real Time:  01:20:00") != std::string::npos, true) << screenrow(1);
+}
+
 TEST_F(Idle, StoppedDoesNothing) {
     for (int i = 0; i < 5; ++i)
         tickafter(100000);
@@ -130,14 +146,14 @@ TEST_F(Idle, RealTimeContinuesAcrossAStop) {
     EXPECT_NE(screenrow(1).find("Real Time:  00:00:15"), std::string::npos) << screenrow(1);
 }
 
-TEST_F(Idle, RealTimeWrapsAfter2To32Microseconds) {
+TEST_F(Idle, RealTimeAndPacingGoOnAcrossTheClocksWrap) {
     togglesim();
     tickafter(4294000000u); // 4294 s
     EXPECT_DOUBLE_EQ(relapsed, 4294.0);
     const uint32_t steps = clkcnt;
-    tickafter(967296u + 500000u); // 4294.967296 s + 0.5 s
-    EXPECT_DOUBLE_EQ(relapsed, 0.0);
-    EXPECT_EQ(clkcnt, steps + 1); // pacing goes on across the wrap
+    tickafter(967296u + 500000u);       // 4294.967296 s + 0.5 s: the 32-bit clock has wrapped
+    EXPECT_DOUBLE_EQ(relapsed, 4295.0); // not back at 0
+    EXPECT_EQ(clkcnt, steps + 1);       // pacing goes on across the wrap
     tickafter(30000);
     EXPECT_EQ(clkcnt, steps + 2);
 }
