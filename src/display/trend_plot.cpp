@@ -22,6 +22,16 @@ int labelvalue(double v) {
     return static_cast<int>(v);
 }
 
+// A time label: simulated seconds, which a slow controller rate and a high zoom take far past
+// 16 bits (every label read 32767 when held to them); held to eight characters, which fit
+// the 80 pixels between two labels.
+int timelabelvalue(double v) {
+    if (!std::isfinite(v)) return 0;
+    if (v > 99999999.0) return 99999999;
+    if (v < -9999999.0) return -9999999;
+    return static_cast<int>(v);
+}
+
 void leftlabel(double v, int y) {
     char text[16];
     std::snprintf(text, sizeof text, "%3d", labelvalue(v));
@@ -99,7 +109,8 @@ void drawframe() {
     bar(oleft + 30, obottom - 24, oright - 60, obottom - 24 + h);
     for (int i = 1; i <= 6; ++i) {
         char text[16];
-        std::snprintf(text, sizeof text, "%3d", labelvalue(plant.zoom * (plant.tloop * 40 * i)));
+        std::snprintf(text, sizeof text, "%3d",
+                      timelabelvalue(plant.zoom * (plant.tloop * 40 * i)));
         outtextxy(oleft + 19 + 80 * i, obottom - 24, text);
     }
     setcolor(saved);

@@ -62,3 +62,26 @@ TEST(Scales, LabelsReadTheSpanTheTracesAreDrawnOn) {
         EXPECT_EQ(trendrow(0.0, l.pvscale), obottom - 30);
     }
 }
+
+TEST(Scales, TimeLabelsGoPastSixteenBits) {
+    start();
+    // Each label is zoom x rate x 40 i simulated seconds; 9 x 999.99 x 40 runs past 32767
+    // from the first label on (they all read 32767 when held to 16 bits).
+    const struct {
+        double tloop;
+        int16_t zoom;
+        const char* first;
+        const char* last;
+    } cases[] = {{0.25, 2, " 20", "120"}, {999.99, 9, "359996", "2159978"}};
+    for (const auto& c : cases) {
+        plant.tloop = c.tloop;
+        plant.zoom = c.zoom;
+        curview = 0;
+        clrgwin();
+        showgraph();
+        const int n1 = static_cast<int>(std::string(c.first).size());
+        const int n6 = static_cast<int>(std::string(c.last).size());
+        EXPECT_EQ(readtext(oleft + 19 + 80, obottom - 24, n1, 11), c.first) << c.tloop;
+        EXPECT_EQ(readtext(oleft + 19 + 480, obottom - 24, n6, 11), c.last) << c.tloop;
+    }
+}
