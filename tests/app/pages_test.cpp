@@ -17,7 +17,8 @@ TEST(TimeText, WholeSecondsAsHoursMinutesSeconds) {
         {3599.75, "00:59:59"}, {3600, "01:00:00"},
         {86399, "23:59:59"},   {360000, "100:00:00"},
         {-5, "00:00:00"},      {std::nan(""), "00:00:00"},
-        {inf, "00:00:00"},
+        {inf, "00:00:00"},     {35999999, "9999:59:59"},
+        {4e8, "9999:59:59"}, // the most the status rows hold
     };
     for (const Case& c : cases)
         EXPECT_EQ(timetext(c.t), c.text) << c.t;
