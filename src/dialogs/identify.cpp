@@ -98,7 +98,8 @@ int16_t windowedited(Field) {
 
 } // namespace
 
-std::vector<std::string> identifylines(int n, const fitresult& r, bool typed, int unsteady) {
+namespace {
+std::vector<std::string> figurelines(int n, const fitresult& r, bool typed) {
     switch (r.status) {
     case fitstatus::nostep:
         if (typed)
@@ -130,8 +131,15 @@ std::vector<std::string> identifylines(int n, const fitresult& r, bool typed, in
     out.push_back("Dead Time     : " + format("%8.3f", r.model.theta) + " s");
     out.push_back("Fit Error     : " + format("%8.3f", r.rmspct) + " % of range");
     out.push_back("Samples Used  : " + format("%6.0f", static_cast<double>(r.samples)));
-    if (unsteady >= 0 && unsteady <= 2) {
-        // A good fit error does not mean a good model when something else moved the PV too.
+    return out;
+}
+} // namespace
+
+std::vector<std::string> identifylines(int n, const fitresult& r, bool typed, int unsteady) {
+    std::vector<std::string> out = figurelines(n, r, typed);
+    // A good fit error does not mean a good model when something else moved the PV too, and
+    // a fit refused as too small may be a step drowned in another loop's settling.
+    if (r.status != fitstatus::nostep && unsteady >= 0 && unsteady <= 2) {
         out.push_back("");
         out.push_back(std::string(looptags[unsteady]) + " was still moving before");
         out.push_back("the step: wait until it settles.");

@@ -1,5 +1,6 @@
 #include "tune/steady.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "sim/history.h"
@@ -10,6 +11,7 @@ namespace korval {
 namespace {
 constexpr double kDriftFraction = 0.01;
 constexpr std::size_t kLeastSamples = 8;
+constexpr std::size_t kLookBack = 40;
 
 double meanpv(const loophistory& h, std::size_t from, std::size_t to) {
     double sum = 0.0;
@@ -20,18 +22,24 @@ double meanpv(const loophistory& h, std::size_t from, std::size_t to) {
 } // namespace
 
 int unsteadyloop(int n, const stepwindow& w, bool own) {
-    if (!w.found || w.step <= w.first || w.step - w.first < kLeastSamples) return -1;
-    const std::size_t mid = w.first + (w.step - w.first) / 2;
+    if (!w.found || w.step <= w.first) return -1;
+    // The samples just before the step: the window's own, or at least kLookBack of them where
+    // the window starts late (an output that moved in AUTO just before MANL ends it there).
+    const std::size_t from = w.step - std::min(w.step, std::max(w.step - w.first, kLookBack));
+    if (w.step - from < kLeastSamples) return -1;
+    const std::size_t mid = from + (w.step - from) / 2;
     int worst = -1;
     double most = kDriftFraction; // drift in fractions of the range
     for (int k = 0; k < 3; ++k) {
         if (k == n && !own) continue;
+        // The level moves the pressure and the flow only once the tank runs nearly dry.
+        if (k == 0 && n != 0) continue;
         // Every loop's history is recorded at the same steps, so an index means one time.
         const loophistory& h = history[k];
         if (h.size() < w.step) continue;
         const loopdef& l = plant.loop[k];
         const double range = std::fabs(l.pvhi - l.pvlo);
-        const double drift = std::fabs(meanpv(h, mid, w.step) - meanpv(h, w.first, mid));
+        const double drift = std::fabs(meanpv(h, mid, w.step) - meanpv(h, from, mid));
         if (!(std::isfinite(range) && range > 0.0)) continue;
         if (drift / range > most) {
             most = drift / range;

@@ -7,10 +7,11 @@
 namespace korval {
 
 // The loop whose process value drifted most before the step of loop n's window: the means of
-// the two halves of the samples before the step lie more than 1 % of its range apart, which
-// noise alone does not do. Loop n itself counts when `own` (a self-regulating process should
-// be at rest; a level's own ramp is fitted). -1 when all were steady, or when fewer than 8
-// samples lie before the step.
+// the two halves of the samples before the step (the window's, and at least the last 40) lie
+// more than 1 % of its range apart, which noise alone does not do. Loop n itself counts when
+// `own` (a self-regulating process should be at rest; a level's own ramp is fitted); the level
+// does not count for the pressure and the flow, which it moves only at an empty tank. -1 when
+// all were steady, or when fewer than 8 samples lie before the step.
 int unsteadyloop(int n, const stepwindow& w, bool own);
 
 } // namespace korval

@@ -114,6 +114,21 @@ TEST_F(Headless, IdentifyWarnsOfABumpTestMadeWhileThePlantStillSettled) {
     EXPECT_TRUE(shows(v, "the step: wait until it settles."));
 }
 
+TEST(IdentifyLines, TheMovingLoopIsNamedUnderAFitOrARefusalButNotWithoutAStep) {
+    korval::fitresult r;
+    for (korval::fitstatus st : {korval::fitstatus::ok, korval::fitstatus::toosmall,
+                                 korval::fitstatus::tooshort, korval::fitstatus::nostep}) {
+        r.status = st;
+        const auto lines = identifylines(1, r, false, 2);
+        const bool named =
+            std::find(lines.begin(), lines.end(), "FIC3000 was still moving before") != lines.end();
+        EXPECT_EQ(named, st != korval::fitstatus::nostep) << static_cast<int>(st);
+        EXPECT_LE(lines.size(), 8u); // the dialog's rows for them
+        const auto quiet = identifylines(1, r, false, -1);
+        EXPECT_EQ(std::count(quiet.begin(), quiet.end(), "the step: wait until it settles."), 0);
+    }
+}
+
 TEST_F(Headless, IdentifySaysWhyItCannotFitAndKeepsNothing) {
     const struct {
         double by;

@@ -267,11 +267,13 @@ TEST(Fit, LevelThatRampedBeforeTheStep) {
 TEST(Steady, FlagsALoopThatWasMovingBeforeTheStep) {
     const struct {
         const char* what;
-        int loop;     // the loop bumped
-        int settle;   // steps in AUTO first
-        int spchange; // loop whose setpoint moves 10 % of range 30 s before the step, -1
-        double noise; // percent, every loop
-        int expect;   // -1: steady
+        int loop;            // the loop bumped
+        int settle;          // steps in AUTO first
+        int spchange;        // loop whose setpoint moves 10 % of range 10 s before the step, -1
+        double noise;        // percent, every loop
+        int expect;          // -1: steady, 3: any loop
+        int manl = 20;       // steps in MANL before the step; 0: MANL and the step at once
+        double levelpo = -1; // the level's output in MANL from the start (its tank ramps), -1
     } cases[] = {
         {"level on a settled plant", 0, 2400, -1, 0.0, -1},
         {"level at start-up: the other loops still settle", 0, 120, -1, 0.0, 3},
@@ -280,6 +282,11 @@ TEST(Steady, FlagsALoopThatWasMovingBeforeTheStep) {
         {"flow just after its own setpoint change", 2, 2400, 2, 0.0, 2},
         {"pressure just after the flow's setpoint change", 1, 2400, 2, 0.0, 2},
         {"level just after its own setpoint change: its ramp is fitted", 0, 2400, 0, 0.0, -1},
+        // Its output still rising from start-up when it goes to MANL with the step: the window
+        // holds a sample or two before the step, the check looks further back.
+        {"level stepped at once 9 s after start-up, noise on", 0, 36, -1, 1.0, 3, 0},
+        // The level moves the pressure and the flow only at an empty tank.
+        {"flow while the level rises", 2, 400, -1, 0.0, -1, 20, 95.0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -287,6 +294,7 @@ TEST(Steady, FlagsALoopThatWasMovingBeforeTheStep) {
         clearhistory();
         for (loopdef& l : plant.loop)
             l.wnoise = c.noise;
+        if (c.levelpo >= 0) manualoutput(plant.loop[0], c.levelpo);
         steps(c.settle);
         if (c.spchange >= 0) {
             loopdef& m = plant.loop[c.spchange];
@@ -294,8 +302,10 @@ TEST(Steady, FlagsALoopThatWasMovingBeforeTheStep) {
         }
         steps(20);
         loopdef& l = plant.loop[c.loop];
-        manualoutput(l, l.po);
-        steps(20);
+        if (c.manl > 0) {
+            manualoutput(l, l.po);
+            steps(c.manl);
+        }
         manualoutput(l, l.po + 10.0);
         steps(240);
         const stepwindow w = laststep(history[c.loop], l.pohi - l.polo);
