@@ -92,6 +92,9 @@ TEST(ExerciseMode, WithoutItsPlantFileItDoesNotStart) {
         testutil::write_file(d / "locked.dat", image);
         fs::permissions(d / "locked.dat", fs::perms::none);
         fs::create_directory(d / "dir.dat");
+        testutil::write_file(d / "empty.dat", "");
+        testutil::write_file(d / "short.dat", image.substr(0, 1000));
+        testutil::write_file(d / "long.dat", image + "more");
     };
     const struct {
         std::vector<std::string> args;
@@ -102,6 +105,10 @@ TEST(ExerciseMode, WithoutItsPlantFileItDoesNotStart) {
         {{"/X", "plant.dat", "nosuch.dat"}, "Exercise file not found: nosuch.dat"},
         {{"/X", "locked.dat"}, "Exercise file cannot be read: locked.dat"},
         {{"/X", "dir.dat"}, "Exercise file cannot be read: dir.dat"},
+        {{"/X", "empty.dat"}, "Exercise file is not a KORVAL configuration: empty.dat"},
+        {{"/X", "short.dat"}, "Exercise file is not a KORVAL configuration: short.dat"},
+        {{"/X", "long.dat"}, "Exercise file is not a KORVAL configuration: long.dat"},
+        {{"short.dat"}, nullptr}, // without /X a short file loads as far as it goes
         {{"/X", "plant.dat"}, nullptr},
         {{"/X"}, nullptr},
         {{"/L", "missing.dat"}, nullptr},
