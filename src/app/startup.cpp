@@ -1,6 +1,4 @@
 // Program start-up, the command line, the main loop and Exit.
-#include <sys/stat.h>
-
 #include <cctype>
 #include <csignal>
 #include <cstdio>
@@ -102,16 +100,15 @@ std::string commandline(int argc, char* argv[]) {
         } else if (letter == 'X') {
             exercise = 1;
         } else if (letter == 0) {
-            const ConfigResult r = readconfig(argv[a]);
+            bool whole = false;
+            const ConfigResult r = readconfig(argv[a], &whole);
             if (r != CONFIG_OK && failed.empty())
                 failed = std::string(r == CONFIG_NOT_FOUND ? "Exercise file not found: "
                                                            : "Exercise file cannot be read: ") +
                          argv[a];
             // A short or long file loads as far as it goes; an exercise would then be a plant
             // partly the built-in one under the exercise's name.
-            struct stat st {};
-            if (r == CONFIG_OK && failed.empty() && ::stat(argv[a], &st) == 0 &&
-                st.st_size != static_cast<off_t>(kConfigBytes))
+            if (r == CONFIG_OK && !whole && failed.empty())
                 failed = std::string("Exercise file is not a KORVAL configuration: ") + argv[a];
         }
     }

@@ -48,9 +48,20 @@ void rightlabel(double v, int y) {
     outtextxy(oright - 60, y, text);
 }
 
-// drawpoly takes plain ints; the blocks hold 16-bit points. A value beyond its span is drawn
-// past the frame, but only within the graphics area: drawn over the status rows or the
-// buttons, its line stayed there after every later clear of the view.
+// While it lives, drawing is clipped to the graphics area with its origin at the area's top
+// left. A value beyond its span is drawn past the frame, but only there: drawn over the
+// status rows or the buttons, its line stayed after every later clear of the view.
+struct graphicsclip {
+    viewporttype was{};
+    graphicsclip() {
+        getviewsettings(&was);
+        setviewport(oleft, otop, oright, obottom, 1);
+    }
+    ~graphicsclip() { setviewport(was.left, was.top, was.right, was.bottom, was.clip); }
+};
+
+// drawpoly takes plain ints; the blocks hold 16-bit points in screen pixels. Drawn within a
+// graphicsclip.
 void polyline(const int16_t* block, int n) {
     if (n <= 0) return;
     int pts[kTrendBlock];
@@ -58,11 +69,7 @@ void polyline(const int16_t* block, int n) {
         pts[i] = block[i] - oleft;
         pts[i + 1] = block[i + 1] - otop;
     }
-    viewporttype was{};
-    getviewsettings(&was);
-    setviewport(oleft, otop, oright, obottom, 1);
     drawpoly(n, pts);
-    setviewport(was.left, was.top, was.right, was.bottom, was.clip);
 }
 
 int selectedloop() {
@@ -124,18 +131,21 @@ void updplot() {
     if (n > kTrendBlock / 2) n = kTrendBlock / 2;
     s_hidepointer();
     const int saved = getcolor();
-    if (wrapped == 1) {
-        setcolor(getbkcolor());
-        polyline(spbuffo + b, n);
-        polyline(pvbuffo + b, n);
-        polyline(pobuffo + b, n);
+    {
+        const graphicsclip clip;
+        if (wrapped == 1) {
+            setcolor(getbkcolor());
+            polyline(spbuffo + b, n);
+            polyline(pvbuffo + b, n);
+            polyline(pobuffo + b, n);
+        }
+        setcolor(14);
+        polyline(spbuff + b, n);
+        setcolor(2);
+        polyline(pvbuff + b, n);
+        setcolor(9);
+        polyline(pobuff + b, n);
     }
-    setcolor(14);
-    polyline(spbuff + b, n);
-    setcolor(2);
-    polyline(pvbuff + b, n);
-    setcolor(9);
-    polyline(pobuff + b, n);
     setcolor(saved);
     s_showpointer();
 }

@@ -16,7 +16,7 @@
 
 static_assert(kConfigBytes == imagesize);
 
-ConfigResult readconfig(const char* name) {
+ConfigResult readconfig(const char* name, bool* whole) {
     if (!name || !*name) return CONFIG_NOT_FOUND;
     // A name that exists but is no regular file (a directory, a FIFO, a device, a link to
     // one) or that its mode does not let this user read is there and cannot be read.
@@ -51,6 +51,7 @@ ConfigResult readconfig(const char* name) {
     // A short file changes only the bytes it holds, down to a part of one number.
     decodeimage(image, got);
     files_detail::setname(fname, name);
+    if (whole) *whole = st.st_size == static_cast<off_t>(kConfigBytes);
     return CONFIG_OK;
 }
 

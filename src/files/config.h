@@ -25,8 +25,9 @@ enum ConfigResult { CONFIG_OK = 0, CONFIG_NOT_FOUND, CONFIG_UNREADABLE, CONFIG_U
 
 // Loads the configuration named `name` over `plant` and `vlv[4]` and copies the name into
 // `fname`. A short file replaces only the bytes it has; a missing or unopenable one, or one
-// whose reading fails, changes nothing.
-ConfigResult readconfig(const char* name);
+// whose reading fails, changes nothing. `whole`, when given, tells after CONFIG_OK whether the
+// file held exactly one configuration (neither short nor long).
+ConfigResult readconfig(const char* name, bool* whole = nullptr);
 // Writes the configuration to `name` in the current directory (through a symbolic link, to
 // the link's target). The old file and `fname` stay as they were unless every byte reached
 // the disk. Refused: a name holding a path separator or starting with '.', a file that is not

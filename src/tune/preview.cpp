@@ -24,7 +24,7 @@ struct restorer {
 bool rununtil(int n, double band, double hold, responsemeter* m) {
     const loopdef& l = plant.loop[n];
     const double dt = plant.tloop;
-    // Six times the rest it has to show, within the bounds of a step count.
+    // Twenty times the rest it has to show, within the bounds of a step count.
     const double want = std::ceil(20.0 * hold / dt);
     const int most =
         static_cast<int>(std::clamp(want, double(kPreviewMinSteps), double(kPreviewMaxSteps)));
