@@ -196,8 +196,8 @@ const ToolPage kToolPages[] = {
       {
           {"", 71},
           {"  SCORE measures the selected loop's response to its last setpoint", 71},
-          {"  change in AUTO, output step in MANL or load change (another loop's", 71},
-          {"  output, a pump) while the simulation runs; it may stay open.", 71},
+          {"  change in AUTO, output step in MANL or load (an output that moves", 71},
+          {"  it, a pump, its PV set by hand) while running; it may stay open.", 71},
           {"", 71},
           {"  IAE, ISE: the integral of |SP - PV| and of (SP - PV)^2 over time.", 71},
           {"  Overshoot: past the new value, in % of the change.  Rise Time: from", 71},
@@ -205,10 +205,10 @@ const ToolPage kToolPages[] = {
           {"  within 2 % of the change.  After a load change: Peak Deviation", 71},
           {"  from the setpoint, and Recovery Time until the PV stays within", 71},
           {"  2 % of the PV range of the setpoint.  Valve Travel: the sum of", 71},
-          {"  the output's moves.", 71},
+          {"  the output's moves.  Settled: once the PV has stayed in its band", 71},
+          {"  half as long as it took to get there.", 71},
           {"", 71},
           {"  A Reset, a Read or a new rate starts the measuring afresh.", 71},
-          {"", 71},
       }}},
 };
 

@@ -20,7 +20,8 @@ struct restorer {
 };
 
 // Steps the plant until loop l has stayed within `band` of its setpoint for `hold` seconds
-// and for as long as it took to get there; feeds each step to m. True when it rested so.
+// and for half as long as it took to get there, as the figures count a response settled;
+// feeds each step to m. True when it rested so.
 bool rununtil(int n, double band, double hold, responsemeter* m) {
     const loopdef& l = plant.loop[n];
     const double dt = plant.tloop;
@@ -34,7 +35,8 @@ bool rununtil(int n, double band, double hold, responsemeter* m) {
         t += dt;
         if (m) m->add(t, l.sp, l.pv, l.po);
         if (!(std::fabs(l.sp - l.pv) <= band)) lastout = t;
-        if (t - lastout >= std::max(hold, 0.5 * lastout) && k >= 10) return true;
+        // The band was reached somewhere in the step after the last one outside it.
+        if (t - lastout >= hold && heldinband(lastout + dt, t) && k >= 10) return true;
     }
     return false;
 }

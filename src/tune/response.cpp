@@ -103,11 +103,12 @@ responsefigures responsemeter::figures() const {
                 k = i;
                 break;
             }
-        f.has_recovery = k != n - 1; // k == n: it never left the band
+        // k == n: it never left the band
         if (k + 1 < n)
             f.recovery_s = crossing(pts[k].t, std::fabs(pts[k].err), pts[k + 1].t,
                                     std::fabs(pts[k + 1].err), band_) -
                            t0_;
+        f.has_recovery = k != n - 1 && heldinband(f.recovery_s, f.duration);
         f.settled = f.has_recovery;
         return f;
     }
@@ -138,14 +139,17 @@ responsefigures responsemeter::figures() const {
             break;
         }
     if (k + 1 < n) {
-        f.has_settle = true;
         f.settle_s = crossing(pts[k].t, std::fabs(pts[k].pv - f.yfinal), pts[k + 1].t,
                               std::fabs(pts[k + 1].pv - f.yfinal), band) -
                      t0_;
+        // The end of an output step is only known from where the PV has got to, so it counts
+        // as settled once it has held within the band for at least the second half of the
+        // record.
+        f.has_settle = kind_ == responsestart::output ? f.settle_s <= f.duration / 2
+                                                      : heldinband(f.settle_s, f.duration);
     }
-    // The end of an output step is only known from where the PV has got to, so it counts as
-    // settled once it has held within the band for at least the second half of the record.
-    if (kind_ == responsestart::output) f.has_settle = f.has_settle && f.settle_s <= f.duration / 2;
+    // Nor is its rise: 90 % of a change still growing would be a figure that grows with it.
+    if (kind_ == responsestart::output && !f.has_settle) f.has_rise = false;
     f.settled = f.has_settle;
     return f;
 }

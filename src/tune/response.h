@@ -24,15 +24,26 @@ struct responsefigures {
     double travel = 0.0;        // sum of |change of PO| over the steps, % of output
     double overshoot_pct = 0.0; // setpoint and output responses; 0 when it never went past
     double peak_dev = 0.0;      // largest |SP - PV| since the change
-    bool has_rise = false;      // the response has passed 90 % of its change
+    bool has_rise = false;      // the response has passed 90 % of its change (an output
+                                // step: once it has settled, as its change is known then)
     double rise_s = 0.0;        // first crossing of 10 % to first crossing of 90 %
-    bool has_settle = false;    // inside the 2 % band at the last step (an output step: and
-                                // held there for the second half of the record)
+    bool has_settle = false;    // inside the 2 % band since the change's settle_s, and for
+                                // half as long again (an output step: the second half of
+                                // the record)
     double settle_s = 0.0;      // change to the last time outside the band
-    bool has_recovery = false;  // load: inside 2 % of the PV range at the last step
+    bool has_recovery = false;  // load: inside 2 % of the PV range since recovery_s, and for
+                                // half as long again
     double recovery_s = 0.0;    // change to the last time outside that band
-    bool settled = false;       // inside its band (whichever applies) at the last step
+    bool settled = false;       // has_settle or has_recovery, whichever applies
 };
+
+// A response inside its band since `reached` seconds after its change has settled, `duration`
+// seconds after the change, once it has stayed there half as long as it took to get there: an
+// oscillation passing through the band, or noise wider than it, is inside at one step and out
+// at the next.
+inline bool heldinband(double reached, double duration) {
+    return duration - reached >= 0.5 * reached;
+}
 
 class responsemeter {
   public:

@@ -17,7 +17,7 @@ bool changed(double was, double now, double hi, double lo) {
     return std::fabs(now - was) > least; // false when either value is not a number
 }
 
-// The load another loop's output puts on the others: PIC2000's valve is the recirculation.
+// The load a loop's output puts on the loops it moves: PIC2000's valve is the recirculation.
 responsesource loadfrom(int loop) {
     switch (loop) {
     case 0:
@@ -27,6 +27,31 @@ responsesource loadfrom(int loop) {
     default:
         return responsesource::flowvalve;
     }
+}
+
+// Whether loop m's output, changed from `was` to what it is now, moves loop n's process at
+// once, as the plant couples them. A loop is always moved by its own output; a stopped
+// outlet pump leaves no outflow, flow or pressure for another loop's output to move.
+bool moves(const plantdef& plant, int m, double was, int n) {
+    if (m == n) return true;
+    if (plant.pump2 == 0) return false;
+    const loopdef& f = plant.loop[2];
+    if (n == 0 && m == 2) return true; // the flow valve drains the tank
+    if (n == 2 && m == 1) return true; // the recirculation takes from the flow
+    // ... and returns to the tank only where the flow range is reversed.
+    if (n == 0 && m == 1) return cvplain(f, f.po) / 100 * (f.pvhi - f.pvlo) < 0;
+    // A shut flow valve dead-heads the pump that makes the pressure.
+    if (n == 1 && m == 2) return was == 0 || f.po == 0;
+    // The level valve reaches the flow only from an empty tank, and the pressure only through
+    // the level, later.
+    if (n == 2 && m == 0) return plant.pump1 != 0 && plant.tanknowvol <= 0;
+    return false;
+}
+
+// Whether the inlet pump switched on or off moves loop n's process at once: the level's, and
+// the flow's from an empty tank. (The outlet pump moves every loop's.)
+bool inletmoves(const plantdef& plant, int n) {
+    return n == 0 || (n == 2 && plant.pump2 != 0 && plant.tanknowvol <= 0);
 }
 } // namespace
 
@@ -46,6 +71,8 @@ const char* responsesourcetext(responsesource s) {
         return "load: inlet pump";
     case responsesource::outletpump:
         return "load: outlet pump";
+    case responsesource::pvset:
+        return "load: process value set";
     case responsesource::none:
         break;
     }
@@ -101,15 +128,21 @@ void responsetracker::beforestep(const plantdef& plant, double t) {
             start(plant, n, responsestart::output, responsesource::output);
         }
     }
-    // A load is a change from outside a controlled loop; a loop in MANL has no controller to
-    // recover, so its own last response goes on.
+    // A load is a change a controlled loop must recover from: an output that moves its process
+    // (its own first), or its process value set by hand. A loop in MANL has no controller to
+    // recover, and a loop the change cannot reach has nothing to recover from: their last
+    // responses go on.
     for (int n = 0; n < 3; ++n) {
-        if (started_[n] || plant.loop[n].status == 0) continue;
-        for (int m = 0; m < 3 && !started_[n]; ++m) {
+        const loopdef& l = plant.loop[n];
+        if (started_[n] || l.status == 0) continue;
+        for (int k = 0; k < 3 && !started_[n]; ++k) {
+            const int m = (n + k) % 3;
             const loopdef& o = plant.loop[m];
-            if (m != n && changed(last_.po[m], o.po, o.pohi, o.polo))
+            if (changed(last_.po[m], o.po, o.pohi, o.polo) && moves(plant, m, last_.po[m], n))
                 start(plant, n, responsestart::load, loadfrom(m));
         }
+        if (!started_[n] && changed(last_.pv[n], l.pv, l.pvhi, l.pvlo))
+            start(plant, n, responsestart::load, responsesource::pvset);
     }
 }
 
@@ -119,9 +152,10 @@ void responsetracker::afterstep(const plantdef& plant, double t) {
     const bool inlet = plant.pump1 != last_.pump1, outlet = plant.pump2 != last_.pump2;
     for (int n = 0; n < 3; ++n) {
         const loopdef& l = plant.loop[n];
-        if (!started_[n] && l.status != 0 && (inlet || outlet))
+        const bool byinlet = inlet && inletmoves(plant, n);
+        if (!started_[n] && l.status != 0 && (byinlet || outlet))
             start(plant, n, responsestart::load,
-                  inlet ? responsesource::inletpump : responsesource::outletpump);
+                  byinlet ? responsesource::inletpump : responsesource::outletpump);
         loops_[n].meter.add(t, l.sp, l.pv, l.po);
     }
     last_ = lookat(plant);

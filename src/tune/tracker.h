@@ -10,8 +10,9 @@
 
 namespace korval {
 
-// What started a loop's response: its own setpoint (AUTO) or output (MANL), or a load from
-// outside it: another loop's output changed, or a pump went on or off.
+// What started a loop's response: its own setpoint (AUTO) or output (MANL), or a load: an
+// output that moves its process changed (its own in AUTO, or another loop's), a pump went on
+// or off, or its process value was set by hand in AUTO.
 enum class responsesource : int8_t {
     none,
     setpoint,
@@ -20,11 +21,13 @@ enum class responsesource : int8_t {
     recirculation,
     flowvalve,
     inletpump,
-    outletpump
+    outletpump,
+    pvset
 };
 
 // "setpoint change", "output step", "load: LIC1000 output", "load: PIC2000 output",
-// "load: FIC3000 output", "load: inlet pump", "load: outlet pump"; "" for none. Each fits the
+// "load: FIC3000 output", "load: inlet pump", "load: outlet pump", "load: process value set";
+// "" for none. Each fits the
 // 28 columns SCORE has after "Started by:".
 const char* responsesourcetext(responsesource s);
 

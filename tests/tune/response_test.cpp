@@ -101,20 +101,39 @@ TEST(ResponseMeter, ResponsesNotOverYet) {
         double seconds;
         bool settled;
     };
-    // A first-order rise of tau 10 s reaches its 2 % band at 39.1 s; the load upset of the
-    // test above leaves the 1-unit band at about 26 s.
+    // A first-order rise of tau 10 s reaches its 2 % band at 39.1 s and has held there half as
+    // long again from 58.7 s; the load upset of the test above leaves the 1-unit band at about
+    // 26 s (held from 39 s). A swing of +-3 about the setpoint (band 0.2) or a load swing of
+    // +-3 (band 1) with a period of 40 s is inside its band at 120 s, just after a crossing
+    // (near 40 and 60 s of each cycle), and never settled.
     auto rise = [](double t) { return 50.0 + 10.0 * (1.0 - std::exp(-t / 10.0)); };
     auto upset = [](double t) { return 30.0 - 6.0 * (t / 5.0) * std::exp(1.0 - t / 5.0); };
-    const Case cases[] = {
-        {"setpoint, still rising", responsestart::setpoint, 30.0, false},
-        {"setpoint, in the band", responsestart::setpoint, 45.0, true},
-        {"load, still away", responsestart::load, 20.0, false},
-        {"load, back", responsestart::load, 40.0, true},
+    const double pi = std::acos(-1.0);
+    auto swing = [&](double t) { return 60.0 + 3.0 * std::sin(2 * pi * t / 40.0); };
+    auto loadswing = [&](double t) { return 30.0 + 3.0 * std::sin(2 * pi * t / 40.0); };
+    const struct {
+        Case c;
+        double sp;
+        std::function<double(double)> pv;
+    } cases[] = {
+        {{"setpoint, still rising", responsestart::setpoint, 30.0, false}, 60.0, rise},
+        {{"setpoint, only just in the band", responsestart::setpoint, 45.0, false}, 60.0, rise},
+        {{"setpoint, held in the band", responsestart::setpoint, 60.0, true}, 60.0, rise},
+        {{"setpoint, swinging through the band", responsestart::setpoint, 120.1, false},
+         60.0,
+         [&](double t) { return t == 0.0 ? 50.0 : swing(t); }},
+        {{"load, still away", responsestart::load, 20.0, false}, 30.0, upset},
+        {{"load, only just back", responsestart::load, 30.0, false}, 30.0, upset},
+        {{"load, back", responsestart::load, 40.0, true}, 30.0, upset},
+        {{"load, swinging through the band", responsestart::load, 120.1, false}, 30.0, loadswing},
     };
-    for (const Case& c : cases) {
+    // The swings are inside their bands at their last samples.
+    ASSERT_LT(std::fabs(swing(120.1) - 60.0), 0.2);
+    ASSERT_LT(std::fabs(loadswing(120.1) - 30.0), 1.0);
+    for (const auto& k : cases) {
+        const Case& c = k.c;
         const bool load = c.kind == responsestart::load;
-        const responsefigures f =
-            run(c.kind, load ? 30.0 : 60.0, 50.0, 0.01, c.seconds, load ? upset : rise);
+        const responsefigures f = run(c.kind, k.sp, 50.0, 0.01, c.seconds, k.pv);
         EXPECT_EQ(f.settled, c.settled) << c.what;
         EXPECT_EQ(load ? f.has_recovery : f.has_settle, c.settled) << c.what;
     }

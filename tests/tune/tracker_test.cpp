@@ -192,6 +192,8 @@ TEST_F(Tracker, WhatStartsAResponse) {
     };
     const responsesource none = responsesource::none, sp = responsesource::setpoint,
                          out = responsesource::output;
+    const responsesource lv = responsesource::levelvalve, rc = responsesource::recirculation,
+                         fv = responsesource::flowvalve, inlet = responsesource::inletpump;
     const Case cases[] = {
         {"a setpoint in AUTO", [] { plant.loop[1].sp += 5.0; }, {none, sp, none}},
         {"a rounded write-back is no step", [] { plant.loop[1].sp += 1e-6; }, {none, sp, none}},
@@ -201,21 +203,53 @@ TEST_F(Tracker, WhatStartsAResponse) {
              plant.loop[2].sp += 20.0;
          },
          {none, sp, none}},
-        {"an output in MANL: a load on the others in AUTO",
+        // The flow valve drains the tank; it dead-heads the pressure's pump only when shut.
+        {"the flow valve in MANL: a load on the level",
          [] { plant.loop[2].po += 5.0; },
-         {responsesource::flowvalve, responsesource::flowvalve, out}},
-        {"the recirculation valve",
+         {fv, sp, out}},
+        {"the recirculation: on the flow, in MANL",
          [] {
              plant.loop[1].status = 0;
              plant.loop[1].po += 5.0;
          },
-         {responsesource::recirculation, out, out}},
-        {"back to AUTO away from the setpoint",
-         [] { plant.loop[2].status = 1; },
-         {responsesource::recirculation, out, sp}},
-        {"the inlet pump",
+         {fv, out, out}},
+        {"back to AUTO away from the setpoint", [] { plant.loop[2].status = 1; }, {fv, out, sp}},
+        {"the recirculation on the flow in AUTO", [] { plant.loop[1].po += 5.0; }, {fv, out, rc}},
+        {"its own output in AUTO", [] { plant.loop[2].po += 5.0; }, {fv, out, fv}},
+        {"its process value set by hand",
+         [] { plant.loop[2].pv += 20.0; },
+         {fv, out, responsesource::pvset}},
+        {"the inlet pump, the tank not empty: the level's load",
          [] { plant.pump1 = 0; },
-         {responsesource::inletpump, out, responsesource::inletpump}},
+         {inlet, out, responsesource::pvset}},
+        {"two outputs at once: the one that reaches the flow",
+         [] {
+             plant.pump1 = 1;
+             plant.loop[0].status = 0;
+             plant.loop[0].po += 5.0;
+             plant.loop[1].po += 5.0;
+         },
+         {out, out, rc}},
+        {"the pressure back to AUTO", [] { plant.loop[1].status = 1; }, {out, sp, rc}},
+        {"the flow valve shut",
+         [] {
+             plant.loop[2].status = 0;
+             plant.loop[2].po = 0.0;
+         },
+         {out, fv, out}},
+        {"the flow back to AUTO", [] { plant.loop[2].status = 1; }, {out, fv, sp}},
+        {"from an empty tank the level valve reaches the flow",
+         [] {
+             plant.tanknowvol = 0.0;
+             plant.loop[0].po += 10.0;
+         },
+         {out, fv, lv}},
+        {"and so does the inlet pump",
+         [] {
+             plant.tanknowvol = 0.0;
+             plant.pump1 = 0;
+         },
+         {out, fv, inlet}},
     };
     for (const Case& c : cases) {
         c.change();
@@ -224,7 +258,6 @@ TEST_F(Tracker, WhatStartsAResponse) {
             EXPECT_EQ(tracker.source(n), c.expect[n]) << c.what << ", loop " << n;
         run(5.0);
     }
-    EXPECT_STREQ(korval::responsesourcetext(tracker.source(0)), "load: inlet pump");
     // A time reset forgets them all; the next step takes the plant afresh, with no response.
     tracker.forget();
     plant.loop[0].sp += 10.0;
@@ -237,7 +270,7 @@ TEST_F(Tracker, WhatStartsAResponse) {
 TEST(TrackerText, EverySourceFitsTheScoreRow) {
     using S = korval::responsesource;
     for (S s : {S::setpoint, S::output, S::levelvalve, S::recirculation, S::flowvalve, S::inletpump,
-                S::outletpump}) {
+                S::outletpump, S::pvset}) {
         const std::string text = korval::responsesourcetext(s);
         EXPECT_FALSE(text.empty());
         EXPECT_LE(text.size(), 28u) << text; // SCORE's row is 44 columns, 16 of them the label
