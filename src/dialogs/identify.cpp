@@ -64,7 +64,8 @@ void show(session& s, Dialog* dlg) {
         // A typed window tells from where its output moved; the last step from its own start.
         const double a = s.typed ? s.data.po.front() : s.data.po[s.data.step - 1];
         const double b = s.data.po[s.data.step];
-        step = "Step: PO " + format("%.1f", a) + " -> " + format("%.1f", b) + " % at " +
+        // An output step: the percent says so, and leaves room for 100.0 and the whole time.
+        step = "Step: " + format("%.1f", a) + " -> " + format("%.1f", b) + " % at " +
                hms(s.data.t[s.data.step - 1]);
     }
     step.resize(kTextRoom, ' ');

@@ -154,7 +154,10 @@ void updplot() {
 // a trace at 0 or at its full span lies on those rows and must not outlive a clear. The
 // click readout above the frame goes with the traces it was read from (another loop's, or
 // traces that restart), so it is cleared too.
+// Each clear sets its black fill itself: a window drawn over the view (Identify's plot) may
+// have left another.
 void clrplot() {
+    setfillstyle(SOLID_FILL, 0);
     bar(oleft + 31, otop, oright - 61, otop + 13);
     bar(oleft + 31, otop + 15, oright - 61, obottom - 30);
 }
@@ -164,6 +167,7 @@ void clrplot() {
 // whose cells are not repainted, so a black line there would show through later windows.
 void clrgwin() {
     const int left = g_info(gwindow, GI_VIEW_X), top = g_info(gwindow, GI_VIEW_Y);
+    setfillstyle(SOLID_FILL, 0);
     bar(left, top, left + g_info(gwindow, GI_VWIDTH), top + g_info(gwindow, GI_VHEIGHT) - 1);
 }
 
@@ -173,6 +177,7 @@ void trendreadout(int x) {
     const int i = selectedloop() * kTrendBlock + k;
     char text[32];
     std::snprintf(text, sizeof text, "%7.3f", spbuffv[i]);
+    setfillstyle(SOLID_FILL, 0);
     bar(oleft + 31, otop, oright - 61, otop + 13);
     const int saved = getcolor();
     const int y = otop + 15 - textheight(text) - 4;

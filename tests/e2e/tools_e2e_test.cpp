@@ -150,3 +150,28 @@ TEST(Tools, F1InEachToolShowsItsPage) {
 }
 
 } // namespace
+
+// Identify over the trend: its plot's clear left the fill grey, and the trend's own clears then
+// painted the whole graphics area grey until the view changed. And a step to 100 % lost the
+// last digit of its time to the figures' column.
+TEST(Tools, IdentifyOverTheTrendGivesItBackAndNamesTheWholeStep) {
+    const std::string step100 = "key F4\nkey Space\nwait 15\nkey Space\n" + kLoop +
+                                "key Down\nkey Down\n" + edit("100.") +
+                                "key Down\nkey Down\nkey Space\nkey Enter\n" +
+                                "key Space\nwait 15\nkey Space\n";
+    KorvalRun run = runkorval(step100 + "key Alt-G\nshot before.png\nkey Alt-T\nkey I\n" +
+                              "text id.txt\nkey F1\nkey Esc\nkey Esc\nshot after.png\n" +
+                              "key Space\nwait 2\nkey Space\nshot ran.png\n");
+    ASSERT_EQ(run.status, 0) << run.out;
+    const Shot before = readshot(run.dir + "/before.png"), after = readshot(run.dir + "/after.png"),
+               ran = readshot(run.dir + "/ran.png");
+    ASSERT_TRUE(before.ok() && after.ok() && ran.ok());
+    // The graphics area (rows 56 to 251): as black as before, and still once the trend has run.
+    const int black = before.count(8, 56, 631, 251, 0);
+    ASSERT_GT(black, 100000);
+    EXPECT_EQ(after.count(8, 56, 631, 251, 7), 0);
+    EXPECT_EQ(ran.count(8, 56, 631, 251, 7), 0);
+    EXPECT_GT(ran.count(8, 56, 631, 251, 0), black - 5000);
+    // The output stood at 75 % in AUTO; the whole time of the step, hh:mm:ss.
+    EXPECT_TRUE(shows(run.text("id.txt"), "Step: 75.0 -> 100.0 % at 00:02:29"));
+}
