@@ -155,10 +155,9 @@ TEST(Tools, F1InEachToolShowsItsPage) {
 // painted the whole graphics area grey until the view changed. And a step to 100 % lost the
 // last digit of its time to the figures' column.
 TEST(Tools, IdentifyOverTheTrendGivesItBackAndNamesTheWholeStep) {
-    const std::string step100 = "key F4\nkey Space\nwait 15\nkey Space\n" + kLoop +
-                                "key Down\nkey Down\n" + edit("100.") +
-                                "key Down\nkey Down\nkey Space\nkey Enter\n" +
-                                "key Space\nwait 15\nkey Space\n";
+    const std::string step100 =
+        "key F4\nkey Space\nwait 15\nkey Space\n" + kLoop + "key Down\nkey Down\n" + edit("100.") +
+        "key Down\nkey Down\nkey Space\nkey Enter\n" + "key Space\nwait 15\nkey Space\n";
     KorvalRun run = runkorval(step100 + "key Alt-G\nshot before.png\nkey Alt-T\nkey I\n" +
                               "text id.txt\nkey F1\nkey Esc\nkey Esc\nshot after.png\n" +
                               "key Space\nwait 2\nkey Space\nshot ran.png\n");
