@@ -41,7 +41,7 @@ void altprocess(loopdef* loop) {
         // A zero level range has no tank contents to follow; they stay as they are. A level
         // typed beyond the range fills the tank only to its capacity, as the plant step holds it.
         if (l.id == 0 && l.pvhi - l.pvlo != 0.0) {
-            const double vol = l.pv / (l.pvhi - l.pvlo) * plant.tankmaxvol;
+            const double vol = (l.pv - l.pvlo) / (l.pvhi - l.pvlo) * plant.tankmaxvol;
             plant.tanknowvol = std::clamp(vol, 0.0, std::max(plant.tankmaxvol, 0.0));
         }
     }
@@ -86,8 +86,11 @@ void altlimits(loopdef* loop) {
 
     if (dlg.run(10, 4) != KEY_ENTER) return;
 
+    const double pvhi = l.pvhi, pvlo = l.pvlo;
     for (int n = 0; n < 6; ++n)
         *rows[n].value = dlg.real(fr[n], *rows[n].value);
+    // The tank's contents stay; the level shows them in its new range.
+    if (l.id == 0 && &l == &plant.loop[0] && (l.pvhi != pvhi || l.pvlo != pvlo)) fittank();
     l.hialm = dlg.integer(hi, l.hialm);
     l.loalm = dlg.integer(lo, l.loalm);
     clrgbuff();

@@ -51,14 +51,17 @@ inline double lag(double gap, const loopderived& d) {
     return d.lagfactor != 0 ? gap * d.lagfactor : gap / d.lagdivisor;
 }
 
-// Tank level (loop 0): the tank integrates inflow, outflow and, with a reversed
-// flow range only, the recirculation; the level follows the contents. `valve` is
-// where the level valve stands: its output, or where backlash holds it.
+// Tank level (loop 0): the tank integrates inflow, outflow and, with a flow range
+// whose top lies below none only, the recirculation; the level follows the contents, its range
+// spanning the tank from empty (pvlo) to full (pvhi). `valve` is where the level
+// valve stands: its output, or where backlash holds it.
 inline double level(double valve) {
     loopdef& F = plant.loop[2];
     loopdef& P = plant.loop[1];
     loopdef& L = plant.loop[0];
-    const double spanf = F.pvhi - F.pvlo;
+    // Flows are gallons a minute from none: a valve passes its percent of the flow range's
+    // top, whatever the range's low end (the flow meter reads no lower).
+    const double spanf = F.pvhi;
     const double tloop = plant.tloop;
 
     const double lastvol = plant.tanknowvol;
@@ -85,12 +88,13 @@ inline double level() {
     return level(plant.loop[0].po);
 }
 
-// Pressure (loop 1): a first-order lag towards what the recirculation valve gives.
+// Pressure (loop 1): a first-order lag towards what the recirculation valve gives:
+// its percent of the range's top, from none (a gauge reads no lower than its range).
 inline double pressure() {
     loopdef& P = plant.loop[1];
     const loopdef& L = plant.loop[0];
     const loopderived& d = stepnow.loop[1].derived;
-    const double target = cvinterp(P, P.po) / 100 * (P.pvhi - P.pvlo);
+    const double target = cvinterp(P, P.po) / 100 * P.pvhi;
     double delta = lag(target - stepnow.loop[1].process, d);
     // The outlet pump loses suction on a nearly empty tank (below 10 % of the level range).
     if (stepnow.loop[0].process < L.pvlo + 0.1 * (L.pvhi - L.pvlo)) delta = -5.0 * d.timescale;
@@ -101,12 +105,12 @@ inline double pressure() {
 }
 
 // Flow (loop 2): a first-order lag towards the outlet valve's flow less what the
-// recirculation returns.
+// recirculation returns, in gallons a minute from none as the tank takes them.
 inline double flow() {
     loopdef& F = plant.loop[2];
     loopdef& P = plant.loop[1];
     const loopderived& d = stepnow.loop[2].derived;
-    const double span = F.pvhi - F.pvlo;
+    const double span = F.pvhi;
     double target = cvinterp(F, F.po) / 100 * span;
     target -= cvmirror(P, P.po) / 100 * span / 2;
     // An empty tank delivers no more than flows into it.

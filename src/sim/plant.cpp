@@ -89,9 +89,9 @@ void initplant() {
     plant.pump1 = 1;
     plant.pump2 = 1;
     plant.tankmaxvol = 1000.0;
-    // The level itself, not its distance from pvlo, sets the contents.
+    // The level's range spans the tank, empty at pvlo.
     const loopdef& l = plant.loop[0];
-    plant.tanknowvol = l.pv / (l.pvhi - l.pvlo) * plant.tankmaxvol;
+    plant.tanknowvol = (l.pv - l.pvlo) / (l.pvhi - l.pvlo) * plant.tankmaxvol;
     for (loopdef& loop : plant.loop)
         loadcv(&loop);
 }
@@ -103,7 +103,7 @@ void fittank() {
     if (!(cap > 0.0) || !std::isfinite(cap) || range == 0.0 || !std::isfinite(range)) return;
     plant.tanknowvol = std::clamp(plant.tanknowvol, 0.0, cap);
     // The step reads a level written from outside as the process's new value.
-    l.pv = std::clamp(plant.tanknowvol / cap * range, std::min(l.pvlo, l.pvhi),
+    l.pv = std::clamp(l.pvlo + plant.tanknowvol / cap * range, std::min(l.pvlo, l.pvhi),
                       std::max(l.pvlo, l.pvhi));
 }
 

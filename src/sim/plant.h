@@ -102,9 +102,9 @@ void initplant();
 // `seed` (the caller picks the calendar time or KORVAL_SEED).
 void initsim(std::uint32_t seed);
 
-// After the tank's capacity changed: the contents stay, but what does not fit runs over, and
-// the level shows what is there (contents / capacity x level range, as at start-up). A tank of
-// no capacity, or a level range of none, leaves both as they are.
+// After the tank's capacity or the level's range changed: the contents stay, but what does not
+// fit runs over, and the level shows what is there (pvlo + contents / capacity x level range,
+// as at start-up). A tank of no capacity, or a level range of none, leaves both as they are.
 void fittank();
 
 // Rebuilds loop->cv from vlv[loop->valve] and loop->opnormal. A valve number outside

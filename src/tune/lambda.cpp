@@ -84,14 +84,27 @@ void othertuning() {
     otherpid();
 }
 
+// Slope of a valve table around output po (percent of range per percent of output),
+// over the whole percents within 5 either side that the table holds.
+double tableslope(const loopdef& l, double po) {
+    double r = korval::round(po);
+    if (!(r >= 0.0)) r = 0.0;
+    if (r > 100.0) r = 100.0;
+    const int lo = r >= 5.0 ? static_cast<int>(r) - 5 : 0;
+    const int hi = r <= 95.0 ? static_cast<int>(r) + 5 : 100;
+    return (l.cv[hi] - l.cv[lo]) / (hi - lo);
+}
+
 void otherpid() {
     const loopdef& l = selected();
     const double theta = tunedeadtime();
     const double theta1 = theta == 0.0 ? 1.0 : theta;
     settle = 4.0 * lambda;
-    // Mean slope of the valve table between 25 % and 75 % output (percent of range per
-    // percent of output), in the loop's own units: the error the controller works on.
-    kp = (l.cv[75] - l.cv[25]) / 50.0 * (l.pvhi - l.pvlo) / 100.0;
+    // Slope of the valve table where the loop works (percent of range per percent of output;
+    // an equal-percent valve's grows several times over along its travel), in the loop's own
+    // units, from none to the range's top as the process runs: the error the controller
+    // works on.
+    kp = tableslope(l, l.po) * l.pvhi / 100.0;
     if (usingidentified()) kp = identifiedmodel().gain;
     newi = tau;
     newp = std::fabs(tau / ((theta + lambda) * kp));
@@ -104,28 +117,16 @@ void otherpid() {
     ngm = (pi / 2.0) * (1.0 + lambda / theta1);
 }
 
-// Slope of a valve table around output po (percent of range per percent of output),
-// over the whole percents within 5 either side that the table holds.
-double tableslope(const loopdef& l, double po) {
-    double r = korval::round(po);
-    if (!(r >= 0.0)) r = 0.0;
-    if (r > 100.0) r = 100.0;
-    const int lo = r >= 5.0 ? static_cast<int>(r) - 5 : 0;
-    const int hi = r <= 95.0 ? static_cast<int>(r) + 5 : 100;
-    return (l.cv[hi] - l.cv[lo]) / (hi - lo);
-}
-
 void leveltuning() {
     const loopdef& l = selected();
     const loopdef& f = plant.loop[2];
     alv = (l.pvhi - l.pvlo) * 0.1;
     umax = 10.0;
     // The level's integrating gain, level units per second per percent of output: one
-    // percent more output lets the valve's slope times the flow range in (GPM), which
+    // percent more output lets the valve's slope times the flow range's top in (GPM), which
     // fills the tank at that / 60 gallons a second, moving the level by the range per
     // tank capacity.
-    kp = tableslope(l, l.po) / 100.0 * (f.pvhi - f.pvlo) / 60.0 / plant.tankmaxvol *
-         (l.pvhi - l.pvlo);
+    kp = tableslope(l, l.po) / 100.0 * f.pvhi / 60.0 / plant.tankmaxvol * (l.pvhi - l.pvlo);
     if (usingidentified()) kp = identifiedmodel().gain;
     levelsuggest();
     lambda = agglambda;
@@ -135,14 +136,15 @@ void leveltuning() {
 void levelsuggest() {
     // A load step of umax percent of output peaks at about |kp| umax (lambda + theta)^2 /
     // (e lambda) (at theta 0: |kp| umax lambda / e at t = lambda). The lambda that makes
-    // that peak alv; when even the dead time alone moves the level further, the
-    // tightest lambda the dead time allows (lambda = theta).
+    // that peak alv, but never below six dead times: a lambda-tuned level overshoots a
+    // setpoint step by 19 % at six, 29 % at three and 82 % at one, so a longer dead time
+    // asks for a slower loop, and a larger load peak than alv, not a faster one.
     const double theta = tunedeadtime() > 0 ? tunedeadtime() : 0.0;
     const double c = std::exp(1.0) * alv / (std::fabs(kp) * umax);
-    if (c >= 4.0 * theta)
-        agglambda = ((c - 2.0 * theta) + std::sqrt(c * c - 4.0 * c * theta)) / 2.0;
-    else
-        agglambda = theta;
+    double fromload = theta; // the dead time alone moves the level further than alv
+    if (c >= 4.0 * theta) fromload = ((c - 2.0 * theta) + std::sqrt(c * c - 4.0 * c * theta)) / 2.0;
+    // A load peak of no meaning (a load variation of 0) leaves the suggestion undefined.
+    agglambda = fromload < 6.0 * theta ? 6.0 * theta : fromload;
 }
 
 void levelpid() {

@@ -38,8 +38,8 @@ bool moves(const plantdef& plant, int m, double was, int n) {
     const loopdef& f = plant.loop[2];
     if (n == 0 && m == 2) return true; // the flow valve drains the tank
     if (n == 2 && m == 1) return true; // the recirculation takes from the flow
-    // ... and returns to the tank only where the flow range is reversed.
-    if (n == 0 && m == 1) return cvplain(f, f.po) / 100 * (f.pvhi - f.pvlo) < 0;
+    // ... and returns to the tank only where the flow range's top lies below none.
+    if (n == 0 && m == 1) return cvplain(f, f.po) / 100 * f.pvhi < 0;
     // A shut flow valve dead-heads the pump that makes the pressure.
     if (n == 1 && m == 2) return was == 0 || f.po == 0;
     // The level valve reaches the flow only from an empty tank, and the pressure only through

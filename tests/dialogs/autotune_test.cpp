@@ -131,7 +131,7 @@ TEST_F(Headless, ReCalculateEndsTheEditAndEscStoresNothing) {
 
 TEST_F(Headless, FirstOrderWithoutFiniteGainKeepsTheOldTuning) {
     firstorder();
-    plant.loop[1].cv[75] = 30.0; // flat valve table: no process gain
+    plant.loop[1].cv[55] = 46.0; // flat valve table where it works: no process gain
     plant.loop[1].p = 0.32;
     const double oldi = plant.loop[1].i;
     keys({KEY_F1, KEY_ENTER});

@@ -102,12 +102,46 @@ TEST_F(Headless, LoopLevelSetsTheTankContents) {
     EXPECT_EQ(l.pv, 250.0);
     EXPECT_EQ(plant.tanknowvol, 1000.0);
 
+    // The range spans the tank from its low end: 80 in of 50..150 is 300 gallons.
+    l.pvlo = 50.0;
+    l.pvhi = 150.0;
+    tabs(1);
+    retype("80.");
+    keys({KEY_ENTER});
+    altprocess(&l);
+    EXPECT_EQ(l.pv, 80.0);
+    EXPECT_DOUBLE_EQ(plant.tanknowvol, 300.0);
+
     // A zero level range gives no relation: the contents stay as they were.
-    l.pvhi = 0.0;
+    l.pvhi = l.pvlo;
     plant.tanknowvol = 321.0;
     keys({KEY_ENTER});
     altprocess(&l);
     EXPECT_EQ(plant.tanknowvol, 321.0);
+}
+
+TEST_F(Headless, LimitsNewLevelRangeShowsTheSameContents) {
+    // 250 gallons of 1000 read 50 in on 0..200; on 50..200 the same contents read 87.5 in.
+    // The level used to stay where it was, so the full tank read 150 + 50 = 200 only by chance
+    // of history, and a range raised from 0 left the top (and its high alarm) out of reach.
+    loopdef& l = plant.loop[0];
+    ASSERT_EQ(l.pv, 50.0);
+    ASSERT_EQ(plant.tanknowvol, 250.0);
+    tabs(3);
+    retype("50.");
+    keys({KEY_ENTER});
+    altlimits(&l);
+    ASSERT_EQ(l.pvlo, 50.0);
+    EXPECT_DOUBLE_EQ(l.pv, 87.5);
+    EXPECT_EQ(plant.tanknowvol, 250.0);
+    // Another loop's range moves no tank.
+    tabs(3);
+    retype("20.");
+    keys({KEY_ENTER});
+    altlimits(&plant.loop[1]);
+    ASSERT_EQ(plant.loop[1].pvlo, 20.0);
+    EXPECT_DOUBLE_EQ(l.pv, 87.5);
+    EXPECT_EQ(plant.tanknowvol, 250.0);
 }
 
 TEST_F(Headless, LoopTabFromCancelReturnsToTheSetpointAndHelpIsNeverFocused) {

@@ -223,7 +223,7 @@ const golden cases[] = {
          plant.loop[0].id = 1;
      },
      setpointsteps},
-    {"GarbageImage", 0x3a009ddcfac7096a, [] { garbage(0x5eed, false); }, nullptr},
+    {"GarbageImage", 0xb850c38599b207ae, [] { garbage(0x5eed, false); }, nullptr},
     {"GarbageImageAllAuto", 0x78a71cd6d80d5034, [] { garbage(0xbadf00d, true); }, nullptr},
     {"GarbageImageAllAutoAgain", 0x90edc5d42b43c086, [] { garbage(20240611, true); }, nullptr},
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "sim/plant.h"
@@ -184,3 +185,74 @@ INSTANTIATE_TEST_SUITE_P(Cases, TimeConstant,
                                            LagCase{2, 0.25}, LagCase{2, 1.0}, LagCase{2, 4.0}));
 
 } // namespace
+
+// A range whose low end is not 0. The level's spans the tank, empty at pvlo and full at pvhi,
+// so its alarms trip where they say; pressure and flow run from none to their range's top
+// (the instrument reads no lower than its range). Each of these tops used to be out of reach
+// (a full tank read 150 of 50..200 and overflowed under a 185 in high alarm; the pressure
+// stopped at 80 PSI of 20..100).
+struct RangeCase {
+    const char* what;
+    int loop;
+    double pvlo, po; // the loop's range low end, and the output it is held at in MANL
+    double reaches;  // where its process value ends up
+};
+
+class RaisedRange : public ::testing::TestWithParam<RangeCase> {};
+
+TEST_P(RaisedRange, TheRangeIsReachedAndTheLevelFollowsTheTank) {
+    const RangeCase c = GetParam();
+    initsim(1);
+    loopdef& l = plant.loop[c.loop];
+    l.pvlo = c.pvlo;
+    if (c.loop == 0) {
+        // An empty tank with no trip of the outlet pump on the way; a full one with no trip of
+        // the inlet pump and nothing drawn off.
+        l.loalm = 0;
+        l.hialm = 100;
+        if (c.po > 50.0) plant.pump2 = 0;
+        fittank();
+        // 250 gallons of 1000 on 50..200: a quarter of the way up.
+        ASSERT_DOUBLE_EQ(l.pv, c.pvlo + 0.25 * (l.pvhi - c.pvlo));
+    }
+    plant.loop[1].status = 0;
+    plant.loop[1].po = 0.0; // the pressure's reverse-acting valve wide open, no recirculation
+    l.status = 0;
+    l.po = c.po;
+    run(40000);
+    EXPECT_NEAR(l.pv, c.reaches, 1e-6);
+    if (c.loop == 0) {
+        const double full = plant.tanknowvol / plant.tankmaxvol;
+        EXPECT_NEAR(l.pv, l.pvlo + full * (l.pvhi - l.pvlo), 1e-6);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ranges, RaisedRange,
+                         ::testing::Values(RangeCase{"level full", 0, 50.0, 100.0, 200.0},
+                                           RangeCase{"level empty", 0, 50.0, 0.0, 50.0},
+                                           RangeCase{"pressure at its top", 1, 20.0, 0.0, 100.0},
+                                           RangeCase{"pressure at its bottom", 1, 20.0, 100.0,
+                                                     20.0},
+                                           RangeCase{"flow at its top", 2, 100.0, 100.0, 500.0},
+                                           RangeCase{"flow at its bottom", 2, 100.0, 0.0, 100.0}),
+                         [](const auto& info) {
+                             std::string name = info.param.what;
+                             for (char& ch : name)
+                                 if (ch == ' ') ch = '_';
+                             return name;
+                         });
+
+TEST(RaisedRange, TheHighLevelAlarmTripsTheInletAtItsLimit) {
+    initsim(1);
+    loopdef& l = plant.loop[0];
+    l.pvlo = 50.0;
+    fittank();
+    l.status = 0;
+    l.po = 100.0;
+    for (int k = 0; k < 40000 && plant.pump1 == 1; ++k)
+        plantsim();
+    ASSERT_EQ(plant.pump1, 0);
+    // 90 % of 50..200 is 185 in, which 90 % of the tank gives: 900 gallons.
+    EXPECT_GT(l.pv, 185.0);
+    EXPECT_NEAR(plant.tanknowvol, 900.0, 5.0);
+}

@@ -135,10 +135,10 @@ TEST(Tank, EmptyTankStaysAtZero) {
     EXPECT_EQ(plant.tanknowvol, 0.0);
 }
 
-TEST(Tank, ReversedFlowRangeLetsTheRecirculationIn) {
+TEST(Tank, AFlowRangeBelowNoneLetsTheRecirculationIn) {
     initsim(1);
-    plant.loop[2].pvlo = 500.0; // high end below the low end: the outflow turns negative
-    plant.loop[2].pvhi = 0.0;
+    plant.loop[2].pvlo = 0.0; // the top below none: the outflow turns negative
+    plant.loop[2].pvhi = -500.0;
     plant.loop[2].po = 50.0;
     plant.loop[1].po = 40.0; // reverse linear: mirrored entry is 40
     plant.tanknowvol = 500.0;

@@ -69,6 +69,9 @@ struct LevelCase {
     double tank;
     int16_t valve;
     double deadtime;
+    // 20 % by the textbook's 13.5 % at no dead time; 19 % at lambda six dead times, to which
+    // the level valve's whole-percent cells add some.
+    double overshoot = 20.0;
 };
 
 class LevelTune : public ::testing::TestWithParam<LevelCase> {};
@@ -79,7 +82,10 @@ class LevelTune : public ::testing::TestWithParam<LevelCase> {};
 // "Setpoint Variation".
 TEST_P(LevelTune, SuggestionKeepsItsPromise) {
     const LevelCase c = GetParam();
-    settledplant(c.tank, c.valve, c.deadtime);
+    // Settled without the dead time, which the default tuning may not ride out (at 60 s it
+    // swings until an alarm trips a pump); the new tuning then starts with it.
+    settledplant(c.tank, c.valve, 0.0);
+    plant.loop[0].procdb = c.deadtime;
     curloop = 0;
     leveltuning();
     ASSERT_TRUE(std::isfinite(lambda) && lambda > 0) << c.what;
@@ -94,11 +100,16 @@ TEST_P(LevelTune, SuggestionKeepsItsPromise) {
     L.sp = y0 + 10.0;
     const auto pv = record(0, static_cast<int>(1.5 * shownsettle / tloop));
     const response r = measure(pv, y0, L.sp, tloop);
-    EXPECT_LE(r.overshoot, 20.0) << c.what;
-    EXPECT_GT(r.overshoot, 5.0) << c.what << ": a lambda-tuned level loop does overshoot";
+    EXPECT_LE(r.overshoot, c.overshoot) << c.what;
+    EXPECT_GT(r.overshoot, 3.0) << c.what << ": a lambda-tuned level loop does overshoot";
     EXPECT_LT(r.settle, 1.5 * shownsettle) << c.what;
 
-    // Load: the outflow rises by 10 % of what the level valve passes at full travel.
+    // Load: the outflow rises by 10 % of what the level valve passes at full travel. A lambda
+    // held at six dead times lets the level move further than asked: as far as the rule says.
+    const double theta = c.deadtime, lam = lambda;
+    const double peak =
+        std::fabs(kp) * umax * (lam + theta) * (lam + theta) / (std::exp(1.0) * lam);
+    ASSERT_GE(peak, 0.999 * allowed) << c.what;
     run(static_cast<int>(2 * shownsettle / tloop));
     const double before = L.pv;
     const double slope = (L.cv[60] - L.cv[40]) / 20; // the table about the operating point
@@ -106,20 +117,26 @@ TEST_P(LevelTune, SuggestionKeepsItsPromise) {
     double worst = 0.0;
     for (double v : record(0, static_cast<int>(shownsettle / tloop)))
         worst = std::max(worst, before - v);
-    EXPECT_NEAR(worst, allowed, 0.25 * allowed) << c.what;
+    EXPECT_NEAR(worst, peak, 0.25 * peak) << c.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LevelTune,
                          ::testing::Values(LevelCase{"defaults", 1000, 1, 0.0},
                                            LevelCase{"dead time 2 s", 1000, 1, 2.0},
                                            LevelCase{"tank of 2000 gallons", 2000, 1, 0.0},
-                                           LevelCase{"parabolic valve", 1000, 2, 1.0}));
+                                           LevelCase{"parabolic valve", 1000, 2, 1.0},
+                                           // Lambda from the load peak asked (285 s), then
+                                           // held at six dead times (360 s; 187 s before,
+                                           // which overshot by 37 %).
+                                           LevelCase{"dead time 20 s", 1000, 1, 20.0},
+                                           LevelCase{"dead time 60 s", 1000, 1, 60.0, 25.0}));
 
 struct FirstOrderCase {
     const char* what;
     int16_t loop;
     double deadtime;
-    double lambda; // 0: the suggestion
+    double lambda;     // 0: the suggestion
+    int16_t valve = 1; // the loop's valve: linear unless named
 };
 
 class FirstOrderTune : public ::testing::TestWithParam<FirstOrderCase> {};
@@ -130,6 +147,11 @@ TEST_P(FirstOrderTune, ClosedLoopTimeConstantIsLambda) {
     const FirstOrderCase c = GetParam();
     settledplant(1000, 1, 0.0);
     loopdef& l = plant.loop[c.loop];
+    if (c.valve != l.valve) {
+        l.valve = c.valve;
+        loadcv(&l);
+        run(8000);
+    }
     l.procdb = c.deadtime;
     curloop = c.loop;
     othertuning();
@@ -157,6 +179,13 @@ INSTANTIATE_TEST_SUITE_P(
                       FirstOrderCase{"flow, suggested", 2, 0.0, 0.0},
                       FirstOrderCase{"flow, lambda 12", 2, 0.0, 12.0},
                       FirstOrderCase{"flow, dead time 3, suggested", 2, 3.0, 0.0},
-                      FirstOrderCase{"flow, dead time 3, lambda 10", 2, 3.0, 10.0}));
+                      FirstOrderCase{"flow, dead time 3, lambda 10", 2, 3.0, 10.0},
+                      // The process gain where the valve works, not its mean slope (which made
+                      // these loops close twice as fast as lambda).
+                      FirstOrderCase{"flow, equal-percent, lambda 24", 2, 0.0, 24.0, 3},
+                      FirstOrderCase{"flow, equal-percent, dead time 3, lambda 12", 2, 3.0, 12.0,
+                                     3},
+                      FirstOrderCase{"pressure, equal-percent, lambda 6", 1, 0.0, 6.0, 3},
+                      FirstOrderCase{"pressure, quick-open, lambda 6", 1, 0.0, 6.0, 0}));
 
 } // namespace

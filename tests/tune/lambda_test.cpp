@@ -118,8 +118,8 @@ TEST_F(FirstOrder, NewLambdaChangesOnlyTheLinesThatFollowIt) {
 }
 
 TEST_F(FirstOrder, FallingValveTableStillGivesPositiveGain) {
-    plant.loop[1].cv[25] = 70.0;
-    plant.loop[1].cv[75] = 30.0;
+    plant.loop[1].cv[45] = 54.0;
+    plant.loop[1].cv[55] = 46.0;
     othertuning();
     EXPECT_DOUBLE_EQ(kp, -0.8);
     EXPECT_DOUBLE_EQ(newp, 0.390625);
@@ -128,19 +128,19 @@ TEST_F(FirstOrder, FallingValveTableStillGivesPositiveGain) {
 TEST_F(FirstOrder, ZeroDivisorsNeverReachTheLoop) {
     struct Case {
         const char* what;
-        double procdb, cv25, cv75, lam;
+        double procdb, cv45, cv55, lam;
     };
     const Case cases[] = {
         {"flat valve table", 2.0, 50.0, 50.0, 30.0},
-        {"lambda and dead time 0", 0.0, 30.0, 70.0, 0.0},
+        {"lambda and dead time 0", 0.0, 46.0, 54.0, 0.0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         for (int16_t mode : {0, 1}) {
             loopdef& l = plant.loop[1];
             l.procdb = c.procdb;
-            l.cv[25] = c.cv25;
-            l.cv[75] = c.cv75;
+            l.cv[45] = c.cv45;
+            l.cv[55] = c.cv55;
             l.mode = mode;
             l.p = 7.0;
             l.i = 6.0;
@@ -368,15 +368,28 @@ TEST_F(Level, FallingValveTableStillGivesPositiveSettings) {
     EXPECT_GT(plant.loop[0].p, 0.0);
 }
 
-// When the dead time alone moves the level further than allowed, the suggestion is
-// the tightest lambda the dead time allows.
+// The suggestion is never below six dead times, below which a setpoint step overshoots by more
+// than 20 %: it used to fall as the dead time grew (to the dead time itself once that alone
+// moved the level further than allowed), which taught that a longer dead time asks for a
+// faster loop.
 TEST_F(Level, DeadTimeBoundsTheSuggestion) {
-    plant.loop[0].procdb = 900.0;
-    leveltuning();
-    EXPECT_DOUBLE_EQ(agglambda, 900.0);
+    const double c = std::exp(1.0) * 10 / (10.0 / 300); // the load's lambda at no dead time
     plant.loop[0].procdb = 0.0;
     leveltuning();
-    EXPECT_NEAR(agglambda, std::exp(1.0) * 10 / (10.0 / 300), 1e-9);
+    EXPECT_NEAR(agglambda, c, 1e-9);
+    // A short dead time: the load's lambda, smaller than at none but above six dead times.
+    plant.loop[0].procdb = 10.0;
+    leveltuning();
+    EXPECT_NEAR(agglambda, ((c - 20.0) + std::sqrt(c * c - 40.0 * c)) / 2.0, 1e-9);
+    EXPECT_GT(agglambda, 60.0);
+    double last = 0.0;
+    for (double theta : {200.0, 400.0, 900.0}) {
+        plant.loop[0].procdb = theta;
+        leveltuning();
+        EXPECT_DOUBLE_EQ(agglambda, 6.0 * theta) << theta;
+        EXPECT_GT(agglambda, last);
+        last = agglambda;
+    }
 }
 
 TEST_F(Level, ZeroDivisorsShowUndefinedAndKeepTheOldSettings) {
