@@ -45,7 +45,11 @@ void showtime(int row, double t, ShownTime& shown, bool force) {
     std::string text = timetext(t);
     shown.seconds = whole;
     if (text == shown.text && !force) return;
-    w_putsat(mainwin, 68, row, text.c_str());
+    // Padded to the longest time, 9999:59:59: a shorter one (the clock restarted after 100 h)
+    // would leave the old one's last digits beside it.
+    std::string field = text;
+    field.resize(std::max<std::size_t>(field.size(), 10), ' ');
+    w_putsat(mainwin, 68, row, field.c_str());
     shown.text = text;
 }
 

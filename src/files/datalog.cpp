@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 
@@ -236,6 +237,8 @@ void logstep() {
     if (endless()) {
         writedata();
         if (logdata != 1) return; // the row could not be written and the log stopped
+        // Counted as a counted log counts them, so a count given later takes in these rows too.
+        ctrlogpts = static_cast<int16_t>(std::min<long>(logrowswritten, INT16_MAX));
         w_putsat(mainwin, 10, 1, logcounttext().c_str());
     } else if (ctrlogpts < numlogpts) {
         writedata();

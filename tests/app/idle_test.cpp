@@ -173,6 +173,16 @@ TEST_F(Idle, ResetZeroesTimesAndTraces) {
     EXPECT_NE(screenrow(2).find("Simulation Time:  00:00:00"), std::string::npos) << screenrow(2);
 }
 
+TEST_F(Idle, AShorterTimeLeavesNoDigitsOfALongerOne) {
+    // After 100 h the rows show 100:00:00; a restart of the clock showed 00:00:000.
+    elapsed = relapsed = 360000.0;
+    showtimes(true);
+    ASSERT_NE(screenrow(2).find("Simulation Time:  100:00:00"), std::string::npos);
+    resetsimtime();
+    EXPECT_NE(screenrow(1).find("Real Time:  00:00:00  "), std::string::npos) << screenrow(1);
+    EXPECT_NE(screenrow(2).find("Simulation Time:  00:00:00  "), std::string::npos) << screenrow(2);
+}
+
 TEST_F(Idle, LogOfFiveRowsCountsDownThenEnds) {
     std::strcpy(logfname, (dir + "/five.log").c_str());
     numlogpts = 5;

@@ -104,6 +104,23 @@ TEST_F(CsvLog, ZeroPointsLogsUntilTheLogIsFinishedPastTheClassicLimit) {
     EXPECT_EQ(logdata, 0);
 }
 
+TEST_F(CsvLog, ACountGivenLaterTakesInTheRowsAlreadyLogged) {
+    // As the set-up dialog gives a new count to the open log: 39 rows without a count, then a
+    // count of 10 ends the log at once (it went on to 49), one of 60 after 60 rows in all.
+    for (int count : {10, 60}) {
+        start("later.csv", 0);
+        for (int k = 0; k < 39; ++k)
+            step();
+        numlogpts = static_cast<int16_t>(count);
+        int more = 0;
+        while (logdata == 1 && more < 100) {
+            step();
+            ++more;
+        }
+        EXPECT_EQ(lines(scratch::slurp("later.csv")).size(), std::max(39, count) + 1u) << count;
+    }
+}
+
 // The time column is the simulated time and never turns back: the program's step count
 // starts again at every time reset (Reset, Read, a new controller or simulation rate or zoom);
 // the rows then carry on from the last, a new controller rate making each later one longer.
