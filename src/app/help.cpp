@@ -177,7 +177,7 @@ const ToolPage kToolPages[] = {
       {
           {"", 71},
           {"  Compare tunings lists the PI (and PID) settings that published rules", 71},
-          {"  give for the model AutoTune would use: lambda (with the Lambda shown)", 71},
+          {"  give for the model AutoTune would use: lambda (at the Lambda shown),", 71},
           {"  SIMC, AMIGO, Ziegler-Nichols and Cohen-Coon for the pressure and flow", 71},
           {"  loops; lambda, SIMC and Ziegler-Nichols for the level.  n/a marks a", 71},
           {"  rule that cannot be used with this model (most need a dead time).", 71},

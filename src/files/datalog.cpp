@@ -228,7 +228,8 @@ std::string logcounttext() {
     if (endless())
         std::snprintf(text, sizeof text, "%4ld", logrowswritten);
     else
-        std::snprintf(text, sizeof text, "%4d", static_cast<int>(numlogpts - ctrlogpts));
+        // A count lowered below the rows already logged ends the log at the next step.
+        std::snprintf(text, sizeof text, "%4d", std::max(0, numlogpts - ctrlogpts));
     return text;
 }
 

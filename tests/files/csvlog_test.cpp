@@ -119,6 +119,14 @@ TEST_F(CsvLog, ACountGivenLaterTakesInTheRowsAlreadyLogged) {
         }
         EXPECT_EQ(lines(scratch::slurp("later.csv")).size(), std::max(39, count) + 1u) << count;
     }
+    // A count lowered below the rows logged shows none left (it showed -29), then ends the log.
+    start("lowered.log", 100);
+    for (int k = 0; k < 39; ++k)
+        step();
+    numlogpts = 10;
+    EXPECT_EQ(logcounttext(), "   0");
+    step();
+    EXPECT_EQ(logdata, 0);
 }
 
 // The time column is the simulated time and never turns back: the program's step count
