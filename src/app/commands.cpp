@@ -134,13 +134,20 @@ void cmd_tools() {
 }
 void cmd_none() {}
 
+// With /X the valve curve would show the plant's secrets: it says so, as AutoTune does.
+void cmd_curve() {
+    if (exercise == 1)
+        waitmessage("Exercise: the valve curves stay hidden");
+    else
+        showcurve();
+}
+
 struct Command {
     uint16_t code;
     void (*action)();
     bool refused_running;
     bool refused_lockout;
-    bool redraw;                   // showgraph afterwards
-    bool refused_exercise = false; // with /X: the valve curve would show the plant's secrets
+    bool redraw; // showgraph afterwards
 };
 
 const Command kCommands[] = {
@@ -161,7 +168,7 @@ const Command kCommands[] = {
     {BTN_RESET, cmd_reset, true, false, true},
     {BTN_ABOUT, showabout, true, false, true},
     {KEY_F1, cmd_help, true, false, true},
-    {KEY_ALT_V, showcurve, true, false, true, true},
+    {KEY_ALT_V, cmd_curve, true, false, true},
     {KEY_ALT_A, cmd_autotune, true, true, true},
     {KEY_ALT_X, cmd_none, false, false, false},
     // Alt-S: SCORE changes nothing, so it opens while the simulation runs too.
@@ -188,7 +195,6 @@ bool dispatch(uint16_t key) {
         if (c.code != key) continue;
         if (c.refused_running && simulate == 1) return false;
         if (c.refused_lockout && lockout == 1) return false;
-        if (c.refused_exercise && exercise == 1) return false;
         c.action();
         if (c.redraw) showgraph();
         return true;

@@ -184,12 +184,13 @@ TEST(ExerciseMode, ValveCurveStaysShutAndAutoTuneAsksForAnIdentifiedModel) {
     ASSERT_EQ(plain.status, 0) << plain.out;
     ASSERT_EQ(hidden.status, 0) << hidden.out;
     EXPECT_TRUE(shows(plain.text("curve.txt"), "[ CURRENT VALVE CURVE ]"));
-    EXPECT_EQ(hidden.text("curve.txt"), hidden.text("before.txt"));
+    EXPECT_TRUE(shows(hidden.text("curve.txt"), "Exercise: the valve curves stay hidden"));
+    EXPECT_FALSE(shows(hidden.text("curve.txt"), "[ CURRENT VALVE CURVE ]"));
     EXPECT_TRUE(shows(plain.text("tune.txt"), "[ LAMBDA-TUNE FOR INTEGRATING SYSTEM ]"));
     const auto t = hidden.text("tune.txt");
     EXPECT_TRUE(shows(t, "Exercise: AutoTune needs an identified model"));
     EXPECT_FALSE(shows(t, "LAMBDA"));
-    // The message goes with a key and leaves the main window as it was.
+    // The messages go with a key and leave the main window as it was.
     EXPECT_EQ(hidden.text("after.txt"), hidden.text("before.txt"));
 }
 
