@@ -27,7 +27,8 @@ struct session {
     stepwindow w;
     fitdata data;
     fitresult r;
-    int unsteady = -1; // a loop that was moving before the step
+    int unsteady = -1;    // a loop that was moving before the step
+    bool atlimit = false; // the PV stood at an end of its range in the window
     bool typed = false;
 };
 session* current = nullptr;
@@ -52,6 +53,7 @@ void fit(session& s) {
                                plant.tloop, l.pvhi - l.pvlo)
                     : fitresult{};
     s.unsteady = unsteadyloop(s.n, s.w, l.id != 0);
+    s.atlimit = s.w.found && atrangelimit(s.data, l.pvlo, l.pvhi);
 }
 
 void show(session& s, Dialog* dlg) {
@@ -70,7 +72,7 @@ void show(session& s, Dialog* dlg) {
     }
     step.resize(kTextRoom, ' ');
     w_putsat(s.win, 2, 2, step.c_str());
-    const auto lines = identifylines(s.n, s.r, s.typed, s.unsteady);
+    const auto lines = identifylines(s.n, s.r, s.typed, s.unsteady, s.atlimit);
     for (int16_t k = 0; k < 8; ++k) {
         std::string t = k < static_cast<int16_t>(lines.size()) ? lines[k] : "";
         t.resize(kTextRoom, ' ');
@@ -136,11 +138,21 @@ std::vector<std::string> figurelines(int n, const fitresult& r, bool typed) {
 }
 } // namespace
 
-std::vector<std::string> identifylines(int n, const fitresult& r, bool typed, int unsteady) {
+std::vector<std::string> identifylines(int n, const fitresult& r, bool typed, int unsteady,
+                                       bool atlimit) {
     std::vector<std::string> out = figurelines(n, r, typed);
+    if (r.status == fitstatus::nostep) return out;
+    // A level held at the top of its range fits as a process that does not move, or moves
+    // the wrong way.
+    if (atlimit) {
+        out.push_back("");
+        out.push_back("The PV stood at its range limit:");
+        out.push_back("the fit cannot see the process.");
+        return out;
+    }
     // A good fit error does not mean a good model when something else moved the PV too, and
     // a fit refused as too small may be a step drowned in another loop's settling.
-    if (r.status != fitstatus::nostep && unsteady >= 0 && unsteady <= 2) {
+    if (unsteady >= 0 && unsteady <= 2) {
         out.push_back("");
         out.push_back(std::string(looptags[unsteady]) + " was still moving before");
         out.push_back("the step: wait until it settles.");

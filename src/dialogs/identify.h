@@ -14,7 +14,8 @@ constexpr int kHelpIdentify = 11;
 void altidentify();
 
 // What the dialog shows for a fit of loop n: its figure lines, or the reason it has none
-// (`typed`: the window was typed, not found); under a fit or a refusal, a warning when loop
-// `unsteady` (0..2) was still moving before the step.
+// (`typed`: the window was typed, not found); under a fit or a refusal, a warning when the PV
+// stood at a limit of its range (`atlimit`), else when loop `unsteady` (0..2) was still moving
+// before the step.
 std::vector<std::string> identifylines(int n, const korval::fitresult& r, bool typed = false,
-                                       int unsteady = -1);
+                                       int unsteady = -1, bool atlimit = false);

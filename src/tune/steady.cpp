@@ -49,4 +49,12 @@ int unsteadyloop(int n, const stepwindow& w, bool own) {
     return worst;
 }
 
+bool atrangelimit(const fitdata& d, double lo, double hi) {
+    if (d.pv.empty()) return false;
+    std::size_t held = 0;
+    for (double v : d.pv)
+        if (v == lo || v == hi) ++held;
+    return held * 20 >= d.pv.size();
+}
+
 } // namespace korval

@@ -14,4 +14,8 @@ namespace korval {
 // all were steady, or when fewer than 8 samples lie before the step.
 int unsteadyloop(int n, const stepwindow& w, bool own);
 
+// Whether the window's process value stood at an end of its range lo..hi (where the plant
+// holds it) for at least 5 % of the samples: there the fit sees the limit, not the process.
+bool atrangelimit(const fitdata& d, double lo, double hi);
+
 } // namespace korval

@@ -15,6 +15,7 @@
 #include "sim/model.h"
 #include "sim/process.h"
 #include "tune/lambda.h"
+#include "tune/steady.h"
 
 using namespace dlgtest;
 
@@ -126,7 +127,28 @@ TEST(IdentifyLines, TheMovingLoopIsNamedUnderAFitOrARefusalButNotWithoutAStep) {
         EXPECT_LE(lines.size(), 8u); // the dialog's rows for them
         const auto quiet = identifylines(1, r, false, -1);
         EXPECT_EQ(std::count(quiet.begin(), quiet.end(), "the step: wait until it settles."), 0);
+        // A PV held at its range limit says so instead (the same rows), under a fit or a
+        // refusal alike.
+        const auto held = identifylines(0, r, false, 2, true);
+        EXPECT_EQ(std::count(held.begin(), held.end(), "The PV stood at its range limit:"),
+                  st != korval::fitstatus::nostep ? 1 : 0);
+        EXPECT_EQ(std::count(held.begin(), held.end(), "FIC3000 was still moving before"), 0);
+        EXPECT_LE(held.size(), 8u);
     }
+}
+
+TEST(IdentifyLines, ARangeLimitHeldForAtLeastOneSampleInTwenty) {
+    const struct {
+        int atlimit; // of 100 samples, at 200 (the others at 150)
+        bool held;
+    } cases[] = {{0, false}, {4, false}, {5, true}, {60, true}};
+    for (const auto& c : cases) {
+        korval::fitdata d;
+        for (int k = 0; k < 100; ++k)
+            d.pv.push_back(k < c.atlimit ? 200.0 : 150.0);
+        EXPECT_EQ(korval::atrangelimit(d, 0.0, 200.0), c.held) << c.atlimit;
+    }
+    EXPECT_FALSE(korval::atrangelimit(korval::fitdata{}, 0.0, 200.0));
 }
 
 TEST_F(Headless, IdentifySaysWhyItCannotFitAndKeepsNothing) {
