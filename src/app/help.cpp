@@ -206,8 +206,8 @@ const ToolPage kToolPages[] = {
           {"  from the setpoint, and Recovery Time until the PV stays within", 71},
           {"  2 % of the PV range of the setpoint.  Valve Travel: the sum of", 71},
           {"  the output's moves.  Settled: once the PV has stayed in its band", 71},
-          {"  half as long as it took to get there.", 71},
-          {"", 71},
+          {"  half as long as it took to get there (an output step, whose end is", 71},
+          {"  known only from where the PV got to: for the second half).", 71},
           {"  A Reset, a Read or a new rate starts the measuring afresh.", 71},
       }}},
 };

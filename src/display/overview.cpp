@@ -154,11 +154,11 @@ void updoview(plantdef* p) {
     const loopdef& level = p->loop[0];
     // A zero level span would divide by zero: the picture then shows an empty tank.
     const double span = level.pvhi - level.pvlo;
-    double f = span != 0.0 ? level.pv / span : 0.0;
+    // The level's range spans the tank, empty at its low end.
+    double f = span != 0.0 ? (level.pv - level.pvlo) / span : 0.0;
     if (!std::isfinite(f)) f = 0.0;
-    // A level beyond the span (a lower limit above 0, or a value typed past the range) shows
-    // a full or an empty tank; unclamped, the bars would paint over the pipes and the
-    // status rows outside the picture.
+    // A level beyond its range (a value typed past it) shows a full or an empty tank;
+    // unclamped, the bars would paint over the pipes and the status rows outside the picture.
     f = std::clamp(f, 0.0, 1.0);
     s_hidepointer();
     // At a full tank the row above the level is the tank's outline: the erase stays inside.
@@ -172,8 +172,7 @@ void updoview(plantdef* p) {
     setcolor(level.looplo != 0 ? 4 : 0);
     outtextxy(oleft + 130, obottom - 20, "LO LEVEL");
     setcolor(saved);
-    if (level.pv > 0 && span != 0.0)
-        bar(oleft + 201, pixelrow((obottom - 11) - 173 * f), oleft + 349, obottom - 11);
+    if (f > 0.0) bar(oleft + 201, pixelrow((obottom - 11) - 173 * f), oleft + 349, obottom - 11);
     setfillstyle(SOLID_FILL, 0);
     capacity(p);
     drawsymbols(p);

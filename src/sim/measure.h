@@ -46,9 +46,14 @@ inline void pumptrips() {
     if (plant.pump2 == 0) {
         for (int k = 1; k <= 2; ++k) {
             loopstate& s = stepnow.loop[k];
-            plant.loop[k].pv = 0.0;
+            loopdef& l = plant.loop[k];
+            // None, read as the low end of a range that starts above it.
+            double v = 0.0;
+            if (v < l.pvlo) v = l.pvlo;
+            if (v > l.pvhi) v = l.pvhi;
+            l.pv = v;
             s.process = 0.0;
-            s.shown = 0.0;
+            s.shown = v;
             s.history[(s.head - 1) & (delaymax - 1)] = 0.0;
         }
     }

@@ -78,8 +78,12 @@ double tunedeadtime() {
 void othertuning() {
     const double t = usingidentified() ? identifiedmodel().tau : selected().proctc;
     tau = t;
-    lambda = 3.0 * t;
-    suglambda = 3.0 * t;
+    // Three time constants, but never below two dead times: nearer the dead time a lambda
+    // closes the loop slower than itself and overshoots (at one dead time by some 30 % and
+    // 3 %).
+    const double theta = tunedeadtime();
+    suglambda = 3.0 * t < 2.0 * theta ? 2.0 * theta : 3.0 * t;
+    lambda = suglambda;
     agglambda = t;
     otherpid();
 }
@@ -95,6 +99,16 @@ double tableslope(const loopdef& l, double po) {
     return (l.cv[hi] - l.cv[lo]) / (hi - lo);
 }
 
+// The valve's slope where the loop works: about its output, unless that stands at a limit
+// (at start-up, or saturated), where the loop is not working and the slope there says
+// nothing of where it will (an equal-percent valve's is a tenth of its working one at 0 %):
+// then the table's mean slope over mid travel, 25 % to 75 %.
+double workingslope(const loopdef& l) {
+    const double lo = std::max(l.polo, 0.0), hi = std::min(l.pohi, 100.0);
+    if (l.po > lo && l.po < hi) return tableslope(l, l.po);
+    return (l.cv[75] - l.cv[25]) / 50.0;
+}
+
 void otherpid() {
     const loopdef& l = selected();
     const double theta = tunedeadtime();
@@ -104,7 +118,7 @@ void otherpid() {
     // an equal-percent valve's grows several times over along its travel), in the loop's own
     // units, from none to the range's top as the process runs: the error the controller
     // works on.
-    kp = tableslope(l, l.po) * l.pvhi / 100.0;
+    kp = workingslope(l) * l.pvhi / 100.0;
     if (usingidentified()) kp = identifiedmodel().gain;
     newi = tau;
     newp = std::fabs(tau / ((theta + lambda) * kp));
@@ -126,7 +140,7 @@ void leveltuning() {
     // percent more output lets the valve's slope times the flow range's top in (GPM), which
     // fills the tank at that / 60 gallons a second, moving the level by the range per
     // tank capacity.
-    kp = tableslope(l, l.po) / 100.0 * f.pvhi / 60.0 / plant.tankmaxvol * (l.pvhi - l.pvlo);
+    kp = workingslope(l) / 100.0 * f.pvhi / 60.0 / plant.tankmaxvol * (l.pvhi - l.pvlo);
     if (usingidentified()) kp = identifiedmodel().gain;
     levelsuggest();
     lambda = agglambda;

@@ -30,10 +30,11 @@ responsesource loadfrom(int loop) {
 }
 
 // Whether loop m's output, changed from `was` to what it is now, moves loop n's process at
-// once, as the plant couples them. A loop is always moved by its own output; a stopped
-// outlet pump leaves no outflow, flow or pressure for another loop's output to move.
+// once, as the plant couples them. A stopped inlet pump leaves the level valve nothing to
+// pass; a stopped outlet pump leaves no outflow, flow or pressure for any output to move.
 bool moves(const plantdef& plant, int m, double was, int n) {
-    if (m == n) return true;
+    if (m == 0 && plant.pump1 == 0) return false;
+    if (m == n) return n == 0 || plant.pump2 != 0;
     if (plant.pump2 == 0) return false;
     const loopdef& f = plant.loop[2];
     if (n == 0 && m == 2) return true; // the flow valve drains the tank

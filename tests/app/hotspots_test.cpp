@@ -92,9 +92,11 @@ TEST_F(Overview, LevelsBeyondTheSpanStayInsideTheTank) {
         double pvlo, pvhi, pv;
         int green_rows;
     } cases[] = {
-        {50.0, 200.0, 200.0, 174}, // a lower limit above 0: pv / span is 4/3
+        {50.0, 200.0, 200.0, 174}, // full at the top of a range starting above 0
+        {50.0, 200.0, 50.0, 0},    // empty at its low end (drawn a third full before)
         {0.0, 200.0, 500.0, 174},  // a value past the range
         {0.0, 200.0, -50.0, 0},    // below nothing
+        {50.0, 200.0, 20.0, 0},    // below the range
     };
     for (const Case& c : cases) {
         plant.loop[0].pvlo = c.pvlo;
@@ -114,6 +116,24 @@ TEST_F(Overview, LevelsBeyondTheSpanStayInsideTheTank) {
             }
         EXPECT_EQ(at(oleft + 275, obottom - 10), 15) << c.pv; // the tank's bottom line
     }
+}
+
+TEST_F(Overview, TheTankShowsTheLevelsShareOfItsRange) {
+    // A quarter of 50..200 (87.5 in) fills as much of the picture as a quarter of 0..200.
+    auto green = [&](double pvlo, double pv) {
+        plant.loop[0].pvlo = pvlo;
+        plant.loop[0].pvhi = 200.0;
+        plant.loop[0].pv = pv;
+        updoview(&plant);
+        int rows = 0;
+        for (int y = obottom - 184; y <= obottom - 11; ++y)
+            rows += at(oleft + 275, y) == 2;
+        return rows;
+    };
+    const int quarter = green(0.0, 50.0);
+    EXPECT_GT(quarter, 40);
+    EXPECT_LT(quarter, 48);
+    EXPECT_EQ(green(50.0, 87.5), quarter);
 }
 
 TEST_F(Overview, ANewCapacityReplacesTheOldLabel) {

@@ -242,6 +242,23 @@ INSTANTIATE_TEST_SUITE_P(Ranges, RaisedRange,
                              return name;
                          });
 
+TEST(RaisedRange, AStoppedOutletPumpReadsTheLowEnds) {
+    // No pressure and no flow, read as 20 PSI of 20..100 and 100 GPM of 100..500 (they read 0).
+    initsim(1);
+    plant.loop[1].pvlo = 20.0;
+    plant.loop[2].pvlo = 100.0;
+    run(400);
+    plant.pump2 = 0;
+    run(2);
+    EXPECT_EQ(plant.loop[1].pv, 20.0);
+    EXPECT_EQ(plant.loop[2].pv, 100.0);
+    // The pump started again, both come back from none.
+    plant.pump2 = 1;
+    run(400);
+    EXPECT_GT(plant.loop[1].pv, 40.0);
+    EXPECT_GT(plant.loop[2].pv, 200.0);
+}
+
 TEST(RaisedRange, TheHighLevelAlarmTripsTheInletAtItsLimit) {
     initsim(1);
     loopdef& l = plant.loop[0];

@@ -186,6 +186,9 @@ INSTANTIATE_TEST_SUITE_P(
                       FirstOrderCase{"flow, equal-percent, dead time 3, lambda 12", 2, 3.0, 12.0,
                                      3},
                       FirstOrderCase{"pressure, equal-percent, lambda 6", 1, 0.0, 6.0, 3},
-                      FirstOrderCase{"pressure, quick-open, lambda 6", 1, 0.0, 6.0, 0}));
+                      FirstOrderCase{"pressure, quick-open, lambda 6", 1, 0.0, 6.0, 0},
+                      // A dead time longer than the time constant: the suggestion is two dead
+                      // times, 60 s (three time constants, 24 s, closed 44 % slow and overshot).
+                      FirstOrderCase{"flow, dead time 30, suggested", 2, 30.0, 0.0}));
 
 } // namespace

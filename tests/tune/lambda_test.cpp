@@ -117,6 +117,35 @@ TEST_F(FirstOrder, NewLambdaChangesOnlyTheLinesThatFollowIt) {
     EXPECT_EQ(after[std::make_pair(35, 3)], "Settle Time       :  50.000");
 }
 
+// A loop at an output limit (at start-up, or saturated) is not working where it stands: the
+// gain comes from the table's mean over mid travel, not from the slope at the limit.
+TEST_F(FirstOrder, AtAnOutputLimitTheMidTravelMean) {
+    loopdef& l = plant.loop[1];
+    l.cv[25] = 30.0;
+    l.cv[75] = 70.0;
+    for (double po : {0.0, 100.0, -5.0, 120.0}) {
+        l.po = po;
+        othertuning();
+        EXPECT_DOUBLE_EQ(kp, 0.8) << po;
+    }
+    l.polo = 10.0;
+    l.po = 10.0; // its own low limit
+    othertuning();
+    EXPECT_DOUBLE_EQ(kp, 0.8);
+}
+
+// The suggestion is three time constants, but never below two dead times.
+TEST_F(FirstOrder, SuggestionIsNeverBelowTwoDeadTimes) {
+    plant.loop[1].procdb = 20.0;
+    othertuning();
+    EXPECT_DOUBLE_EQ(suglambda, 40.0);
+    EXPECT_DOUBLE_EQ(lambda, 40.0);
+    EXPECT_DOUBLE_EQ(agglambda, 10.0);
+    plant.loop[1].procdb = 2.0;
+    othertuning();
+    EXPECT_DOUBLE_EQ(suglambda, 30.0);
+}
+
 TEST_F(FirstOrder, FallingValveTableStillGivesPositiveGain) {
     plant.loop[1].cv[45] = 54.0;
     plant.loop[1].cv[55] = 46.0;
@@ -271,7 +300,10 @@ TEST_F(Level, GainFollowsTankRangesAndTheValveAtItsOutput) {
         {"level range 0..200", 1000, 200, 200, 0, 1, 2.0 / 300},
         {"flow range 0..500", 1000, 100, 500, 50, 1, 2.5 / 300},
         {"equal-percent at 60 %", 1000, 100, 200, 60, 3, 1.0595 / 300},
-        {"equal-percent at 100 %", 1000, 100, 200, 100, 3, (100 - 88.775) / 5 / 300},
+        // At a limit the loop is not working: the mean over mid travel, (cv[75] - cv[25]) / 50
+        // (the slope at 100 % was 2.245, at 0 % 0.2).
+        {"equal-percent at 100 %", 1000, 100, 200, 100, 3, (50.595 - 5.635) / 50 / 300},
+        {"equal-percent at 0 %", 1000, 100, 200, 0, 3, (50.595 - 5.635) / 50 / 300},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

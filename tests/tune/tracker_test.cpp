@@ -250,6 +250,12 @@ TEST_F(Tracker, WhatStartsAResponse) {
              plant.pump1 = 0;
          },
          {out, fv, inlet}},
+        {"the outlet pump",
+         [] { plant.pump2 = 0; },
+         {out, responsesource::outletpump, responsesource::outletpump}},
+        {"then an output in AUTO moves no flow",
+         [] { plant.loop[2].po += 5.0; },
+         {out, responsesource::outletpump, responsesource::outletpump}},
     };
     for (const Case& c : cases) {
         c.change();
