@@ -109,7 +109,8 @@ std::string timetext(double t) {
     // The status rows have room for 9999:59:59 at most: a longer text would not be written at
     // all and the row would stand still at an older time.
     constexpr double kLongest = 9999.0 * 3600 + 59 * 60 + 59;
-    long long n = (std::isfinite(t) && t > 0.0) ? static_cast<long long>(std::min(t, kLongest)) : 0;
+    // A time past every number (a huge rate from a damaged file) is past the most too.
+    long long n = t > 0.0 ? static_cast<long long>(std::min(t, kLongest)) : 0;
     char text[48];
     std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld", n / 3600, (n % 3600) / 60, n % 60);
     return text;

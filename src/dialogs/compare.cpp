@@ -45,6 +45,9 @@ std::string fmt(const char* f, double v) {
 // v right-aligned in `width` columns with at least one blank before it: fewer decimals for a
 // larger value, and past that the largest the column holds with a '>' in front.
 std::string col(double v, int width, int prec) {
+    // A figure that is no number, or past every number (100 / Kc of a Kc near 0), has none.
+    if (!std::isfinite(v))
+        return std::string(static_cast<std::size_t>(std::max(width - 3, 0)), ' ') + "n/a";
     char text[64];
     for (int p = prec; p >= 0; --p) {
         std::snprintf(text, sizeof text, "%*.*f", width, p, v);

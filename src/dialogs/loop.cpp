@@ -1,6 +1,7 @@
 #include "dialogs/loop.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "dialogs/dialog.h"
 #include "display/trend.h"
@@ -42,7 +43,9 @@ void altprocess(loopdef* loop) {
         // typed beyond the range fills the tank only to its capacity, as the plant step holds it.
         if (l.id == 0 && l.pvhi - l.pvlo != 0.0) {
             const double vol = (l.pv - l.pvlo) / (l.pvhi - l.pvlo) * plant.tankmaxvol;
-            plant.tanknowvol = std::clamp(vol, 0.0, std::max(plant.tankmaxvol, 0.0));
+            // A range too small to divide by (a damaged file's) gives no contents either.
+            if (std::isfinite(vol))
+                plant.tanknowvol = std::clamp(vol, 0.0, std::max(plant.tankmaxvol, 0.0));
         }
     }
     const double npo = dlg.real(po, l.po);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
 
 #include "display/gwin.h"
@@ -92,8 +93,13 @@ struct CsvClock {
     double last = 0.0;   // the time of the latest row
     double next(double now, double tloop) {
         if (started && !(now + offset > last)) offset = last + tloop - now;
+        if (!std::isfinite(offset)) offset = 0.0;
+        // A time past the largest number (a controller rate a damaged file made huge) stands
+        // at the last one the column could hold.
+        double t = now + offset;
+        if (!std::isfinite(t)) t = started ? last : 0.0;
         started = true;
-        last = now + offset;
+        last = t;
         return last;
     }
 } csvclock;

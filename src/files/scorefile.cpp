@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cfloat>
 #include <charconv>
 #include <cmath>
 
@@ -21,7 +22,7 @@ namespace {
 void field(std::string& line, bool present, double v, int decimals = 4) {
     line += ',';
     if (!present || !std::isfinite(v)) return;
-    char text[64];
+    char text[400]; // the largest number in fixed notation takes 309 digits and its decimals
     const auto r = std::to_chars(text, text + sizeof text, v, std::chars_format::fixed, decimals);
     if (r.ec == std::errc()) line.append(text, r.ptr);
 }
@@ -40,7 +41,8 @@ bool writeall(int fd, const std::string& data) {
 
 std::string scoreline(double now, const char* tag, const responsefigures& f) {
     std::string line;
-    field(line, true, now, 3);
+    // A time past every number (a huge rate from a damaged file) is written as the largest one.
+    field(line, true, std::isfinite(now) || std::isnan(now) ? now : std::copysign(DBL_MAX, now), 3);
     line.erase(0, 1); // no separator before the first field
     line += ',';
     line += tag;

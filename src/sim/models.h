@@ -74,8 +74,9 @@ inline double level(double valve) {
     plant.tanknowvol -= outflow;
     if (plant.tanknowvol > plant.tankmaxvol) plant.tanknowvol = plant.tankmaxvol;
     if (plant.tanknowvol < 0) plant.tanknowvol = 0;
-    // Flows that cancelled as infinities leave the tank as it was.
-    if (!std::isfinite(plant.tanknowvol)) plant.tanknowvol = lastvol;
+    // Flows that cancelled as infinities leave the tank as it was; contents that were no
+    // number before (a damaged value) start from an empty tank.
+    if (!std::isfinite(plant.tanknowvol)) plant.tanknowvol = std::isfinite(lastvol) ? lastvol : 0.0;
 
     // A tank of no capacity has no level to change.
     double delta = 0.0;

@@ -101,6 +101,8 @@ void fittank() {
     loopdef& l = plant.loop[0];
     const double range = l.pvhi - l.pvlo;
     if (!(cap > 0.0) || !std::isfinite(cap) || range == 0.0 || !std::isfinite(range)) return;
+    // Contents that are no number (only a damaged value can be) start from an empty tank.
+    if (std::isnan(plant.tanknowvol)) plant.tanknowvol = 0.0;
     plant.tanknowvol = std::clamp(plant.tanknowvol, 0.0, cap);
     // The step reads a level written from outside as the process's new value.
     l.pv = std::clamp(l.pvlo + plant.tanknowvol / cap * range, std::min(l.pvlo, l.pvhi),
@@ -170,7 +172,15 @@ void loadcv(loopdef* loop) {
     for (int g = 0; g + 1 < nk; ++g) {
         const int a = known[g];
         const int b = known[g + 1];
-        for (int k = a + 1; k < b; ++k)
+        for (int k = a + 1; k < b; ++k) {
             cv[k] = (k - a) * ((cv[b] - cv[a]) / (b - a)) + cv[a];
+            // Points near the largest numbers (a damaged file's user curve) overflow their
+            // difference; weighted the other way the line stays within them.
+            if (!std::isfinite(cv[k])) {
+                const double w = static_cast<double>(k - a) / (b - a);
+                cv[k] = cv[a] * (1 - w) + cv[b] * w;
+                if (!std::isfinite(cv[k])) cv[k] = 0.0;
+            }
+        }
     }
 }

@@ -118,6 +118,17 @@ TEST_F(Headless, LoopLevelSetsTheTankContents) {
     keys({KEY_ENTER});
     altprocess(&l);
     EXPECT_EQ(plant.tanknowvol, 321.0);
+
+    // Nor does a range too small to divide by with a tank of no capacity (a damaged file's):
+    // inf x 0 made the contents no number for good.
+    l.pvlo = 0.0;
+    l.pvhi = 1e-310;
+    plant.tankmaxvol = 0.0;
+    tabs(1);
+    retype("50.");
+    keys({KEY_ENTER});
+    altprocess(&l);
+    EXPECT_EQ(plant.tanknowvol, 321.0);
 }
 
 TEST_F(Headless, LimitsNewLevelRangeShowsTheSameContents) {

@@ -490,6 +490,13 @@ TEST(CompareRow, ColumnsStayApartAndUnitsFollowTheLoop) {
     const std::string big = comparerow(zn, f, 1);
     EXPECT_EQ(big.substr(35), "  12.3%   30.0 >99999| 32.47  39533");
     EXPECT_EQ(big.size(), compareheading(1, 1).size());
+    // A band of 100 / Kc past every number (Kc near 0, from a damaged range) has none: it read
+    // "inf".
+    korval::rulerow tiny = zn;
+    tiny.s.kc = 2.5e-307;
+    const std::string band = comparerow(tiny, f, 0);
+    EXPECT_EQ(band.substr(0, 21), "Z-N        PID    n/a");
+    EXPECT_EQ(band.find("inf"), std::string::npos) << band;
 }
 
 // A response still moving when its preview ended shows "no rest" across its columns, whatever

@@ -5,7 +5,9 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <cmath>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <sstream>
 #include <vector>
@@ -102,6 +104,24 @@ TEST_F(CsvLog, ZeroPointsLogsUntilTheLogIsFinishedPastTheClassicLimit) {
     start("zero.log", 0);
     step();
     EXPECT_EQ(logdata, 0);
+}
+
+TEST_F(CsvLog, AHugeRateKeepsTheTimeColumnANumber) {
+    // A damaged file's controller rate of 1e308: the step times pass every number, and the
+    // column read inf, then -nan on every row; it now stands at the last time it can hold.
+    plant.tloop = 1e308;
+    start("huge.csv", 0);
+    for (int k = 0; k < 6; ++k)
+        step();
+    const auto rows = lines(scratch::slurp("huge.csv"));
+    ASSERT_EQ(rows.size(), 7u);
+    double last = 0.0;
+    for (std::size_t r = 1; r < rows.size(); ++r) {
+        const double t = std::strtod(rows[r].c_str(), nullptr);
+        EXPECT_TRUE(std::isfinite(t)) << rows[r];
+        EXPECT_GE(t, last) << rows[r];
+        last = t;
+    }
 }
 
 TEST_F(CsvLog, ACountGivenLaterTakesInTheRowsAlreadyLogged) {

@@ -8,6 +8,8 @@
 
 #include <cmath>
 #include <csignal>
+#include <cstdlib>
+#include <limits>
 
 #include "scratch.h"
 #include "sim/plant.h"
@@ -62,6 +64,10 @@ TEST(ScoreFile, LinesByWhatStartedTheResponse) {
     bad.has_rise = bad.has_settle = true;
     EXPECT_EQ(scoreline(1.0, "LIC1000", bad),
               "1.000,LIC1000,setpoint,,0.3333,7.2500,2.0000,9.7500,,,0.1250");
+    // A time past every number (a huge controller rate from a damaged file) is the largest one.
+    const std::string late = scoreline(std::numeric_limits<double>::infinity(), "LIC1000", bad);
+    EXPECT_NE(late.substr(0, 10), ",LIC1000,s") << late;
+    EXPECT_EQ(std::strtod(late.c_str(), nullptr), std::numeric_limits<double>::max());
 }
 
 TEST(ScoreFile, HeaderOnceThenThreeLinesPerCall) {

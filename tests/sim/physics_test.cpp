@@ -259,6 +259,18 @@ TEST(RaisedRange, AStoppedOutletPumpReadsTheLowEnds) {
     EXPECT_GT(plant.loop[2].pv, 200.0);
 }
 
+TEST(Tank, ContentsThatAreNoNumberStartEmpty) {
+    // They stayed no number for good: the step put back the last contents, no number too.
+    initsim(1);
+    plant.tanknowvol = std::nan("");
+    run(1);
+    EXPECT_TRUE(std::isfinite(plant.tanknowvol));
+    plant.tanknowvol = std::nan("");
+    fittank();
+    EXPECT_EQ(plant.tanknowvol, 0.0);
+    EXPECT_EQ(plant.loop[0].pv, plant.loop[0].pvlo);
+}
+
 TEST(RaisedRange, TheHighLevelAlarmTripsTheInletAtItsLimit) {
     initsim(1);
     loopdef& l = plant.loop[0];

@@ -49,6 +49,22 @@ TEST_F(ValveTable, UserCurveAllZeroRisesOnlyAbove90) {
     EXPECT_EQ(loop.cv[101], 100.0);
 }
 
+TEST_F(ValveTable, UserPointsNearTheLargestNumbersStayFinite) {
+    // A damaged file's user curve: +-1e308 side by side overflowed their difference, and the
+    // table read -inf between them.
+    vlv[4].p5 = 1e308;
+    vlv[4].p10 = -1e308;
+    vlv[4].p20 = 1e308;
+    for (int16_t opnormal : {0, 1}) {
+        build(4, opnormal);
+        for (int k = 0; k <= 101; ++k)
+            EXPECT_TRUE(std::isfinite(loop.cv[k])) << opnormal << " " << k << " " << loop.cv[k];
+    }
+    build(4, 1);
+    EXPECT_EQ(loop.cv[5], 1e308);
+    EXPECT_NEAR(loop.cv[7] / 1e308, 0.2, 1e-12); // two fifths of the way down to -1e308
+}
+
 // Every characteristic in both directions: the known points sit where they belong,
 // the gaps are straight lines, and the reverse table mirrors the direct one.
 class EveryCharacteristic : public ValveTable, public ::testing::WithParamInterface<int> {};
