@@ -71,8 +71,8 @@ setup='click 132 273'
     echo 'key Space'; echo 'key Ctrl-Home'; echo 'type 200.'; echo 'key Enter'; echo 'key Enter'
     echo 'key Space'; echo 'wait 30'; echo 'key Space'
     echo 'score scores.csv'
-    # The load step: the recirculation valve from 70 % to 40 % (75 GPM more returned), five
-    # simulated minutes.
+    # The load step: the recirculation valve from 70 % to 40 % (75 GPM less taken off the
+    # flow), five simulated minutes.
     echo 'key F3'; echo "$loop"
     echo 'key Down'; echo 'key Down'
     echo 'key Space'; echo 'key Ctrl-Home'; echo 'type 40.'; echo 'key Enter'; echo 'key Enter'

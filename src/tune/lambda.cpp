@@ -99,13 +99,18 @@ double tableslope(const loopdef& l, double po) {
     return (l.cv[hi] - l.cv[lo]) / (hi - lo);
 }
 
-// The valve's slope where the loop works: about its output, unless that stands at a limit
-// (at start-up, or saturated), where the loop is not working and the slope there says
-// nothing of where it will (an equal-percent valve's is a tenth of its working one at 0 %):
-// then the table's mean slope over mid travel, 25 % to 75 %.
+// The valve's slope where the loop works: about its output, unless the loop stands at a
+// limit (at start-up, or saturated), where it is not working and the slope there says nothing
+// of where it will (an equal-percent valve's is a tenth of its working one at 0 %): then the
+// table's mean slope over mid travel, 25 % to 75 %. At a limit means an output within half a
+// percent of its end (the table reads its last entry over the last half percent, so a loop
+// asking for more stops there) or a process value held at an end of its range.
 double workingslope(const loopdef& l) {
     const double lo = std::max(l.polo, 0.0), hi = std::min(l.pohi, 100.0);
-    if (l.po > lo && l.po < hi) return tableslope(l, l.po);
+    // Within a ten-thousandth of the range: an empty tank's level can rest a rounding above 0.
+    const double near = 1e-4 * std::fabs(l.pvhi - l.pvlo);
+    const bool pvheld = l.pv <= l.pvlo + near || l.pv >= l.pvhi - near;
+    if (l.po > lo + 0.5 && l.po < hi - 0.5 && !pvheld) return tableslope(l, l.po);
     return (l.cv[75] - l.cv[25]) / 50.0;
 }
 

@@ -51,9 +51,11 @@ int unsteadyloop(int n, const stepwindow& w, bool own) {
 
 bool atrangelimit(const fitdata& d, double lo, double hi) {
     if (d.pv.empty()) return false;
+    // Within a ten-thousandth of the range: an empty tank's level can rest a rounding above 0.
+    const double near = std::isfinite(hi - lo) ? 1e-4 * std::fabs(hi - lo) : 0.0;
     std::size_t held = 0;
     for (double v : d.pv)
-        if (v == lo || v == hi) ++held;
+        if (std::fabs(v - lo) <= near || std::fabs(v - hi) <= near) ++held;
     return held * 20 >= d.pv.size();
 }
 

@@ -15,7 +15,8 @@ namespace korval {
 int unsteadyloop(int n, const stepwindow& w, bool own);
 
 // Whether the window's process value stood at an end of its range lo..hi (where the plant
-// holds it) for at least 5 % of the samples: there the fit sees the limit, not the process.
+// holds it; within a ten-thousandth of the range) for at least 5 % of the samples: there the
+// fit sees the limit, not the process.
 bool atrangelimit(const fitdata& d, double lo, double hi);
 
 } // namespace korval

@@ -149,6 +149,12 @@ TEST(IdentifyLines, ARangeLimitHeldForAtLeastOneSampleInTwenty) {
         EXPECT_EQ(korval::atrangelimit(d, 0.0, 200.0), c.held) << c.atlimit;
     }
     EXPECT_FALSE(korval::atrangelimit(korval::fitdata{}, 0.0, 200.0));
+    // An empty tank's level resting a rounding above 0 is at the limit too (it went unflagged).
+    korval::fitdata empty;
+    empty.pv.assign(100, 1.4e-14);
+    EXPECT_TRUE(korval::atrangelimit(empty, 0.0, 200.0));
+    empty.pv.assign(100, 0.05); // a twentieth of an inch above: a level, not the limit
+    EXPECT_FALSE(korval::atrangelimit(empty, 0.0, 200.0));
 }
 
 TEST_F(Headless, IdentifySaysWhyItCannotFitAndKeepsNothing) {

@@ -121,17 +121,31 @@ TEST_F(FirstOrder, NewLambdaChangesOnlyTheLinesThatFollowIt) {
 // gain comes from the table's mean over mid travel, not from the slope at the limit.
 TEST_F(FirstOrder, AtAnOutputLimitTheMidTravelMean) {
     loopdef& l = plant.loop[1];
-    l.cv[25] = 30.0;
-    l.cv[75] = 70.0;
+    l.cv[25] = 20.0;
+    l.cv[75] = 80.0; // a mean of 1.2 over mid travel; 0.8 about the working 50 %
+    othertuning();
+    EXPECT_DOUBLE_EQ(kp, 0.8);
     for (double po : {0.0, 100.0, -5.0, 120.0}) {
         l.po = po;
         othertuning();
-        EXPECT_DOUBLE_EQ(kp, 0.8) << po;
+        EXPECT_DOUBLE_EQ(kp, 1.2) << po;
     }
     l.polo = 10.0;
     l.po = 10.0; // its own low limit
     othertuning();
-    EXPECT_DOUBLE_EQ(kp, 0.8);
+    EXPECT_DOUBLE_EQ(kp, 1.2);
+    // Within half a percent of a limit, where a loop asking for more stops (the table reads its
+    // last entry there): a pressure asked for 0 PSI rests at 99.5 %, and the slope of the valve's
+    // closed end tuned it into a swing.
+    l.polo = 0.0;
+    l.po = 99.5;
+    othertuning();
+    EXPECT_DOUBLE_EQ(kp, 1.2);
+    // A process value held at an end of its range: saturated too, wherever the output stands.
+    l.po = 50.0;
+    l.pv = l.pvlo;
+    othertuning();
+    EXPECT_DOUBLE_EQ(kp, 1.2);
 }
 
 // The suggestion is three time constants, but never below two dead times.
