@@ -24,7 +24,7 @@ void responsemeter::clear() {
 }
 
 void responsemeter::start(responsestart kind, double t0, double sp, double pv, double po,
-                          double pvrange) {
+                          double pvrange, double from) {
     clear();
     if (kind == responsestart::none || !std::isfinite(t0) || !std::isfinite(sp) ||
         !std::isfinite(pv) || !std::isfinite(po))
@@ -32,6 +32,10 @@ void responsemeter::start(responsestart kind, double t0, double sp, double pv, d
     kind_ = kind;
     t0_ = lastt_ = t0;
     y0_ = pv;
+    // A loop still moving when its setpoint changed is measured against the step the user made,
+    // not the rest of the way from wherever the PV stood: 2 in left of a 20 in step made a
+    // 17 in overshoot read 841 %.
+    from_ = kind == responsestart::setpoint && std::isfinite(from) ? from : pv;
     target_ = sp;
     lastpo_ = po;
     band_ = std::isfinite(pvrange) ? 0.02 * std::fabs(pvrange) : 0.0;
@@ -89,6 +93,7 @@ responsefigures responsemeter::figures() const {
     f.t0 = t0_;
     f.duration = last_.t - t0_;
     f.y0 = y0_;
+    f.from = from_;
     f.iae = iae_;
     f.ise = ise_;
     f.travel = travel_;
@@ -114,11 +119,11 @@ responsefigures responsemeter::figures() const {
     }
 
     f.yfinal = kind_ == responsestart::setpoint ? target_ : last_.pv;
-    const double change = f.yfinal - y0_;
+    const double change = f.yfinal - from_;
     if (!(std::fabs(change) > 0.0) || !std::isfinite(change)) return f; // nothing to measure
 
     // Progress of the response as a fraction of its change: 0 at the start, 1 at the end.
-    auto progress = [&](const sample& s) { return (s.pv - y0_) / change; };
+    auto progress = [&](const sample& s) { return (s.pv - from_) / change; };
     double peak = 0.0, t10 = -1.0;
     for (std::size_t i = 1; i < n; ++i) {
         const double a = progress(pts[i - 1]), b = progress(pts[i]);

@@ -2,6 +2,7 @@
 // MANL, or a load change), fed one plant step at a time. Pure arithmetic: the caller decides
 // what started the response and when to ask for the figures.
 #pragma once
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -18,6 +19,7 @@ struct responsefigures {
     double t0 = 0.0;            // simulated time of the change, seconds
     double duration = 0.0;      // seconds measured since the change
     double y0 = 0.0;            // process value at the change
+    double from = 0.0;          // where a setpoint response is measured from (see start())
     double yfinal = 0.0;        // value the response is measured against (see start())
     double iae = 0.0;           // integral of |SP - PV| dt
     double ise = 0.0;           // integral of (SP - PV)^2 dt
@@ -48,10 +50,12 @@ inline bool heldinband(double reached, double duration) {
 class responsemeter {
   public:
     // Starts a new response at simulated time t0 from the loop's values at the change.
-    // setpoint: measured from pv towards sp, the new setpoint.
+    // setpoint: measured from `from` towards sp, the new setpoint: the setpoint it was changed
+    //           from, or (NaN, as for a switch to AUTO) the pv at the change.
     // output:   measured from pv towards the value the PV has reached by the last step.
     // load:     the deviation SP - PV, recovered within 2 % of pvrange.
-    void start(responsestart kind, double t0, double sp, double pv, double po, double pvrange);
+    void start(responsestart kind, double t0, double sp, double pv, double po, double pvrange,
+               double from = NAN);
     // One plant step at simulated time t. A sample with a non-finite value is skipped.
     void add(double t, double sp, double pv, double po);
     // Stops measuring; figures() then reports an empty response.
@@ -71,7 +75,7 @@ class responsemeter {
         double t, pv, err; // err = SP - PV
     };
     responsestart kind_ = responsestart::none;
-    double t0_ = 0.0, y0_ = 0.0, target_ = 0.0, band_ = 0.0;
+    double t0_ = 0.0, y0_ = 0.0, from_ = 0.0, target_ = 0.0, band_ = 0.0;
     double lastt_ = 0.0, lastpo_ = 0.0;
     double iae_ = 0.0, ise_ = 0.0, travel_ = 0.0, peak_ = 0.0;
     std::size_t count_ = 0; // samples added since the start

@@ -107,8 +107,12 @@ void responsetracker::forget() {
 
 void responsetracker::start(const plantdef& plant, int n, responsestart kind, responsesource s) {
     const loopdef& l = plant.loop[n];
+    // A setpoint changed in AUTO is measured from the setpoint before; one that a switch to AUTO
+    // brings is measured from the PV, where the controller's own setpoint stood.
+    const double from = last_.status[n] != 0 ? last_.sp[n] : NAN;
     // The output as the last step left it, so that an output step counts in the travel.
-    loops_[n].meter.start(kind, t0_, before_.sp[n], before_.pv[n], last_.po[n], l.pvhi - l.pvlo);
+    loops_[n].meter.start(kind, t0_, before_.sp[n], before_.pv[n], last_.po[n], l.pvhi - l.pvlo,
+                          from);
     loops_[n].source = loops_[n].meter.active() ? s : responsesource::none;
     started_[n] = true;
 }

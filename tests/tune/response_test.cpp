@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -157,6 +158,36 @@ TEST(ResponseMeter, OutputStepIsMeasuredAgainstWhereThePvGot) {
     EXPECT_FALSE(still.has_rise);
     EXPECT_FALSE(still.settled);
     EXPECT_DOUBLE_EQ(still.overshoot_pct, 0.0);
+}
+
+TEST(ResponseMeter, ASetpointStepIsMeasuredFromTheSetpointBefore) {
+    // The level still drifting up from a bump, at 122.95 in, when its setpoint goes 105 -> 125;
+    // it peaks near 141.5 and comes back. The overshoot is 16.5 of the 20 in step, 82.5 % (it
+    // read 841 %, of the 2.05 in left from the PV), and the 2 % band is 0.4 in of the step.
+    const double pi = std::acos(-1.0);
+    auto pv = [&](double t) {
+        return 125.0 + std::exp(-t / 400.0) * (-2.05 * std::cos(2 * pi * t / 400.0) +
+                                               25.0 * std::sin(2 * pi * t / 400.0));
+    };
+    for (bool known : {true, false}) {
+        responsemeter m;
+        m.start(responsestart::setpoint, 0.0, 125.0, pv(0.0), 70.0, 200.0, known ? 105.0 : NAN);
+        double peak = 0.0;
+        for (int k = 1; k <= 4000; ++k) {
+            m.add(k * 1.0, 125.0, pv(k * 1.0), 70.0);
+            peak = std::max(peak, pv(k * 1.0));
+        }
+        const responsefigures f = m.figures();
+        EXPECT_DOUBLE_EQ(f.y0, pv(0.0));
+        if (known) {
+            EXPECT_DOUBLE_EQ(f.from, 105.0);
+            EXPECT_NEAR(f.overshoot_pct, (peak - 125.0) / 20.0 * 100.0, 1e-9);
+            EXPECT_LT(f.overshoot_pct, 100.0);
+        } else { // a switch to AUTO: from the PV, as before
+            EXPECT_DOUBLE_EQ(f.from, pv(0.0));
+            EXPECT_NEAR(f.overshoot_pct, (peak - 125.0) / 2.05 * 100.0, 1e-6);
+        }
+    }
 }
 
 TEST(ResponseMeter, LongRecordsAreThinnedWithoutLosingTheIntegrals) {

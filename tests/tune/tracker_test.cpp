@@ -273,6 +273,31 @@ TEST_F(Tracker, WhatStartsAResponse) {
     EXPECT_FALSE(tracker.meter(0).active());
 }
 
+TEST_F(Tracker, ASetpointChangedWhileTheLoopMovesIsMeasuredFromTheOldSetpoint) {
+    // FIC3000 still rising from 200 towards 300 GPM when the setpoint goes on to 320: the
+    // response is that of the 20 GPM step, not of whatever was left from the PV.
+    loopdef& f = plant.loop[2];
+    plant.loop[1].status = 0;
+    f.sp = 200.0;
+    run(400.0);
+    f.sp = 300.0;
+    run(4.0);
+    const double pv = f.pv;
+    ASSERT_LT(pv, 290.0);
+    f.sp = 320.0;
+    step();
+    const responsefigures r = tracker.figures(2);
+    EXPECT_EQ(tracker.source(2), responsesource::setpoint);
+    EXPECT_DOUBLE_EQ(r.from, 300.0);
+    EXPECT_DOUBLE_EQ(r.y0, pv);
+    // Switched to AUTO away from its setpoint, a loop is measured from its PV.
+    f.status = 0;
+    run(50.0);
+    f.status = 1;
+    step();
+    EXPECT_DOUBLE_EQ(tracker.figures(2).from, tracker.figures(2).y0);
+}
+
 TEST(TrackerText, EverySourceFitsTheScoreRow) {
     using S = korval::responsesource;
     for (S s : {S::setpoint, S::output, S::levelvalve, S::recirculation, S::flowvalve, S::inletpump,
