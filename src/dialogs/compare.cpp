@@ -148,7 +148,8 @@ std::string comparerow(const rulerow& r, const previewfigures& f, int16_t mode) 
     char head[32];
     std::snprintf(head, sizeof head, "%-10s %-3s", r.name, r.pid ? "PID" : "PI");
     std::string out = head;
-    if (!r.valid) return out + "    n/a";
+    // Most rules divide by the dead time: a model without one has no row of theirs to offer.
+    if (!r.valid) return out + (r.needsdeadtime ? "    n/a: needs a dead time" : "    n/a");
     const pidsettings u = inunits(r.s, mode);
     out += col(u.kc, 7, 3) + col(u.ti, 7, 2) + col(u.td, 6, 2) + "|";
     if (!f.valid) return out;

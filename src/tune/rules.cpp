@@ -24,6 +24,7 @@ std::vector<rulerow> firstorder(double k, double tau, double th, double lam) {
     rows.push_back(row("Lambda", false, lam > 0.0, tau / (k * (lam + th)), tau));
     rows.push_back(
         row("SIMC", false, tc + th > 0.0, tau / (k * (tc + th)), std::min(tau, 4.0 * (tc + th))));
+    const std::size_t fromdead = 2; // AMIGO, Z-N and Cohen-Coon divide by the dead time
     rows.push_back(
         row("AMIGO", false, dead,
             0.15 / k + (0.35 - th * tau / ((th + tau) * (th + tau))) * tau / (k * th),
@@ -34,6 +35,8 @@ std::vector<rulerow> firstorder(double k, double tau, double th, double lam) {
                        th * (30.0 + 3.0 * r) / (9.0 + 20.0 * r)));
     rows.push_back(row("Cohen-Coon", true, dead, tau / (k * th) * (4.0 / 3.0 + r / 4.0),
                        th * (32.0 + 6.0 * r) / (13.0 + 8.0 * r), 4.0 * th / (11.0 + 2.0 * r)));
+    for (std::size_t i = fromdead; i < rows.size(); ++i)
+        rows[i].needsdeadtime = !dead;
     return rows;
 }
 
@@ -44,6 +47,7 @@ std::vector<rulerow> integrating(double k, double th, double lam) {
                        2.0 * lam + th));
     rows.push_back(row("SIMC", false, tc + th > 0.0, 1.0 / (k * (tc + th)), 4.0 * (tc + th)));
     rows.push_back(row("Z-N", false, th > 0.0, 0.9 / (k * th), 3.33 * th));
+    rows.back().needsdeadtime = !(th > 0.0);
     return rows;
 }
 
@@ -63,7 +67,7 @@ std::vector<rulerow> tuningrules(const processmodel& m, double lambda) {
                         (m.kind == modelkind::integrating || (std::isfinite(m.tau) && m.tau > 0.0));
     if (!usable)
         for (auto& r : rows)
-            r = {r.name, r.pid, false, {}};
+            r = {r.name, r.pid, false, {}, false};
     return rows;
 }
 

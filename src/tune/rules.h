@@ -18,6 +18,7 @@ struct rulerow {
     bool pid = false;   // the rule's PID line (else PI)
     bool valid = false; // false: the rule's needs fail ("n/a")
     pidsettings s;
+    bool needsdeadtime = false; // n/a only because the model has no dead time
 };
 
 // The rows for model m with closed-loop time constant `lambda`: for a first-order model

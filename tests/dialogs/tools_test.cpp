@@ -489,6 +489,9 @@ TEST(CompareRow, ColumnsStayApartAndUnitsFollowTheLoop) {
     // Band and minutes: 100 / Kc, Ti / 60, Td / 60.
     EXPECT_EQ(comparerow(zn, f, 0).substr(0, 35), "Z-N        PID 33.333   0.07  0.02|");
     EXPECT_EQ(comparerow({"AMIGO", false, false, {}}, f, 1), "AMIGO      PI     n/a");
+    // A row n/a for want of a dead time says so: it gave no reason.
+    EXPECT_EQ(comparerow({"AMIGO", false, false, {}, true}, f, 1),
+              "AMIGO      PI     n/a: needs a dead time");
     // Figures too large for their columns.
     f.peak = 32.47;
     f.loadiae = 39532.9;

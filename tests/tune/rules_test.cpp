@@ -100,8 +100,18 @@ TEST(Rules, NeedsThatFailGiveNa) {
         {ipdt(0.0, 1.0), 10.0, "integrating without gain"},
     };
     for (const auto& c : cases)
-        for (const auto& r : tuningrules(c.m, c.lambda))
+        for (const auto& r : tuningrules(c.m, c.lambda)) {
             EXPECT_FALSE(r.valid) << c.what << " " << r.name;
+            EXPECT_FALSE(r.needsdeadtime) << c.what << " " << r.name; // their reason is another
+        }
+    // Without a dead time the rows that divide by it say so; with one, none does.
+    for (const auto& m :
+         {fopdt(0.5, 8.0, 0.0), ipdt(0.02, 0.0), fopdt(0.5, 8.0, 2.0), ipdt(0.02, 1.0)})
+        for (const auto& r : tuningrules(m, 12.0)) {
+            const bool divides = std::string(r.name) != "Lambda" && std::string(r.name) != "SIMC";
+            EXPECT_EQ(r.needsdeadtime, divides && !(m.theta > 0.0)) << r.name << " " << m.theta;
+            if (r.needsdeadtime) EXPECT_FALSE(r.valid);
+        }
     // Lambda 0 with no dead time: neither lambda nor SIMC has a closed-loop time constant.
     for (const auto& r : tuningrules(fopdt(1.0, 5.0, 0.0), 0.0))
         EXPECT_FALSE(r.valid) << r.name;
