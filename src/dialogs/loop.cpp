@@ -42,7 +42,7 @@ void altprocess(loopdef* loop) {
         // A zero level range has no tank contents to follow; they stay as they are. A level
         // typed beyond the range fills the tank only to its capacity, as the plant step holds it.
         if (l.id == 0 && l.pvhi - l.pvlo != 0.0) {
-            const double vol = (l.pv - l.pvlo) / (l.pvhi - l.pvlo) * plant.tankmaxvol;
+            const double vol = tankcontents(l, plant.tankmaxvol);
             // A range too small to divide by (a damaged file's) gives no contents either.
             if (std::isfinite(vol))
                 plant.tanknowvol = std::clamp(vol, 0.0, std::max(plant.tankmaxvol, 0.0));

@@ -42,7 +42,7 @@ bool writeall(int fd, const std::string& data) {
 std::string scoreline(double now, const char* tag, const responsefigures& f) {
     std::string line;
     // A time past every number (a huge rate from a damaged file) is written as the largest one.
-    field(line, true, std::isfinite(now) || std::isnan(now) ? now : std::copysign(DBL_MAX, now), 3);
+    field(line, true, std::isinf(now) ? std::copysign(DBL_MAX, now) : now, 3);
     line.erase(0, 1); // no separator before the first field
     line += ',';
     line += tag;

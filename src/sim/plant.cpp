@@ -89,9 +89,7 @@ void initplant() {
     plant.pump1 = 1;
     plant.pump2 = 1;
     plant.tankmaxvol = 1000.0;
-    // The level's range spans the tank, empty at pvlo.
-    const loopdef& l = plant.loop[0];
-    plant.tanknowvol = (l.pv - l.pvlo) / (l.pvhi - l.pvlo) * plant.tankmaxvol;
+    plant.tanknowvol = tankcontents(plant.loop[0], plant.tankmaxvol);
     for (loopdef& loop : plant.loop)
         loadcv(&loop);
 }

@@ -102,6 +102,12 @@ void initplant();
 // `seed` (the caller picks the calendar time or KORVAL_SEED).
 void initsim(std::uint32_t seed);
 
+// What a level of l.pv means in a tank of `capacity` gallons: the level's range spans the tank,
+// empty at pvlo. Not held to the tank, and not finite for a range of none.
+inline double tankcontents(const loopdef& l, double capacity) {
+    return (l.pv - l.pvlo) / (l.pvhi - l.pvlo) * capacity;
+}
+
 // After the tank's capacity or the level's range changed: the contents stay, but what does not
 // fit runs over, and the level shows what is there (pvlo + contents / capacity x level range,
 // as at start-up). A tank of no capacity, or a level range of none, leaves both as they are.

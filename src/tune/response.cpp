@@ -108,11 +108,11 @@ responsefigures responsemeter::figures() const {
                 k = i;
                 break;
             }
-        // k == n: it never left the band
         if (k + 1 < n)
             f.recovery_s = crossing(pts[k].t, std::fabs(pts[k].err), pts[k + 1].t,
                                     std::fabs(pts[k + 1].err), band_) -
                            t0_;
+        // k == n: it never left the band (recovery_s stays 0).
         f.has_recovery = k != n - 1 && heldinband(f.recovery_s, f.duration);
         f.settled = f.has_recovery;
         return f;
