@@ -17,6 +17,8 @@ learner=$1
 scores=${2:-scores.csv}
 here=$(cd "$(dirname "$0")" && pwd)
 korval=${KORVAL:-$here/../build/src/app/korval}
+# The program runs from a folder of its own, where a relative name would mean nothing.
+case $korval in /*) ;; *) korval=$(pwd)/$korval ;; esac
 # The plant the learner was given; a copy of this script for another exercise names its file.
 exercise=$here/flowex.dat
 [ -r "$learner" ] || { echo "$0: cannot read $learner" >&2; exit 2; }
@@ -25,22 +27,25 @@ exercise=$here/flowex.dat
 [ -x "$korval" ] || { echo "$0: no KORVAL program at $korval (set KORVAL)" >&2; exit 2; }
 [ -r "$exercise" ] && [ "$(wc -c < "$exercise")" -eq 3364 ] ||
     { echo "$0: no exercise configuration at $exercise" >&2; exit 2; }
+# Known before the run that the scores can be kept (created empty if new).
+( : >> "$scores" ) 2>/dev/null || { echo "$0: cannot write $scores" >&2; exit 2; }
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-# The exercise's plant, its hidden dynamics included, whatever the learner's file says of it;
-# of the learner's file only each loop's controller settings: gain or band, integral,
-# derivative and deadband (bytes 72 to 103 of the loop's record) and the units they are in
-# (bytes 222 and 223). The loops' records are 1082 bytes each, the first from byte 38.
+# The exercise's plant, its hidden dynamics and the other loops' tuning included, whatever the
+# learner's file says of them; of the learner's file only the graded loop's controller settings:
+# gain or band, integral, derivative and deadband (bytes 72 to 103 of the loop's record) and the
+# units they are in (bytes 222 and 223). The loops' records are 1082 bytes each, the first from
+# byte 38. (A slower level tuning of the learner's let the tank run low at the start and trip
+# the outlet pump, which left nothing of the flow loop to grade.)
+graded=2
 cp "$exercise" "$work/graded.dat"
 take() {
     dd if="$learner" of="$work/graded.dat" bs=1 skip="$1" seek="$1" count="$2" conv=notrunc \
         2>/dev/null || { echo "$0: cannot take the tuning from $learner" >&2; exit 2; }
 }
-for n in 0 1 2; do
-    take $((38 + 1082 * n + 72)) 32
-    take $((38 + 1082 * n + 222)) 2
-done
+take $((38 + 1082 * graded + 72)) 32
+take $((38 + 1082 * graded + 222)) 2
 
 # Screen pixels of the main window's buttons (script coordinates are 640x350 pixels).
 loop='click 28 273'
@@ -88,9 +93,16 @@ if ! (cd "$work" && KORVAL_VIDEO=headless KORVAL_SEED=1 KORVAL_SCRIPT=grade.txt 
 fi
 [ -s "$work/scores.csv" ] || { echo "$0: the run wrote no scores" >&2; exit 2; }
 
-# The new lines go to SCORES.csv, its header only when that file is new or empty.
-if [ -s "$scores" ]; then tail -n +2 "$work/scores.csv" >> "$scores"
-else cat "$work/scores.csv" > "$scores"; fi
+# The new lines go to SCORES.csv, its header only when that file is new or empty, and on a line
+# of their own when its last line has no end.
+keep() {
+    if [ ! -s "$scores" ]; then cat "$work/scores.csv"
+    else
+        [ -z "$(tail -c 1 "$scores")" ] || echo
+        tail -n +2 "$work/scores.csv"
+    fi >> "$scores"
+}
+keep 2>/dev/null || { echo "$0: cannot write the scores to $scores" >&2; exit 2; }
 
 # The grade, from FIC3000's two responses (the last setpoint line, the last load line):
 #   40 points  setpoint step: 40 * min(1, 600 / IAE), times 1 - (overshoot - 5) / 20 when it

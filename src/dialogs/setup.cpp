@@ -78,7 +78,13 @@ int altsimulation(plantdef* p) {
     dlg.addfield(per, 2, 11);
     dlg.addokrow(16, 13, 10);
     dlg.addfield(tank, 32, 10);
-    if (l.valve >= 0 && l.valve <= 4) dlg.mark(valve[l.valve], true);
+    // An exercise's valve is part of the process the learner has to find out: none is ticked,
+    // and none can be picked (nor the user curve's points opened after OK).
+    if (hidden)
+        for (Control c : valve)
+            c_change(c, CI_DISABLED, 1, 1);
+    else if (l.valve >= 0 && l.valve <= 4)
+        dlg.mark(valve[l.valve], true);
     dlg.mark(l.mode == 0 ? pband : eng, true);
     if (logdata != 0) dlg.mark(logbox, true);
     if (l.swave != 0) dlg.mark(sine, true);
@@ -123,7 +129,7 @@ int altsimulation(plantdef* p) {
         }
 
         int16_t nvalve = l.valve;
-        for (int16_t n = 0; n < 5; ++n)
+        for (int16_t n = 0; n < 5 && !hidden; ++n)
             if (dlg.marked(valve[n])) nvalve = n;
         if (nvalve != l.valve) {
             l.valve = nvalve;
@@ -149,7 +155,7 @@ int altsimulation(plantdef* p) {
             writefooter();
         }
     }
-    return l.valve == 4 ? 1 : 0;
+    return l.valve == 4 && !hidden ? 1 : 0;
 }
 
 int altvalvecurve(loopdef*) {

@@ -201,14 +201,20 @@ std::vector<tuneline> otherblock() {
 }
 
 std::vector<tuneline> levelblock() {
+    // The two times together give an exercise's hidden tank capacity away.
+    auto tanktime = [](int col, int nextcol, const char* label, double v) {
+        tuneline t = line(col, nextcol, label, v, 5, 0, " secs");
+        if (exercise == 1) t.text = std::string(label) + "*****";
+        return t;
+    };
     std::vector<tuneline> b = {
         at(4, line(2, 0, "Suggested Lambda: ", agglambda)),
         at(5, line(2, 35, "Tau               : ", tau)),
         at(5, line(35, 0, "Settle Time       : ", settle)),
         at(6, line(2, 35, "Setpoint Cut-Off  : ", spcutoff)),
         at(6, line(35, 0, "Load Cut-Off      : ", ldcutoff)),
-        at(7, line(2, 35, "Time to OverFlow  : ", overflw, 5, 0, " secs")),
-        at(7, line(35, 0, "Time to Empty     : ", underflw, 5, 0, " secs")),
+        at(7, tanktime(2, 35, "Time to OverFlow  : ", overflw)),
+        at(7, tanktime(35, 0, "Time to Empty     : ", underflw)),
     };
     for (auto& l : newoldblock())
         b.push_back(l);

@@ -256,3 +256,39 @@ TEST(ExerciseMode, ResetGoesBackToTheExercisesPlant) {
     EXPECT_EQ(differing(r, given), "");
     EXPECT_EQ(cells(run.text("reset.txt")[1], 2, 16), "File: flowex.dat");
 }
+
+TEST(ExerciseMode, TheValveCanNeitherBeSeenNorPickedInSetup) {
+    // An exercise whose level valve is the user-defined curve. SIMULATION ticked it, OK then
+    // opened the curve's points for editing, and a click picked another valve for the plant.
+    initsim(1);
+    plant.loop[0].valve = 4;
+    vlv[4].p50 = 37.0;
+    std::string image(imagesize, '\0');
+    encodeimage(reinterpret_cast<uint8_t*>(image.data()));
+    const std::string linear = "click 100 " + std::to_string(12 * 14 + 7) + "\n";
+    const std::string script = kSetup + "text setup.txt\nkey Enter\ntext after.txt\nkey Esc\n" +
+                               kSetup + linear + "key Enter\nkey Esc\n" + save("a");
+    const std::vector<std::pair<std::string, std::string>> files = {{"u.dat", image}};
+    KorvalRun plain = runkorval(script, {"u.dat"}, files);
+    KorvalRun hidden = runkorval(script, {"/X", "u.dat"}, files);
+    ASSERT_EQ(plain.status, 0) << plain.out;
+    ASSERT_EQ(hidden.status, 0) << hidden.out;
+    EXPECT_TRUE(shows(plain.text("setup.txt"), "User-Defined Valve"));
+    EXPECT_TRUE(shows(plain.text("after.txt"), "[ USER-DEFINED VALVE CURVE ]"));
+    plantdef p{}, x{};
+    ASSERT_TRUE(loadimage(plain, "a", &p));
+    ASSERT_TRUE(loadimage(hidden, "a", &x));
+    EXPECT_EQ(p.loop[0].valve, 1); // the click picks the linear valve without the switch
+
+    const auto t = hidden.text("setup.txt");
+    int valves = 0;
+    for (const std::string& row : t) {
+        const std::size_t valve = row.find(" Valve ");
+        if (valve == std::string::npos) continue;
+        ++valves;
+        EXPECT_EQ(row.substr(0, valve).find("(•)"), std::string::npos) << row; // none ticked
+    }
+    EXPECT_EQ(valves, 5);
+    EXPECT_FALSE(shows(hidden.text("after.txt"), "USER-DEFINED VALVE CURVE"));
+    EXPECT_EQ(x.loop[0].valve, 4);
+}

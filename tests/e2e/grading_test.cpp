@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -28,23 +29,26 @@ struct Graded {
     double grade = -1.0;
 };
 
-// Runs grade.sh on a configuration image in a fresh directory.
+// Runs grade.sh on a configuration image in a fresh directory, after `before` (given the
+// directory) set up what else should be there; `korval` names the program as KORVAL does.
 Graded grade(const std::string& image,
-             const std::vector<std::string>& args = {"learner.dat", "out.csv"}) {
+             const std::vector<std::string>& args = {"learner.dat", "out.csv"},
+             const std::function<void(const std::string&)>& before = nullptr,
+             const std::string& korval = KORVAL_BINARY) {
     Graded g;
     const testutil::TempDir made("korval_grade");
     if (!made.ok()) return g;
     const std::string dir = made.str();
     std::ofstream(dir + "/learner.dat", std::ios::binary) << image;
-    std::string cmd =
-        "cd '" + dir + "' && KORVAL='" KORVAL_BINARY "' '" + kExercises + "/grade.sh'";
+    if (before) before(dir);
+    std::string cmd = "cd '" + dir + "' && KORVAL='" + korval + "' '" + kExercises + "/grade.sh'";
     for (const std::string& a : args)
         cmd += " '" + a + "'";
     cmd += " > printed.txt 2>&1";
     const int rc = std::system(cmd.c_str());
     g.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
     g.out = read_file(dir + "/printed.txt");
-    g.scores = read_file(dir + "/out.csv");
+    if (std::filesystem::is_regular_file(dir + "/out.csv")) g.scores = read_file(dir + "/out.csv");
     const std::size_t at = g.out.find("FIC3000 grade: ");
     if (at != std::string::npos) g.grade = std::atof(g.out.c_str() + at + 15);
     return g;
@@ -190,4 +194,60 @@ TEST(Exercise, EachOfTheLearnersControllerSettingsCounts) {
         ASSERT_EQ(g.status, 0) << c.what << ": " << g.out;
         EXPECT_LT(g.grade, good.grade - 5.0) << c.what << ": " << g.out;
     }
+}
+
+TEST(Exercise, OnlyTheFlowLoopsTuningIsGraded) {
+    // The level tuning AutoTune suggests (gain 0.37, integral 379 s) lets the tank run low while
+    // the flow starts up, and a level alarm stopped the outlet pump: nothing of FIC3000 was left
+    // to grade. The learner's other loops now keep the exercise's tuning.
+    const std::string image = read_file(kExercises + "/flowex.dat");
+    ASSERT_EQ(image.size(), imagesize);
+    const std::string good = tuned(image, 0.6, 16.0);
+    const Graded want = grade(good);
+    ASSERT_EQ(want.status, 0) << want.out;
+    const Graded slowlevel = grade(edited(good, [](plantdef& p) {
+        p.loop[0].p = 0.37;
+        p.loop[0].i = 379.0;
+        p.loop[1].p = 5.0; // and a pressure tuning of any kind
+    }));
+    EXPECT_EQ(slowlevel.status, 0) << slowlevel.out;
+    EXPECT_EQ(gradeline(slowlevel), gradeline(want));
+}
+
+TEST(Exercise, TheProgramAndTheScoresFileWhereverTheyAre) {
+    const std::string image = read_file(kExercises + "/flowex.dat");
+    ASSERT_EQ(image.size(), imagesize);
+    // A relative name for the program means the caller's folder, not the script's own.
+    const Graded relative = grade(
+        image, {"learner.dat", "out.csv"},
+        [](const std::string& dir) {
+            std::filesystem::create_directory(dir + "/bin");
+            std::filesystem::create_symlink(KORVAL_BINARY, dir + "/bin/korval");
+        },
+        "bin/korval");
+    EXPECT_EQ(relative.status, 0) << relative.out;
+    EXPECT_NE(gradeline(relative), "") << relative.out;
+
+    // An old scores file whose last line has no end: the new lines start lines of their own.
+    const std::string old = "time_s,tag\n1,x";
+    const Graded appended = grade(image, {"learner.dat", "out.csv"}, [&](const std::string& dir) {
+        std::ofstream(dir + "/out.csv", std::ios::binary) << old;
+    });
+    ASSERT_EQ(appended.status, 0) << appended.out;
+    ASSERT_EQ(appended.scores.rfind(old + "\n", 0), 0u) << appended.scores;
+    std::stringstream rest(appended.scores.substr(old.size() + 1));
+    std::vector<std::string> rows;
+    for (std::string row; std::getline(rest, row);)
+        rows.push_back(row);
+    ASSERT_EQ(rows.size(), 6u) << appended.scores;
+    EXPECT_NE(rows[2].find(",FIC3000,setpoint,"), std::string::npos) << rows[2];
+    EXPECT_NE(rows[5].find(",FIC3000,load,"), std::string::npos) << rows[5];
+
+    // Scores that cannot be kept (the name is a folder) are known before the run.
+    const Graded folder = grade(image, {"learner.dat", "out.csv"}, [](const std::string& dir) {
+        std::filesystem::create_directory(dir + "/out.csv");
+    });
+    EXPECT_EQ(folder.status, 2);
+    EXPECT_NE(folder.out.find("cannot write out.csv"), std::string::npos) << folder.out;
+    EXPECT_EQ(gradeline(folder), "");
 }

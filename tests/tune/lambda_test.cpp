@@ -300,6 +300,17 @@ TEST_F(Level, StartingValuesAndResults) {
     EXPECT_EQ(m[std::make_pair(2, 10)], "New Integral    : 1627.967");
 }
 
+TEST_F(Level, AnExerciseKeepsTheTankTimesHidden) {
+    // Time to overflow and time to empty add up to the tank's capacity over the flow range.
+    exercise = 1;
+    leveltuning();
+    auto m = bycell(levelblock());
+    exercise = 0;
+    EXPECT_EQ(m[std::make_pair(2, 7)], "Time to OverFlow  : *****");
+    EXPECT_EQ(m[std::make_pair(35, 7)], "Time to Empty     : *****");
+    EXPECT_EQ(m[std::make_pair(2, 9)], "New Proportional:   0.736"); // the rest as always
+}
+
 TEST_F(Level, GainFollowsTankRangesAndTheValveAtItsOutput) {
     struct Case {
         const char* what;
