@@ -52,7 +52,7 @@ void fit(session& s) {
     s.r = s.w.found ? fitmodel(s.data, l.id == 0 ? modelkind::integrating : modelkind::firstorder,
                                plant.tloop, l.pvhi - l.pvlo)
                     : fitresult{};
-    s.unsteady = unsteadyloop(s.n, s.w, l.id != 0);
+    s.unsteady = movingloop(s.n, s.w, s.r, plant.tloop);
     s.atlimit = s.w.found && atrangelimit(s.data, l.pvlo, l.pvhi);
 }
 

@@ -235,13 +235,14 @@ fitresult fitmodel(const fitdata& data, modelkind kind, double dt, double pvrang
             if (f.sse < best.f.sse) best = {f, d, 0.0};
             continue;
         }
-        // Golden-section search over the logarithm of the time constant, one sample to
-        // twenty windows long.
+        // Golden-section search over the logarithm of the time constant, from one of the
+        // lag's sub-steps (shorter lags all reach their target within a sample) to twenty
+        // windows long.
         auto cost = [&](double s, linfit& f) {
             f = lagfit(ys, data.pv[0], u, d, std::min(1.0, stepoftau(std::exp(s), dt)));
             return f.sse;
         };
-        double lo = std::log(dt), hi = std::log(20.0 * length);
+        double lo = std::log(dt / lagsubsteps(dt)), hi = std::log(20.0 * length);
         const double g = (std::sqrt(5.0) - 1.0) / 2.0;
         double s1 = hi - g * (hi - lo), s2 = lo + g * (hi - lo);
         linfit f1, f2;

@@ -125,6 +125,14 @@ responsefigures responsemeter::figures() const {
     // Progress of the response as a fraction of its change: 0 at the start, 1 at the end.
     auto progress = [&](const sample& s) { return (s.pv - from_) / change; };
     double peak = 0.0, t10 = -1.0;
+    // A PV already part of the way when its setpoint changed rises from the moment of the
+    // change (t10 stayed -1: a rise time of the clock's time plus one second).
+    const double start = progress(pts[0]);
+    if (start >= 0.1) t10 = pts[0].t;
+    if (start >= 0.9) {
+        f.has_rise = true;
+        f.rise_s = 0.0;
+    }
     for (std::size_t i = 1; i < n; ++i) {
         const double a = progress(pts[i - 1]), b = progress(pts[i]);
         peak = std::max(peak, b);

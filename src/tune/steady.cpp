@@ -49,6 +49,26 @@ int unsteadyloop(int n, const stepwindow& w, bool own) {
     return worst;
 }
 
+int movingloop(int n, const stepwindow& w, const fitresult& r, double dt) {
+    if (n < 0 || n > 2) return -1;
+    const loopdef& l = plant.loop[n];
+    const int other = unsteadyloop(n, w, l.id != 0);
+    if (other >= 0 || r.status != fitstatus::ok || !w.found) return other;
+    const loophistory& h = history[n];
+    if (w.first >= h.size() || !(dt > 0.0)) return -1;
+    // A level's earlier move only changed the ramp the fit follows, once its dead time passed.
+    const double answers = r.model.theta + (r.model.kind == modelkind::firstorder ? 4.0 : 0.0) *
+                                               r.model.tau;
+    const double samples = std::ceil(answers / dt);
+    const std::size_t reach =
+        samples < static_cast<double>(w.first) ? static_cast<std::size_t>(samples) : w.first;
+    const double size = kStepFraction * std::fabs(l.pohi - l.polo);
+    const double start = h.at(w.first).po;
+    for (std::size_t i = w.first - reach; i < w.first; ++i)
+        if (std::fabs(h.at(i).po - start) >= size) return n;
+    return -1;
+}
+
 bool atrangelimit(const fitdata& d, double lo, double hi) {
     if (d.pv.empty()) return false;
     // Within a ten-thousandth of the range: an empty tank's level can rest a rounding above 0.

@@ -2,6 +2,7 @@
 // another loop still settling (the plant's start-up, a setpoint change just made), and such a
 // fit can look good and be wrong, even in sign.
 #pragma once
+#include "tune/fit.h"
 #include "tune/stepwindow.h"
 
 namespace korval {
@@ -13,6 +14,13 @@ namespace korval {
 // does not count for the pressure and the flow, which it moves only at an empty tank. -1 when
 // all were steady, or when fewer than 8 samples lie before the step.
 int unsteadyloop(int n, const stepwindow& w, bool own);
+
+// The loop that was moving before the step of loop n's window, as unsteadyloop finds it, or
+// else loop n itself when its own output had moved by a step's size (1 % of its range) so
+// shortly before the window (within the fitted model's dead time and four time constants) that
+// the process still answered that move where the fit takes it at rest: a setpoint changed in
+// AUTO just before the bump test. -1 when all were steady.
+int movingloop(int n, const stepwindow& w, const fitresult& r, double dt);
 
 // Whether the window's process value stood at an end of its range lo..hi (where the plant
 // holds it; within a ten-thousandth of the range) for at least 5 % of the samples: there the

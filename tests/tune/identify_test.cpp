@@ -210,6 +210,35 @@ TEST(Fit, RecoversAKnownModelFromAnyInput) {
 // the step changes that slope. The ramp before the step is no noise, and the model is the
 // change of slope per percent of output, after the dead time; a step that leaves the slope as
 // it was, or hides in the noise, is still refused.
+TEST(Fit, ATimeConstantShorterThanASample) {
+    // A slow controller rate runs the lag in sub-steps of 0.25 s, so a lag shorter than a sample
+    // shows in how much of its gap one sample covers (88 % for 2 s at 4 s, 64 % for 4 s); the
+    // search began at one sample and gave 4.000 s, and 1.000 s for 0.5 s at 1 s.
+    const struct {
+        double rate, tau;
+    } cases[] = {{4.0, 2.0}, {1.0, 0.5}, {0.5, 0.3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rate);
+        initsim(1);
+        plant.tloop = c.rate;
+        loopdef& l = plant.loop[1];
+        l.proctc = c.tau;
+        steps(static_cast<int>(600.0 / c.rate));
+        clearhistory();
+        manualoutput(l, l.po);
+        steps(10);
+        manualoutput(l, l.po + 10.0);
+        steps(30);
+        const stepwindow w = laststep(history[1], l.pohi - l.polo);
+        ASSERT_TRUE(w.found);
+        const fitresult r = fitmodel(windowdata(history[1], w), modelkind::firstorder,
+                                     plant.tloop, l.pvhi - l.pvlo);
+        ASSERT_EQ(r.status, fitstatus::ok);
+        EXPECT_NEAR(r.model.tau, c.tau, 0.02 * c.tau);
+        EXPECT_NEAR(r.model.gain, -1.0, 0.01); // the reverse linear valve: -1 PSI per percent
+    }
+}
+
 TEST(Fit, LevelThatRampedBeforeTheStep) {
     const double dt = 0.25;
     struct Case {
@@ -315,6 +344,44 @@ TEST(Steady, FlagsALoopThatWasMovingBeforeTheStep) {
             EXPECT_NE(found, -1);
         else
             EXPECT_EQ(found, c.expect);
+    }
+}
+
+TEST(Steady, ABumpJustAfterTheLoopsOwnSetpointChangeIsFlagged) {
+    // FIC3000's setpoint 150 -> 200 in AUTO, then MANL with a 10 % step a moment later: the
+    // window starts after the controller's own kick, with the flow still answering it, and fit
+    // a gain of 3.15 for 5 GPM/% at a fit error of 0.02 % with nothing said. The same bump long
+    // after the change, or a level bumped just after its own output moved, is no such case.
+    const struct {
+        const char* what;
+        int loop;
+        int gap; // steps in AUTO between the setpoint change and the bump
+        int expect;
+    } cases[] = {
+        {"flow bumped 1 s after its setpoint change", 2, 4, 2},
+        {"flow bumped 2 s after its setpoint change", 2, 8, 2},
+        {"flow bumped 100 s after its setpoint change", 2, 400, -1},
+        {"level bumped 1 s after its setpoint change: a ramp is fitted", 0, 4, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        initsim(1);
+        steps(2400);
+        clearhistory();
+        steps(200);
+        loopdef& l = plant.loop[c.loop];
+        l.sp += 0.1 * (l.pvhi - l.pvlo);
+        steps(c.gap);
+        manualoutput(l, l.po + 10.0);
+        steps(400);
+        const stepwindow w = laststep(history[c.loop], l.pohi - l.polo);
+        ASSERT_TRUE(w.found);
+        const fitresult r =
+            fitmodel(windowdata(history[c.loop], w),
+                     c.loop == 0 ? modelkind::integrating : modelkind::firstorder, plant.tloop,
+                     l.pvhi - l.pvlo);
+        ASSERT_EQ(r.status, fitstatus::ok);
+        EXPECT_EQ(movingloop(c.loop, w, r, plant.tloop), c.expect);
     }
 }
 

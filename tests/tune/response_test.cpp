@@ -190,6 +190,26 @@ TEST(ResponseMeter, ASetpointStepIsMeasuredFromTheSetpointBefore) {
     }
 }
 
+TEST(ResponseMeter, ARiseThatBeganBeforeTheSetpointChange) {
+    // Setpoint 100 -> 120 at t = 500 s with the PV already on its way, rising 0.2 in/s to 120.
+    // Rise time from 10 % (or the change, where the PV was past it) to 90 % of the step.
+    const struct {
+        double pv0;  // PV at the change
+        double rise; // seconds
+    } cases[] = {{100.0, 80.0}, {110.0, 40.0}, {119.0, 0.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pv0);
+        responsemeter m;
+        m.start(responsestart::setpoint, 500.0, 120.0, c.pv0, 50.0, 200.0, 100.0);
+        for (int k = 1; k <= 400; ++k)
+            m.add(500.0 + k, 120.0, std::min(120.0, c.pv0 + 0.2 * k), 50.0);
+        const responsefigures f = m.figures();
+        ASSERT_TRUE(f.has_rise);
+        // From 100: 10 % at 10 s, 90 % at 90 s. From 110: 90 % 40 s after the change.
+        EXPECT_NEAR(f.rise_s, c.rise, 1e-9);
+    }
+}
+
 TEST(ResponseMeter, LongRecordsAreThinnedWithoutLosingTheIntegrals) {
     // 4 x maxkept steps: the record is thinned twice; the integrals are summed step by step.
     const double dt = 0.01, tau = 200.0;
