@@ -16,6 +16,7 @@ struct ButtonLog {
 };
 struct Driver {
     int x = 0, y = 0;
+    int hostx = 0, hosty = 0; // where the host's pointer is, before confinement
     int buttons = 0;
     int counter = -1;
     int xmin = 0, xmax = 639, ymin = 0, ymax = 349;
@@ -50,11 +51,13 @@ namespace detail {
 void mouse_reset_state() {
     M = Driver{};
     whole_screen();
-    M.x = (M.xmax + 1) / 2;
-    M.y = (M.ymax + 1) / 2;
+    M.x = M.hostx = (M.xmax + 1) / 2;
+    M.y = M.hosty = (M.ymax + 1) / 2;
 }
 void mouse_host_move(int x, int y) {
     int ox = M.x, oy = M.y;
+    M.hostx = x;
+    M.hosty = y;
     M.x = x;
     M.y = y;
     clamp_pos();
@@ -66,6 +69,11 @@ void mouse_host_button(int button, bool down) {
     if (button < 0 || button > 2) return;
     int bit = 1 << button;
     if (down == ((M.buttons & bit) != 0)) return;
+    // The host's pointer goes where a mouse held to a range could not: a press outside the range
+    // lands on nothing, where confined it would land on the range's edge (a dialog's OK or
+    // CANCEL, clicked on while aiming at the screen behind).
+    if (down && (M.hostx < M.xmin || M.hostx > M.xmax || M.hosty < M.ymin || M.hosty > M.ymax))
+        return;
     ButtonLog& b = M.log[button];
     if (down) {
         M.buttons |= bit;

@@ -123,6 +123,31 @@ TEST(Mouse, PressAndReleaseCountsResetWhenAsked) {
     EXPECT_EQ(dx, 0);
 }
 
+TEST(Mouse, APressOutsideTheRangeLandsOnNothing) {
+    // Held to a dialog, the pointer stops at its edge, but the host's pointer does not: a click
+    // aimed at a button of the screen behind pressed the dialog's OK or CANCEL at the edge.
+    pc::headless_start();
+    pc::video_set_mode(0x10);
+    int n, count, x, y;
+    pc::mouse_reset(&n);
+    pc::mouse_set_xrange(100, 200);
+    pc::mouse_set_yrange(50, 150);
+    pc::headless_mouse(228, 301, 1);
+    pc::headless_mouse(228, 301, 0);
+    EXPECT_EQ(pc::mouse_press_info(0, &count, &x, &y), 0);
+    EXPECT_EQ(count, 0);
+    pc::mouse_release_info(0, &count, &x, &y);
+    EXPECT_EQ(count, 0);
+    // Pressed inside, dragged out and let go there: the release counts, at the edge.
+    pc::headless_mouse(150, 100, 1);
+    pc::headless_mouse(300, 100, 0);
+    pc::mouse_press_info(0, &count, &x, &y);
+    EXPECT_EQ(count, 1);
+    pc::mouse_release_info(0, &count, &x, &y);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(x, 200);
+}
+
 TEST(Mouse, RangesHoldThePositionInside) {
     pc::headless_start();
     pc::video_set_mode(0x10);
