@@ -208,7 +208,7 @@ const ToolPage kToolPages[] = {
           {"  the output's moves.  Settled: once the PV has stayed in its band", 71},
           {"  half as long as it took to get there (an output step, whose end is", 71},
           {"  known only from where the PV got to: for the second half).", 71},
-          {"  A Reset, a Read or a new rate starts the measuring afresh.", 71},
+          {"  A Reset, a Read, a new rate or zoom starts the measuring afresh.", 71},
       }}},
 };
 

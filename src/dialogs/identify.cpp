@@ -29,6 +29,7 @@ struct session {
     fitresult r;
     int unsteady = -1;    // a loop that was moving before the step
     bool atlimit = false; // the PV stood at an end of its range in the window
+    bool clipped = false; // what the fit lacked lies beyond the oldest sample kept
     bool typed = false;
 };
 session* current = nullptr;
@@ -54,6 +55,9 @@ void fit(session& s) {
                     : fitresult{};
     s.unsteady = movingloop(s.n, s.w, s.r, plant.tloop);
     s.atlimit = s.w.found && atrangelimit(s.data, l.pvlo, l.pvhi);
+    s.clipped = h.size() >= kHistorySteps &&
+                ((s.r.status == fitstatus::nostep && !s.typed) ||
+                 (s.r.status == fitstatus::tooshort && s.w.found && s.w.first == 0));
 }
 
 void show(session& s, Dialog* dlg) {
@@ -72,7 +76,7 @@ void show(session& s, Dialog* dlg) {
     }
     step.resize(kTextRoom, ' ');
     w_putsat(s.win, 2, 2, step.c_str());
-    const auto lines = identifylines(s.n, s.r, s.typed, s.unsteady, s.atlimit);
+    const auto lines = identifylines(s.n, s.r, s.typed, s.unsteady, s.atlimit, s.clipped);
     for (int16_t k = 0; k < 8; ++k) {
         std::string t = k < static_cast<int16_t>(lines.size()) ? lines[k] : "";
         t.resize(kTextRoom, ' ');
@@ -102,7 +106,17 @@ int16_t windowedited(Field) {
 } // namespace
 
 namespace {
-std::vector<std::string> figurelines(int n, const fitresult& r, bool typed) {
+std::vector<std::string> figurelines(int n, const fitresult& r, bool typed, bool clipped) {
+    // The history keeps kHistorySteps samples: a slow process at a fast rate outgrows it.
+    static_assert(kHistorySteps == 4096, "the texts below give the history's length");
+    if (clipped && r.status == fitstatus::nostep)
+        return {"No output step of 1 % or more",   "in the 4096 steps the history",
+                "keeps: nothing to fit.",          "",
+                "Step again and Identify sooner,", "or slow the Controller Rate."};
+    if (clipped && r.status == fitstatus::tooshort)
+        return {"Response too long to fit: the", "history keeps 4096 steps, too",
+                "few for the PV to settle.",     "",
+                "Slow the Controller Rate",      "(SIMULATION) and step again."};
     switch (r.status) {
     case fitstatus::nostep:
         if (typed)
@@ -139,8 +153,8 @@ std::vector<std::string> figurelines(int n, const fitresult& r, bool typed) {
 } // namespace
 
 std::vector<std::string> identifylines(int n, const fitresult& r, bool typed, int unsteady,
-                                       bool atlimit) {
-    std::vector<std::string> out = figurelines(n, r, typed);
+                                       bool atlimit, bool clipped) {
+    std::vector<std::string> out = figurelines(n, r, typed, clipped);
     if (r.status == fitstatus::nostep) return out;
     // A level held at the top of its range fits as a process that does not move, or moves
     // the wrong way.

@@ -57,8 +57,8 @@ int movingloop(int n, const stepwindow& w, const fitresult& r, double dt) {
     const loophistory& h = history[n];
     if (w.first >= h.size() || !(dt > 0.0)) return -1;
     // A level's earlier move only changed the ramp the fit follows, once its dead time passed.
-    const double answers = r.model.theta + (r.model.kind == modelkind::firstorder ? 4.0 : 0.0) *
-                                               r.model.tau;
+    const bool lag = r.model.kind == modelkind::firstorder;
+    const double answers = lag ? r.model.theta + 4.0 * r.model.tau : r.model.theta;
     const double samples = std::ceil(answers / dt);
     const std::size_t reach =
         samples < static_cast<double>(w.first) ? static_cast<std::size_t>(samples) : w.first;

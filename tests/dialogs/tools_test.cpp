@@ -163,15 +163,21 @@ TEST_F(Headless, IdentifySaysWhyItCannotFitAndKeepsNothing) {
         int after;
         bool flat; // a valve that hardly changes the flow
         const char* says;
+        double tau = 0.0; // the flow's time constant; 0: as built
     } cases[] = {{0.0, 200, false, "No output step of 1 %"},
                  {0.9, 200, false, "No output step of 1 %"}, // below 1 % of the output range
                  {10.0, 15, false, "Response too short"},    // 3.75 s of an 8 s lag
-                 {2.0, 200, true, "Response too small"}};    // 2 GPM: 0.4 % of the range
+                 {2.0, 200, true, "Response too small"},     // 2 GPM: 0.4 % of the range
+                 // A 700 s lag needs 1,050 s after the step, more than the 1,024 s kept: run
+                 // longer, as "too short" advised, and the step was gone.
+                 {10.0, 4000, false, "Response too long to fit", 700.0},
+                 {10.0, 4100, false, "in the 4096 steps the history", 700.0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.says);
         initsim(1);
         korval::clearhistory();
         curloop = 2;
+        if (c.tau > 0) plant.loop[2].proctc = c.tau;
         if (c.flat)
             for (int k = 0; k <= 101; ++k)
                 plant.loop[2].cv[k] = 40.0 + 0.2 * std::min(k, 100);

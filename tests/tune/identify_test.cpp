@@ -214,9 +214,7 @@ TEST(Fit, ATimeConstantShorterThanASample) {
     // A slow controller rate runs the lag in sub-steps of 0.25 s, so a lag shorter than a sample
     // shows in how much of its gap one sample covers (88 % for 2 s at 4 s, 64 % for 4 s); the
     // search began at one sample and gave 4.000 s, and 1.000 s for 0.5 s at 1 s.
-    const struct {
-        double rate, tau;
-    } cases[] = {{4.0, 2.0}, {1.0, 0.5}, {0.5, 0.3}};
+    const struct { double rate, tau; } cases[] = {{4.0, 2.0}, {1.0, 0.5}, {0.5, 0.3}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.rate);
         initsim(1);
@@ -231,8 +229,8 @@ TEST(Fit, ATimeConstantShorterThanASample) {
         steps(30);
         const stepwindow w = laststep(history[1], l.pohi - l.polo);
         ASSERT_TRUE(w.found);
-        const fitresult r = fitmodel(windowdata(history[1], w), modelkind::firstorder,
-                                     plant.tloop, l.pvhi - l.pvlo);
+        const fitresult r = fitmodel(windowdata(history[1], w), modelkind::firstorder, plant.tloop,
+                                     l.pvhi - l.pvlo);
         ASSERT_EQ(r.status, fitstatus::ok);
         EXPECT_NEAR(r.model.tau, c.tau, 0.02 * c.tau);
         EXPECT_NEAR(r.model.gain, -1.0, 0.01); // the reverse linear valve: -1 PSI per percent
@@ -376,10 +374,9 @@ TEST(Steady, ABumpJustAfterTheLoopsOwnSetpointChangeIsFlagged) {
         steps(400);
         const stepwindow w = laststep(history[c.loop], l.pohi - l.polo);
         ASSERT_TRUE(w.found);
-        const fitresult r =
-            fitmodel(windowdata(history[c.loop], w),
-                     c.loop == 0 ? modelkind::integrating : modelkind::firstorder, plant.tloop,
-                     l.pvhi - l.pvlo);
+        const fitresult r = fitmodel(windowdata(history[c.loop], w),
+                                     c.loop == 0 ? modelkind::integrating : modelkind::firstorder,
+                                     plant.tloop, l.pvhi - l.pvlo);
         ASSERT_EQ(r.status, fitstatus::ok);
         EXPECT_EQ(movingloop(c.loop, w, r, plant.tloop), c.expect);
     }
