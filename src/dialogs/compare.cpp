@@ -151,7 +151,10 @@ std::string comparerow(const rulerow& r, const previewfigures& f, int16_t mode) 
     // Most rules divide by the dead time: a model without one has no row of theirs to offer.
     if (!r.valid) return out + (r.needsdeadtime ? "    n/a: needs a dead time" : "    n/a");
     const pidsettings u = inunits(r.s, mode);
-    out += col(u.kc, 7, 3) + col(u.ti, 7, 2) + col(u.td, 6, 2) + "|";
+    // Minutes are small numbers: three decimals, as the Tuning dialog holds them (0.0333 min
+    // showed as 0.03).
+    const int prec = mode == 0 ? 3 : 2;
+    out += col(u.kc, 7, 3) + col(u.ti, 7, prec) + col(u.td, 6, prec) + "|";
     if (!f.valid) return out;
     // A response still moving when its run ended has no figures: "no rest" in the middle of
     // its columns instead.

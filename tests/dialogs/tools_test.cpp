@@ -492,8 +492,9 @@ TEST(CompareRow, ColumnsStayApartAndUnitsFollowTheLoop) {
     f.loadiae = 7.26;
     EXPECT_EQ(comparerow(zn, f, 1),
               "Z-N        PID  3.000   4.00  1.00|  12.3%   30.0   45.6|  1.50    7.3");
-    // Band and minutes: 100 / Kc, Ti / 60, Td / 60.
-    EXPECT_EQ(comparerow(zn, f, 0).substr(0, 35), "Z-N        PID 33.333   0.07  0.02|");
+    // Band and minutes: 100 / Kc, Ti / 60, Td / 60, the minutes to three decimals (0.07 and
+    // 0.02 could not be typed back as the rule's settings).
+    EXPECT_EQ(comparerow(zn, f, 0).substr(0, 35), "Z-N        PID 33.333  0.067 0.017|");
     EXPECT_EQ(comparerow({"AMIGO", false, false, {}}, f, 1), "AMIGO      PI     n/a");
     // A row n/a for want of a dead time says so: it gave no reason.
     EXPECT_EQ(comparerow({"AMIGO", false, false, {}, true}, f, 1),
