@@ -189,7 +189,7 @@ const ToolPage kToolPages[] = {
           {"  of 10 % of output.  The running plant is not changed.", 71},
           {"  OK puts the marked row's settings into the loop; Space marks a row.", 71},
           {"", 71},
-          {"  no rest: that response was still moving when its run ended.", 71},
+          {"  no rest: still moving when its run ended.  IAE: until it rests.", 71},
       }}},
     {13,
      {"[ SCORE HELP ]",
