@@ -1,9 +1,10 @@
 #include "files/csvlog.h"
 
-#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+
+#include "files/names.h"
 
 namespace {
 void number(std::string& row, double v) {
@@ -15,12 +16,7 @@ void number(std::string& row, double v) {
 } // namespace
 
 bool csvlogname(const char* name) {
-    const std::size_t n = std::strlen(name);
-    if (n < 4) return false;
-    const char* end = name + n - 4;
-    return end[0] == '.' && std::tolower(static_cast<unsigned char>(end[1])) == 'c' &&
-           std::tolower(static_cast<unsigned char>(end[2])) == 's' &&
-           std::tolower(static_cast<unsigned char>(end[3])) == 'v';
+    return files_detail::hasextension(name, ".csv");
 }
 
 std::string csvheader() {

@@ -198,6 +198,13 @@ bool writelog(const std::string& text) {
 
 void writeheader() {
     logstopped = 0;
+    // The configurations' own extension: a log of that name replaced a saved plant with rows
+    // that Read then loaded as one.
+    if (files_detail::hasextension(cstr(logfname), ".dat")) {
+        logdata = 0;
+        shell.waitmessage("Log not started: .dat files are configurations");
+        return;
+    }
     const int fd = openlog(cstr(logfname));
     lfp = fd < 0 ? nullptr : ::fdopen(fd, "wb");
     if (!lfp) {

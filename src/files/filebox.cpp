@@ -518,7 +518,10 @@ unsigned file_box(char* directory, char* filename, int col, int row) {
             fb.dirname[0] = '\0';
         // A path too long to hand back whole is handed back as no name at all: cut short, it
         // could name another file.
-        const std::string path = std::string(fb.dirname) + fb.filname;
+        // A path typed from the root names its file alone: put after the box's directory it
+        // named none ("File Not Found!" for a file that is there).
+        const std::string path =
+            fb.filname[0] == kSep ? std::string(fb.filname) : std::string(fb.dirname) + fb.filname;
         copy(filename, path.size() < size_t(kFbxLen) ? path : std::string());
     }
     s_setfocus(oldfocus);

@@ -7,6 +7,7 @@
 
 #include "../toolkit/windows_test_util.h"
 #include "display/gwin.h"
+#include "display/shell.h"
 #include "scratch.h"
 #include "sim/globals.h"
 #include "sim/plant.h"
@@ -157,6 +158,33 @@ TEST_F(DataLog, AFileThatCannotBeCreatedEndsTheLogSilently) {
     EXPECT_EQ(logdata, 0);
     EXPECT_EQ(lfp, nullptr);
     EXPECT_EQ(ctrlogpts, 5);
+}
+
+const char* lastmessage = nullptr;
+void keepmessage(const char* m) {
+    lastmessage = m;
+}
+
+TEST_F(DataLog, AConfigurationsNameIsNoLogName) {
+    // A log named after a saved plant replaced it with rows, which Read then loaded as a plant.
+    const std::string plantfile = "saved plant bytes";
+    scratch::spit("myplant.dat", plantfile);
+    const auto before = shell.waitmessage;
+    shell.waitmessage = keepmessage;
+    for (const char* name : {"myplant.dat", "MYPLANT.DAT", "new.Dat"}) {
+        SCOPED_TRACE(name);
+        lastmessage = nullptr;
+        start(name, 10);
+        EXPECT_EQ(logdata, 0);
+        EXPECT_EQ(lfp, nullptr);
+        ASSERT_NE(lastmessage, nullptr);
+        EXPECT_STREQ(lastmessage, "Log not started: .dat files are configurations");
+    }
+    shell.waitmessage = before;
+    EXPECT_EQ(scratch::slurp("myplant.dat"), plantfile);
+    EXPECT_FALSE(std::filesystem::exists("new.Dat"));
+    start("myplant.log", 10); // any other name logs as always
+    EXPECT_EQ(logdata, 1);
 }
 
 TEST_F(DataLog, ADeviceIsNoLogAndIsRefusedAtOnce) {

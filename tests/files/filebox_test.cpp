@@ -203,6 +203,11 @@ TEST_F(FileBox, OkReturnsTheFieldTextAfterTheDirectoryPart) {
     keys({KEY_SHIFT_TAB, KEY_SHIFT_TAB, KEY_ENTER}); // CANCEL, then OK
     EXPECT_EQ(run("*.dat"), 0xE002u);
     EXPECT_STREQ(filename, "MYFILE.DAT");
+    // A path from the root is the file's whole name, whatever the box's directory.
+    type("/tmp/P.DAT");
+    keys({KEY_ENTER, KEY_TAB, KEY_TAB, KEY_TAB, KEY_ENTER});
+    EXPECT_EQ(run(d + "/*.dat"), 0xE002u);
+    EXPECT_STREQ(filename, "/tmp/P.DAT");
 }
 
 TEST_F(FileBox, APathTooLongToHandBackWholeIsNoName) {
