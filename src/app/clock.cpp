@@ -82,7 +82,11 @@ void schedule_wake() {
     }
     // A step is taken once strictly more than the interval has passed since start_time.
     const uclock_t since = usec_clock() - start_time;
-    const double due = us + 1.0 - static_cast<double>(since);
+    double due = us + 1.0 - static_cast<double>(since);
+    // Real Time goes on between slow steps (a simulation rate of seconds): a wake-up at each
+    // of its whole seconds, where the status row changes.
+    const double tosecond = 1000000.0 - static_cast<double>(realus % 1000000u);
+    if (tosecond < due) due = tosecond;
     pc::host_wake_after(due <= 0.0 ? 0 : static_cast<int64_t>(std::ceil(due)));
 }
 } // namespace

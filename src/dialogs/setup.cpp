@@ -51,8 +51,12 @@ int altsimulation(plantdef* p) {
     Field pts = dlg.field("Number Points to Log: ", "____", "9999", 4);
     dlg.setint(pts, numlogpts, 0);
     Field name = dlg.field("Log Filename: ", "____________", "XXXXXXXXXXXX", 1);
-    std::strcpy(logfname, "korval.log");
+    // The name offered is korval.log, but a log in progress shows its own and keeps it: the
+    // rows go on to that file whatever the field says.
+    const bool logging = logdata == 1;
+    if (!logging) std::strcpy(logfname, "korval.log");
     f_setbuffer(name, logfname);
+    if (logging) f_protect(name, 1);
     Field amp = realfield(dlg, "Amplitude:        ", "__.__", "99.99", l.amplitude);
     Field per = realfield(dlg, "Period (secs):    ", "___._", "99.99", l.period);
     Field tank = dynamicsfield(dlg, "Tank Capacity Gal: ", "____._", "9999.9", pl.tankmaxvol);

@@ -57,6 +57,30 @@ TEST_F(Headless, SetupOkWithoutEditsChangesOnlyTheLogName) {
     }
 }
 
+TEST_F(Headless, ALogInProgressKeepsItsNameInSetup) {
+    // Setup offered korval.log while rows went on to another file, and took a new name typed
+    // there without a word, logging on to the old one.
+    std::strcpy(logfname, "run7.csv");
+    numlogpts = 0;
+    logdata = 1;
+    writeheader();
+    ASSERT_EQ(logdata, 1);
+    retype("5.");
+    keys({KEY_ESC});
+    altsimulation(&plant);
+    EXPECT_STREQ(logfname, "run7.csv");
+    // On to the name field (focus index 17), an attempt to type over it, OK.
+    tabs(17);
+    retype("other.csv");
+    keys({KEY_ENTER});
+    altsimulation(&plant);
+    EXPECT_STREQ(logfname, "run7.csv");
+    EXPECT_EQ(logdata, 1);
+    writefooter();
+    logdata = 0;
+    EXPECT_FALSE(std::filesystem::exists("other.csv"));
+}
+
 TEST_F(Headless, SetupCancelStillResetsTheLogName) {
     std::strcpy(logfname, "other.log");
     const auto before = image();

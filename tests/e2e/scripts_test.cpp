@@ -53,3 +53,18 @@ TEST(Scripts, TwoHeadlessRunsOfOneScriptWriteTheSameLog) {
     EXPECT_NE(log.find("NoPts=40\r\n"), std::string::npos);
     EXPECT_EQ(log, two.file("korval.log"));
 }
+
+TEST(Scripts, RealTimeGoesOnBetweenSlowSteps) {
+    // Simulation rate 5 s: the program slept from step to step, and Real Time stood still
+    // between them (0, 0, 0, 0, 4, 4, ... in a window read each second).
+    const std::string setup = "click 124 273\nkey Down\nkey Down\nkey Down\nkey Space\n"
+                              "key Ctrl-Home\ntype 5.\nkey Enter\nkey Enter\n";
+    std::string script = setup + "key Space\nwait 0.05\n";
+    for (int k = 1; k <= 4; ++k)
+        script += "wait 1\ntext t" + std::to_string(k) + ".txt\n";
+    KorvalRun run = runkorval(script + "key Space\n");
+    ASSERT_EQ(run.status, 0) << run.out;
+    for (int k = 1; k <= 4; ++k)
+        EXPECT_EQ(cells(run.text("t" + std::to_string(k) + ".txt")[1], 69, 8),
+                  "00:00:0" + std::to_string(k));
+}
