@@ -84,9 +84,10 @@ void closelog() {
 
 // The open log is a CSV log (its name ended in ".csv" when it was opened).
 bool csv = false;
-// A CSV row's time: the simulated time, as the status row shows it, until the program's
-// clock starts again (Reset, Read, a new rate or zoom); from there the rows carry on from the
-// last one, a step of the new rate apart, so the time column of one log never turns back.
+// A CSV row's time: the simulated time at the end of its step (SCORE's; the status row shows the
+// time before the step), until the program's clock starts again (Reset, Read, a new rate or
+// zoom); from there the rows carry on from the last one, a step of the new rate apart, so the
+// time column of one log never turns back.
 struct CsvClock {
     bool started = false;
     double offset = 0.0; // added to the program's time since its latest restart
