@@ -224,7 +224,8 @@ std::vector<tuneline> levelblock() {
 namespace {
 // A lambda tuning is a positive gain (or band) and a positive integral time. A zero divisor in
 // the formulas gives none, and half of one (the old gain with an integral time of 0, which
-// switches the integral off) would be worse than the old tuning: then none of it is stored.
+// leaves a controller acting on the whole error every step, integral alone) would be worse than
+// the old tuning: then none of it is stored.
 bool usabletuning() {
     return std::isfinite(newp) && newp > 0 && std::isfinite(newi) && newi > 0 &&
            std::isfinite(newd) && newd >= 0;

@@ -58,8 +58,9 @@ std::vector<tuneline> newoldblock();
 enum : unsigned { keptp = 1, kepti = 2, keptd = 4 };
 // Copies newp, newi and newd into the selected loop's p, i and d, all three or none: a gain
 // or integral time that is not finite and positive (a zero divisor in the formulas, a lambda
-// of 0) would poison the controller or switch its integral off, and then the loop keeps its
-// whole old tuning; the returned bits say so.
+// of 0) would poison the controller or, an integral time of 0, leave it integral alone on the
+// whole error every step, and then the loop keeps its whole old tuning; the returned bits say
+// so.
 unsigned putnewtuning();
 
 // Formats "<label><value with %W.Pf><suffix>" for a place of at most `room` characters.
