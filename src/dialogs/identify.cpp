@@ -55,8 +55,10 @@ void fit(session& s) {
                     : fitresult{};
     s.unsteady = movingloop(s.n, s.w, s.r, plant.tloop);
     s.atlimit = s.w.found && atrangelimit(s.data, l.pvlo, l.pvhi);
-    s.clipped = h.size() >= kHistorySteps &&
-                ((s.r.status == fitstatus::nostep && !s.typed) ||
+    // Not for a typed window: From 0 starts at the oldest sample on purpose.
+    const bool lost = h.lostmove() >= kStepFraction * std::fabs(l.pohi - l.polo);
+    s.clipped = h.size() >= kHistorySteps && !s.typed &&
+                ((s.r.status == fitstatus::nostep && lost) ||
                  (s.r.status == fitstatus::tooshort && s.w.found && s.w.first == 0));
 }
 
@@ -110,8 +112,8 @@ std::vector<std::string> figurelines(int n, const fitresult& r, bool typed, bool
     // The history keeps kHistorySteps samples: a slow process at a fast rate outgrows it.
     static_assert(kHistorySteps == 4096, "the texts below give the history's length");
     if (clipped && r.status == fitstatus::nostep)
-        return {"No output step of 1 % or more",   "in the 4096 steps the history",
-                "keeps: nothing to fit.",          "",
+        return {"The last output step in MANL is", "older than the 4096 steps the",
+                "history keeps: nothing to fit.",  "",
                 "Step again and Identify sooner,", "or slow the Controller Rate."};
     if (clipped && r.status == fitstatus::tooshort)
         return {"Response too long to fit: the", "history keeps 4096 steps, too",

@@ -17,6 +17,8 @@ struct ButtonLog {
 struct Driver {
     int x = 0, y = 0;
     int hostx = 0, hosty = 0; // where the host's pointer is, before confinement
+    // Where a press counts: the ranges, or the whole cells they hold.
+    int pxmin = 0, pxmax = 639, pymin = 0, pymax = 349;
     int buttons = 0;
     int counter = -1;
     int xmin = 0, xmax = 639, ymin = 0, ymax = 349;
@@ -32,10 +34,10 @@ void clamp_pos() {
 }
 
 void whole_screen() {
-    M.xmin = 0;
-    M.ymin = 0;
-    M.xmax = std::max(0, video_width() - 1);
-    M.ymax = std::max(0, video_height() - 1);
+    M.xmin = M.pxmin = 0;
+    M.ymin = M.pymin = 0;
+    M.xmax = M.pxmax = std::max(0, video_width() - 1);
+    M.ymax = M.pymax = std::max(0, video_height() - 1);
 }
 
 // Every read shows the program has looked at the mouse since the last scripted event. Reads
@@ -72,7 +74,7 @@ void mouse_host_button(int button, bool down) {
     // The host's pointer goes where a mouse held to a range could not: a press outside the range
     // lands on nothing, where confined it would land on the range's edge (a dialog's OK or
     // CANCEL, clicked on while aiming at the screen behind).
-    if (down && (M.hostx < M.xmin || M.hostx > M.xmax || M.hosty < M.ymin || M.hosty > M.ymax))
+    if (down && (M.hostx < M.pxmin || M.hostx > M.pxmax || M.hosty < M.pymin || M.hosty > M.pymax))
         return;
     ButtonLog& b = M.log[button];
     if (down) {
@@ -180,17 +182,24 @@ int mouse_release_info(int button, int* count, int* x, int* y) {
 void mouse_set_xrange(int min, int max) {
     if (min > max) std::swap(min, max);
     int limit = std::max(0, video_width() - 1);
-    M.xmin = std::clamp(min, 0, limit);
-    M.xmax = std::clamp(max, 0, limit);
+    M.xmin = M.pxmin = std::clamp(min, 0, limit);
+    M.xmax = M.pxmax = std::clamp(max, 0, limit);
     clamp_pos();
 }
 
 void mouse_set_yrange(int min, int max) {
     if (min > max) std::swap(min, max);
     int limit = std::max(0, video_height() - 1);
-    M.ymin = std::clamp(min, 0, limit);
-    M.ymax = std::clamp(max, 0, limit);
+    M.ymin = M.pymin = std::clamp(min, 0, limit);
+    M.ymax = M.pymax = std::clamp(max, 0, limit);
     clamp_pos();
+}
+
+void mouse_set_press_area(int xmin, int xmax, int ymin, int ymax) {
+    M.pxmin = std::min(xmin, M.xmin);
+    M.pxmax = std::max(xmax, M.xmax);
+    M.pymin = std::min(ymin, M.ymin);
+    M.pymax = std::max(ymax, M.ymax);
 }
 
 void mouse_motion(int* dx, int* dy) {

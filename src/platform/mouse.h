@@ -15,9 +15,13 @@ void mouse_set_pos(int x, int y);
 // (releases) since last asked, reset by the call; position at the last one.
 int mouse_press_info(int button, int* count, int* x, int* y);
 int mouse_release_info(int button, int* count, int* x, int* y);
-// Confinement: reported positions are held inside [min, max].
+// Confinement: reported positions are held inside [min, max]. A press counts only where the
+// host's pointer lies within the press area, which each range call makes the range itself.
 void mouse_set_xrange(int min, int max);
 void mouse_set_yrange(int min, int max);
+// Widens the press area beyond the ranges: a range of cells ends at its last cell's first pixel,
+// its area at the cell's last pixel.
+void mouse_set_press_area(int xmin, int xmax, int ymin, int ymax);
 // Motion counters since last asked.
 void mouse_motion(int* dx, int* dy);
 } // namespace pc

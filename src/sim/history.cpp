@@ -1,5 +1,7 @@
 #include "sim/history.h"
 
+#include <cmath>
+
 #include "sim/plant.h"
 
 namespace korval {
@@ -7,6 +9,12 @@ namespace korval {
 loophistory history[3];
 
 void loophistory::add(const histsample& s) {
+    if (count_ == kHistorySteps) {
+        // The oldest sample goes; the move into the one after it, made in MANL, goes with it.
+        const histsample& next = buf_[(head_ + 1) % kHistorySteps];
+        const double move = std::fabs(next.po - buf_[head_].po);
+        if (next.status == 0 && move > lost_) lost_ = move;
+    }
     buf_[head_] = s;
     head_ = (head_ + 1) % kHistorySteps;
     if (count_ < kHistorySteps) ++count_;

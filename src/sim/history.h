@@ -18,7 +18,10 @@ constexpr std::size_t kHistorySteps = 4096;
 // A ring of the last kHistorySteps samples of one loop.
 class loophistory {
   public:
-    void clear() { head_ = count_ = 0; }
+    void clear() {
+        head_ = count_ = 0;
+        lost_ = 0.0;
+    }
     void add(const histsample& s);
     std::size_t size() const { return count_; }
     // Sample i, 0 the oldest kept; i must be below size().
@@ -26,8 +29,13 @@ class loophistory {
         return buf_[(head_ + kHistorySteps - count_ + i) % kHistorySteps];
     }
 
+    // The largest output change made in MANL between two samples that the ring has let go
+    // since it was cleared: a bump test lost to its length. NaN outputs count as none.
+    double lostmove() const { return lost_; }
+
   private:
     std::array<histsample, kHistorySteps> buf_{};
+    double lost_ = 0.0;
     std::size_t head_ = 0; // where the next sample goes
     std::size_t count_ = 0;
 };

@@ -403,6 +403,10 @@ int16_t s_wlimit(Window window) {
     const ViewRec* v = window->view;
     pc::mouse_set_xrange(v->column * cw, (v->column + v->vwidth - 1) * cw);
     pc::mouse_set_yrange(v->row * ch, (v->row + v->vheight - 1) * ch);
+    // The pointer stops at the last cell's first pixel, but a press anywhere in that cell is
+    // inside the view.
+    pc::mouse_set_press_area(v->column * cw, (v->column + v->vwidth) * cw - 1, v->row * ch,
+                             (v->row + v->vheight) * ch - 1);
     return 0;
 }
 

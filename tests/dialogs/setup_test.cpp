@@ -57,7 +57,7 @@ TEST_F(Headless, SetupOkWithoutEditsChangesOnlyTheLogName) {
     }
 }
 
-TEST_F(Headless, ALogInProgressKeepsItsNameInSetup) {
+TEST_F(InTempDir, ALogInProgressKeepsItsNameInSetup) {
     // Setup offered korval.log while rows went on to another file, and took a new name typed
     // there without a word, logging on to the old one.
     std::strcpy(logfname, "run7.csv");

@@ -171,7 +171,9 @@ TEST_F(Headless, IdentifySaysWhyItCannotFitAndKeepsNothing) {
                  // A 700 s lag needs 1,050 s after the step, more than the 1,024 s kept: run
                  // longer, as "too short" advised, and the step was gone.
                  {10.0, 4000, false, "Response too long to fit", 700.0},
-                 {10.0, 4100, false, "in the 4096 steps the history", 700.0}};
+                 {10.0, 4100, false, "older than the 4096 steps the", 700.0},
+                 // A full history that never held a step: the usual advice.
+                 {0.0, 4100, false, "made in MANL: nothing to fit."}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.says);
         initsim(1);
@@ -212,6 +214,22 @@ TEST_F(Headless, IdentifyFitsATypedWindowAndLastStepGoesBack) {
     EXPECT_TRUE(shows(helpvisits()[1], "Process Gain  :"));
     EXPECT_TRUE(shows(helpvisits()[1], "Step: "));
     EXPECT_TRUE(korval::identified[1].valid);
+}
+
+TEST_F(Headless, ATypedWindowFromTheOldestSampleIsNoLongResponse) {
+    // A full history (the step at 610 s, the oldest sample kept near 336 s) and From 0 To 612:
+    // the window starts at the oldest sample because it was typed so, and 2 s of an 8 s lag is
+    // too short, not too long for the history.
+    curloop = 2;
+    bump(2, 10.0, 3000);
+    keys({KEY_SPACE, KEY_CTRL_HOME});
+    type("0.");
+    keys({KEY_ENTER, KEY_TAB, KEY_SPACE, KEY_CTRL_HOME});
+    type("612.");
+    keys({KEY_ENTER, KEY_F1, KEY_ENTER});
+    altidentify();
+    ASSERT_EQ(helpvisits().size(), 1u);
+    EXPECT_TRUE(shows(helpvisits()[0], "Response too short")) << helpvisits()[0].rows[8];
 }
 
 // A model of known figures for PIC2000: gain -1 PSI/%, tau 3 s, dead time 0.5 s, found at 75 s.

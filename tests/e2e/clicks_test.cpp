@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "harness.h"
+#include "sim/image.h"
+#include "sim/plant.h"
 
 namespace {
 struct Box {
@@ -103,5 +105,29 @@ TEST(QuickClicks, EveryButtonOfEveryBox) {
                 EXPECT_EQ(run.file("QUICK.dat").size(), std::string(b.label) == "OK" ? 3364u : 0u);
             }
         }
+    }
+}
+
+TEST(Clicks, OutsideADialogTheyLandOnNothingInsideOnItsEdge) {
+    // The Loop dialog's OK button frame lies on its last row (screen rows 266 to 279). A click
+    // anywhere in that row presses OK; one a pixel below it, on the main window's Tuning button
+    // behind, pressed OK too (the pointer is held to the dialog) and stored the setpoint typed.
+    const struct {
+        int y;
+        bool closes;
+    } cases[] = {{266, true}, {279, true}, {280, false}, {301, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.y);
+        KorvalRun run =
+            runkorval("click 36 273\nkey Space\ntype 150\nkey Enter\nclick 150 " +
+                      std::to_string(c.y) + "\ntext s.txt\nkey Esc\nkey Esc\n" + save("a"));
+        ASSERT_EQ(run.status, 0) << run.out;
+        EXPECT_EQ(shows(run.text("s.txt"), "[ LOOP ]"), !c.closes);
+        const std::string image = run.file("a.dat");
+        ASSERT_EQ(image.size(), imagesize);
+        plantdef p{};
+        vlvdef user{};
+        decodeimage(p, user, reinterpret_cast<const uint8_t*>(image.data()), image.size());
+        EXPECT_EQ(p.loop[0].sp, c.closes ? 150.0 : 100.0);
     }
 }

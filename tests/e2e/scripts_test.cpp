@@ -55,8 +55,8 @@ TEST(Scripts, TwoHeadlessRunsOfOneScriptWriteTheSameLog) {
 }
 
 TEST(Scripts, RealTimeGoesOnBetweenSlowSteps) {
-    // Simulation rate 5 s: the program slept from step to step, and Real Time stood still
-    // between them (0, 0, 0, 0, 4, 4, ... in a window read each second).
+    // Simulation rate 5 s: the program slept from step to step, and Real Time was written only
+    // then (in a window read each second: 0, 0, 0, 0, 4, 4, ...; here a second late).
     const std::string setup = "click 124 273\nkey Down\nkey Down\nkey Down\nkey Space\n"
                               "key Ctrl-Home\ntype 5.\nkey Enter\nkey Enter\n";
     std::string script = setup + "key Space\nwait 0.05\n";

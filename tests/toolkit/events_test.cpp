@@ -322,6 +322,16 @@ TEST_F(EventsTest, PointerIsConfinedToTheDialogView) {
     pc::mouse_get(&x, &y, &b);
     EXPECT_EQ(x, 29 * 8);
     EXPECT_EQ(y, 10 * 14);
+    // A press counts anywhere in the view's last cells, and nowhere beyond them.
+    int count = 0;
+    pc::headless_mouse(30 * 8 - 1, 11 * 14 - 1, 1);
+    pc::headless_mouse(30 * 8 - 1, 11 * 14 - 1, 0);
+    pc::mouse_press_info(0, &count, &x, &y);
+    EXPECT_EQ(count, 1);
+    pc::headless_mouse(30 * 8, 11 * 14 - 1, 1);
+    pc::headless_mouse(30 * 8, 11 * 14 - 1, 0);
+    pc::mouse_press_info(0, &count, &x, &y);
+    EXPECT_EQ(count, 0);
     ASSERT_EQ(s_wlimit(nullptr), 0);
     pc::headless_mouse(639, 349, 0);
     pc::mouse_get(&x, &y, &b);

@@ -350,25 +350,36 @@ TEST(Steady, ABumpJustAfterTheLoopsOwnSetpointChangeIsFlagged) {
     // window starts after the controller's own kick, with the flow still answering it, and fit
     // a gain of 3.15 for 5 GPM/% at a fit error of 0.02 % with nothing said. The same bump long
     // after the change, or a level bumped just after its own output moved, is no such case.
+    // Measurement noise keeps the output of a loop in AUTO on the move for good: that is no
+    // reason to wait.
     const struct {
         const char* what;
         int loop;
-        int gap; // steps in AUTO between the setpoint change and the bump
+        int gap; // steps between the setpoint change (or an earlier step) and the bump
         int expect;
+        double noise = 0.0;
+        bool earlierstep = false; // a MANL step instead of the setpoint change
     } cases[] = {
         {"flow bumped 1 s after its setpoint change", 2, 4, 2},
         {"flow bumped 2 s after its setpoint change", 2, 8, 2},
         {"flow bumped 100 s after its setpoint change", 2, 400, -1},
         {"level bumped 1 s after its setpoint change: a ramp is fitted", 0, 4, -1},
+        {"flow bumped 100 s after its setpoint change, 2 % noise", 2, 400, -1, 2.0},
+        {"flow stepped twice in MANL, 10 s apart", 2, 40, 2, 0.0, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         initsim(1);
+        for (loopdef& k : plant.loop)
+            k.wnoise = c.noise;
         steps(2400);
         clearhistory();
         steps(200);
         loopdef& l = plant.loop[c.loop];
-        l.sp += 0.1 * (l.pvhi - l.pvlo);
+        if (c.earlierstep)
+            manualoutput(l, l.po + 10.0);
+        else
+            l.sp += 0.1 * (l.pvhi - l.pvlo);
         steps(c.gap);
         manualoutput(l, l.po + 10.0);
         steps(400);
@@ -467,6 +478,26 @@ TEST(History, KeepsTheLast4096StepsInOrder) {
     EXPECT_EQ(h.at(kHistorySteps - 1).t, 4999.0);
     h.clear();
     EXPECT_EQ(h.size(), 0u);
+}
+
+TEST(History, RemembersTheLargestManualMoveItLetGo) {
+    // Sample 10 steps the output 50 -> 60 in MANL, sample 20 moves it 5 in AUTO: only the MANL
+    // move counts, once its sample has gone; a clear forgets it.
+    loophistory h;
+    auto sample = [](int j) {
+        const double po = j < 10 ? 50.0 : j < 20 ? 60.0 : 65.0;
+        return histsample{static_cast<double>(j), 0.0, 0.0, po, static_cast<int16_t>(j >= 20)};
+    };
+    for (int j = 0; j < 4096 + 9; ++j)
+        h.add(sample(j));
+    EXPECT_EQ(h.lostmove(), 0.0); // the samples either side of the step are the oldest kept
+    h.add(sample(4105));
+    EXPECT_EQ(h.lostmove(), 10.0); // the one before it has gone: the step can no longer be seen
+    for (int j = 4106; j < 4096 + 30; ++j)
+        h.add(sample(j));
+    EXPECT_EQ(h.lostmove(), 10.0);
+    h.clear();
+    EXPECT_EQ(h.lostmove(), 0.0);
 }
 
 } // namespace
