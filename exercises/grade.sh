@@ -27,11 +27,13 @@ exercise=$here/flowex.dat
 [ -x "$korval" ] || { echo "$0: no KORVAL program at $korval (set KORVAL)" >&2; exit 2; }
 [ -r "$exercise" ] && [ "$(wc -c < "$exercise")" -eq 3364 ] ||
     { echo "$0: no exercise configuration at $exercise" >&2; exit 2; }
-# Known before the run that the scores can be kept (created empty if new).
+# Known before the run that the scores can be kept (created empty if new, and taken away again
+# if nothing comes to be kept in it).
+[ -e "$scores" ] && made= || made=1
 ( : >> "$scores" ) 2>/dev/null || { echo "$0: cannot write $scores" >&2; exit 2; }
 
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+trap 'rm -rf "$work"; [ -z "$made" ] || [ -s "$scores" ] || rm -f "$scores"' EXIT
 # The exercise's plant, its hidden dynamics and the other loops' tuning included, whatever the
 # learner's file says of them; of the learner's file only the graded loop's controller settings:
 # gain or band, integral, derivative and deadband (bytes 72 to 103 of the loop's record) and the

@@ -24,8 +24,9 @@ using testutil::read_file;
 
 struct Graded {
     int status = -1;
-    std::string out;    // what the script printed
-    std::string scores; // the scores file it wrote
+    std::string out;         // what the script printed
+    std::string scores;      // the scores file it wrote
+    bool scoresfile = false; // whether that file is there at all
     double grade = -1.0;
 };
 
@@ -48,6 +49,7 @@ Graded grade(const std::string& image,
     const int rc = std::system(cmd.c_str());
     g.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
     g.out = read_file(dir + "/printed.txt");
+    g.scoresfile = std::filesystem::exists(dir + "/out.csv");
     if (std::filesystem::is_regular_file(dir + "/out.csv")) g.scores = read_file(dir + "/out.csv");
     const std::size_t at = g.out.find("FIC3000 grade: ");
     if (at != std::string::npos) g.grade = std::atof(g.out.c_str() + at + 15);
@@ -250,4 +252,10 @@ TEST(Exercise, TheProgramAndTheScoresFileWhereverTheyAre) {
     EXPECT_EQ(folder.status, 2);
     EXPECT_NE(folder.out.find("cannot write out.csv"), std::string::npos) << folder.out;
     EXPECT_EQ(gradeline(folder), "");
+
+    // A run that fails leaves no empty scores file of its own making behind.
+    const Graded failed = grade(image, {"learner.dat", "out.csv"}, nullptr, "/bin/false");
+    EXPECT_EQ(failed.status, 2);
+    EXPECT_NE(failed.out.find("the run failed"), std::string::npos) << failed.out;
+    EXPECT_FALSE(failed.scoresfile);
 }
