@@ -123,9 +123,9 @@ trendline pretrend(const fitdata& d) {
     return l;
 }
 
-// Whether the level was already moving before the step: the slope of the samples before it
-// is more than three standard errors from zero (and there are ten of them at least). A fit
-// that took a drift it does not need would trade the gain for it against the noise.
+// Whether the PV was already moving before the step: the slope of the samples before it is
+// more than three standard errors from zero (and there are ten of them at least). A level's
+// fit that took a drift it does not need would trade the gain for it against the noise.
 bool drifting(const trendline& l) {
     if (l.n < 10 || !(l.stt > 0)) return false;
     const double se = std::sqrt(l.sse / (l.n - 2) / l.stt);
@@ -295,6 +295,10 @@ fitresult fitmodel(const fitdata& data, modelkind kind, double dt, double pvrang
     r.rmspct = std::sqrt(sse / n) / range * 100.0;
     r.samples = n;
     r.status = fitstatus::ok;
+    // A lag still settling from an earlier change (a slow one just after start-up) fits well
+    // and wrongly, even in sign.
+    r.premoving = !integrating && drifting(line) &&
+                  std::fabs(line.slope) * (t[n - 1] - t[data.step - 1]) >= 0.1 * span;
     return r;
 }
 

@@ -20,6 +20,10 @@ struct fitresult {
     double rmspct = 0.0;          // RMS of the residual, % of the PV range
     std::size_t samples = 0;      // samples the fit used
     std::vector<double> response; // the model's PV at each sample (empty unless ok)
+    // A lag's PV was clearly on the move before the step (its slope there three standard
+    // errors from zero), by a tenth of the response or more over the response's length: the
+    // fit took it at rest.
+    bool premoving = false;
 };
 
 // `dt` is the sample interval (the controller rate); `pvrange` the PV span. The response

@@ -54,6 +54,7 @@ int movingloop(int n, const stepwindow& w, const fitresult& r, double dt) {
     const loopdef& l = plant.loop[n];
     const int other = unsteadyloop(n, w, l.id != 0);
     if (other >= 0 || r.status != fitstatus::ok || !w.found) return other;
+    if (r.premoving) return n;
     const loophistory& h = history[n];
     if (w.first >= h.size() || !(dt > 0.0)) return -1;
     // A level's earlier move only changed the ramp the fit follows, once its dead time passed.

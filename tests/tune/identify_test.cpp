@@ -359,6 +359,9 @@ TEST(Steady, ABumpJustAfterTheLoopsOwnSetpointChangeIsFlagged) {
         int expect;
         double noise = 0.0;
         bool earlierstep = false; // a MANL step instead of the setpoint change
+        double tau = 0.0;  // the flow's time constant; 0 for the plant's own (and a 10 % bump),
+        int settle = 2400; // steps in AUTO first, of which the last `pre` are kept
+        int pre = 200;
     } cases[] = {
         {"flow bumped 1 s after its setpoint change", 2, 4, 2},
         {"flow bumped 2 s after its setpoint change", 2, 8, 2},
@@ -366,23 +369,29 @@ TEST(Steady, ABumpJustAfterTheLoopsOwnSetpointChangeIsFlagged) {
         {"level bumped 1 s after its setpoint change: a ramp is fitted", 0, 4, -1},
         {"flow bumped 100 s after its setpoint change, 2 % noise", 2, 400, -1, 2.0},
         {"flow stepped twice in MANL, 10 s apart", 2, 40, 2, 0.0, true},
+        // A 700 s lag 10 min after start-up, still rising at its output's limit: no setpoint
+        // change, no earlier step, a fit error of 0.09 % and a gain of the wrong sign.
+        {"a slow flow bumped while it still rose from start-up", 2, 0, 2, 0.0, false, 700.0, 2304,
+         96},
+        {"a slow flow bumped at rest", 2, 0, -1, 0.0, false, 500.0, 16000, 96},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         initsim(1);
         for (loopdef& k : plant.loop)
             k.wnoise = c.noise;
-        steps(2400);
-        clearhistory();
-        steps(200);
         loopdef& l = plant.loop[c.loop];
+        if (c.tau > 0) l.proctc = c.tau;
+        steps(c.settle - c.pre);
+        clearhistory();
+        steps(c.pre);
         if (c.earlierstep)
             manualoutput(l, l.po + 10.0);
-        else
+        else if (c.tau == 0)
             l.sp += 0.1 * (l.pvhi - l.pvlo);
         steps(c.gap);
-        manualoutput(l, l.po + 10.0);
-        steps(400);
+        manualoutput(l, c.tau == 0 ? l.po + 10.0 : l.po - 30.0);
+        steps(c.tau > 0 ? 3900 : 400);
         const stepwindow w = laststep(history[c.loop], l.pohi - l.polo);
         ASSERT_TRUE(w.found);
         const fitresult r = fitmodel(windowdata(history[c.loop], w),
