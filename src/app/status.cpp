@@ -59,7 +59,7 @@ void waitmessage(const char* str) {
     w_umessage(w, "[MESSAGE]");
     w_lmessage(w, "[Press Any Key]");
     w_putsat(w, 1, 1, text.c_str());
-    k_getkey();
+    s_waitkey();
     w_close(w);
     if (saved != nullptr) {
         g_restore(saved);

@@ -18,6 +18,6 @@ void showcurve() {
         std::snprintf(text, sizeof text, "%7.3f", plant.loop[n].cv[i]);
         w_putsat(w, 2 + 10 * (i / 20), i % 20, text);
     }
-    k_getkey();
+    s_waitkey();
     w_close(w);
 }

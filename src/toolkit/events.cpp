@@ -375,6 +375,14 @@ Uword s_getclick(Mouse_State* state) {
     return read_stream(state, false);
 }
 
+Uword s_waitkey() {
+    Mouse_State state{};
+    for (;;) {
+        const Uword code = s_getclick(&state);
+        if (code < EV_FIRST) return code;
+    }
+}
+
 int s_ungetkey(Mouse_State* state) {
     TkOp op(OP_S_UNGETKEY);
     Mouse_State s = state ? *state : Mouse_State{};

@@ -67,7 +67,11 @@ int16_t s_off();
 int16_t s_keyready();                 // polls the mouse, queues its events; 1 when an event waits
 Uword s_getkey(Mouse_State* state);   // next code of the stream, record filled
 Uword s_getclick(Mouse_State* state); // the same without region handling
-int s_ungetkey(Mouse_State* state);   // in front of the queue: its code, -1 when full
+// Waits for a key and returns it; the mouse events that come meanwhile are dropped. What a
+// "[Press Any Key]" box waits for: a click is no key, and one left queued behind the box acted
+// on the screen beneath once a key had closed it.
+Uword s_waitkey();
+int s_ungetkey(Mouse_State* state);                 // in front of the queue: its code, -1 when full
 int s_send_message(Uword code, Mouse_State* state); // at the end: the code, -1 when full
 void s_showpointer();
 void s_hidepointer();

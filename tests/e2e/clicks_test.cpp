@@ -131,3 +131,24 @@ TEST(Clicks, OutsideADialogTheyLandOnNothingInsideOnItsEdge) {
         EXPECT_EQ(p.loop[0].sp, c.closes ? 150.0 : 100.0);
     }
 }
+
+TEST(Clicks, AClickOnAPressAnyKeyBoxActsOnNothingBeneath) {
+    // The valve table and a message box wait for a key: a click on the Loop button stayed
+    // queued behind them and opened LOOP once a key had closed the box (Alt-V, a click on
+    // Save, then "default" typed wrote efault.dat).
+    const struct {
+        const char* what;
+        std::vector<std::string> args;
+    } cases[] = {{"the valve table", {}}, {"a message box", {"/X"}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        KorvalRun run = runkorval("key Alt-V\ntext open.txt\nclick 36 273\ntext shut.txt\n"
+                                  "key Esc\ntext after.txt\n",
+                                  c.args);
+        ASSERT_EQ(run.status, 0) << run.out;
+        EXPECT_TRUE(shows(run.text("open.txt"), "[Press Any Key]"));
+        EXPECT_TRUE(shows(run.text("shut.txt"), "[Press Any Key]")); // a click is no key
+        EXPECT_FALSE(shows(run.text("after.txt"), "[Press Any Key]"));
+        EXPECT_FALSE(shows(run.text("after.txt"), "[ LOOP ]"));
+    }
+}
