@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "harness.h"
+#include "sim/image.h"
+#include "sim/plant.h"
 
 TEST(Scripts, EachLineSeesTheResultOfTheOneBefore) {
     // The Loop button, F1, and the Save button followed at once by the name and two Enters.
@@ -34,6 +36,21 @@ TEST(Scripts, ABusyProgramTakesItsNextLineAfterEachPassOfItsLoop) {
     ASSERT_EQ(run.status, 0) << run.out;
     const std::string sim = cells(run.text("run.txt")[2], 69, 8);
     EXPECT_GE(sim, "00:04:00") << sim; // 0.25 s per step
+    EXPECT_LE(sim, "00:04:20") << sim;
+}
+
+TEST(Scripts, ARateBelowAMicrosecondRunsAsFastAsZero) {
+    // A damaged file's simulation rate of 1e-12 s: each pass asked to be woken a microsecond
+    // later, and a headless second of waiting took a million passes (a fuzz run timed out).
+    initsim(1);
+    plant.timefac = 1e-12;
+    std::string image(imagesize, '\0');
+    encodeimage(reinterpret_cast<uint8_t*>(image.data()));
+    KorvalRun run = runkorval("key Space\nwait 1\nkey Space\ntext run.txt\n", {"tiny.dat"},
+                              {{"tiny.dat", image}});
+    ASSERT_EQ(run.status, 0) << run.out;
+    const std::string sim = cells(run.text("run.txt")[2], 69, 8);
+    EXPECT_GE(sim, "00:04:00") << sim; // as at a rate of 0: a thousand steps of 0.25 s
     EXPECT_LE(sim, "00:04:20") << sim;
 }
 
