@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <string>
 
 #include "display/gwin.h"
 #include "display/shell.h"
@@ -75,6 +77,19 @@ int openlog(const char* name) {
         return -1;
     }
     return fd;
+}
+
+// An existing file with something in it that does not begin as a log of ours (classic or CSV).
+bool holdsotherthanlog(const char* name) {
+    struct stat st {};
+    if (::stat(name, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) return false;
+    std::FILE* f = std::fopen(name, "rb");
+    if (!f) return true; // what it holds cannot be told: kept
+    char head[8] = {};
+    const std::size_t n = std::fread(head, 1, 7, f);
+    std::fclose(f);
+    const std::string start(head, n);
+    return start.rfind("Date=", 0) != 0 && start.rfind("time_s,", 0) != 0;
 }
 
 void closelog() {
@@ -204,6 +219,12 @@ void writeheader() {
     if (files_detail::hasextension(cstr(logfname), ".dat")) {
         logdata = 0;
         shell.waitmessage("Log not started: .dat files are configurations");
+        return;
+    }
+    // A log replaces an earlier log of its name, never another file the user keeps.
+    if (holdsotherthanlog(cstr(logfname))) {
+        logdata = 0;
+        shell.waitmessage("Log not started: that file exists and holds no log");
         return;
     }
     const int fd = openlog(cstr(logfname));

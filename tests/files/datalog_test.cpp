@@ -187,6 +187,40 @@ TEST_F(DataLog, AConfigurationsNameIsNoLogName) {
     EXPECT_EQ(logdata, 1);
 }
 
+TEST_F(DataLog, ALogReplacesOnlyALogOrAnEmptyFile) {
+    // A log truncated whatever file it was named after: notes, a grader's scores, a picture.
+    scratch::spit("notes.txt", "my notes");
+    scratch::spit("old.log", "Date=03/07/24\r\nTime=14:05:09\r\n");
+    scratch::spit("old.csv", "time_s,LIC1000_SP\n0.250,100.000\n");
+    scratch::spit("empty.log", "");
+    const auto before = shell.waitmessage;
+    shell.waitmessage = keepmessage;
+    const struct {
+        const char* name;
+        bool logs;
+    } cases[] = {{"notes.txt", false},
+                 {"old.log", true},
+                 {"old.csv", true},
+                 {"empty.log", true},
+                 {"new.log", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        lastmessage = nullptr;
+        start(c.name, 10);
+        EXPECT_EQ(logdata, c.logs ? 1 : 0);
+        if (c.logs) {
+            EXPECT_EQ(lastmessage, nullptr);
+            writefooter();
+            logdata = 0;
+        } else {
+            ASSERT_NE(lastmessage, nullptr);
+            EXPECT_STREQ(lastmessage, "Log not started: that file exists and holds no log");
+        }
+    }
+    shell.waitmessage = before;
+    EXPECT_EQ(scratch::slurp("notes.txt"), "my notes");
+}
+
 TEST_F(DataLog, ADeviceIsNoLogAndIsRefusedAtOnce) {
     ctrlogpts = 5;
     start("/dev/full", 50);

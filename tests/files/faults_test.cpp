@@ -275,7 +275,7 @@ TEST_F(Faults, LogsThatAreNoPlainWritableFileAreRefusedAtOnceWithoutAWord) {
         {"directory", [] { fs::create_directory("x.log"); }},
         {"write-protected file",
          [] {
-             scratch::spit("x.log", "an old log\r\n");
+             scratch::spit("x.log", "Date=03/07/24\r\n"); // an old log
              ::chmod("x.log", 0444);
          }},
     };
