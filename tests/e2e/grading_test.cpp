@@ -259,3 +259,29 @@ TEST(Exercise, TheProgramAndTheScoresFileWhereverTheyAre) {
     EXPECT_NE(failed.out.find("the run failed"), std::string::npos) << failed.out;
     EXPECT_FALSE(failed.scoresfile);
 }
+
+TEST(Exercise, ARunOffItsCourseIsNotGraded) {
+    // An instructor's copy whose script went wrong (here: the steps cut to 10 s) wrote its
+    // score lines at other times and was graded all the same, from the wrong responses.
+    const testutil::TempDir made("korval_grade");
+    ASSERT_TRUE(made.ok());
+    const std::string dir = made.str();
+    const std::string script = read_file(kExercises + "/grade.sh");
+    const std::string from = "echo \"wait $((run / 10))\"";
+    ASSERT_NE(script.find(from), std::string::npos);
+    std::string changed = script;
+    for (std::size_t at; (at = changed.find(from)) != std::string::npos;)
+        changed.replace(at, from.size(), "echo 'wait 1'");
+    std::ofstream(dir + "/grade.sh") << changed;
+    std::ofstream(dir + "/flowex.dat", std::ios::binary) << read_file(kExercises + "/flowex.dat");
+    const std::string cmd = "cd '" + dir + "' && KORVAL='" KORVAL_BINARY
+                            "' sh grade.sh flowex.dat out.csv > printed.txt 2>&1";
+    const int rc = std::system(cmd.c_str());
+    EXPECT_EQ(WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, 2);
+    const std::string printed = read_file(dir + "/printed.txt");
+    EXPECT_NE(printed.find("the run went off its course: scores at 609.750 s and 619.750 s, "
+                           "not at 900 s and 1200 s"),
+              std::string::npos)
+        << printed;
+    EXPECT_EQ(printed.find("grade:"), std::string::npos) << printed;
+}
