@@ -22,17 +22,18 @@ int blockof(const loopdef& loop, int index) {
 }
 } // namespace
 
-int16_t trendrow(double v, double span) {
+int16_t trendrow(double v, double lo, double span) {
     const double bottom = obottom - 30;
-    const double height = bottom - (otop + 15);
-    // A zero span would divide by zero: such a trace lies on the bottom row. Rows far off
-    // the screen are held within 16 bits so the truncation stays defined.
-    double ratio = span != 0.0 ? v / span : 0.0;
+    const double top = otop + 15;
+    const double height = bottom - top;
+    // A zero span would divide by zero: such a trace lies on the bottom row.
+    double ratio = span != 0.0 ? (v - lo) / span : 0.0;
     if (!std::isfinite(ratio)) ratio = 0.0;
-    double y = bottom - height * ratio;
-    if (y > 32767.0) y = 32767.0;
-    if (y < -32768.0) y = -32768.0;
-    return static_cast<int16_t>(y);
+    // A value beyond its range (a setpoint typed past it) runs along the plot's edge: drawn
+    // past it, it wrote over the frame.
+    if (ratio > 1.0) ratio = 1.0;
+    if (ratio < 0.0) ratio = 0.0;
+    return static_cast<int16_t>(bottom - height * ratio);
 }
 
 void clrgbuff() {
@@ -79,9 +80,12 @@ void updgbuff(plantdef* p) {
         spbuffv[b + k] = spbuffv[b + k + 1] = loop.sp;
         pvbuffv[b + k] = pvbuffv[b + k + 1] = loop.pv;
         pobuffv[b + k] = pobuffv[b + k + 1] = loop.po;
-        spbuff[b + k + 1] = trendrow(loop.sp, loop.spscale);
-        pvbuff[b + k + 1] = trendrow(loop.pv, loop.pvscale);
-        pobuff[b + k + 1] = trendrow(loop.po, loop.poscale);
+        // Each trace from the low end of its range, the setpoint on the PV's scale beside it
+        // (counted from 0, a raised range put a PV inside it off the plot; on its own span, a
+        // setpoint limit below the PV's drew SP 100 where the PV scale reads 133).
+        spbuff[b + k + 1] = trendrow(loop.sp, loop.pvlo, loop.pvscale);
+        pvbuff[b + k + 1] = trendrow(loop.pv, loop.pvlo, loop.pvscale);
+        pobuff[b + k + 1] = trendrow(loop.po, loop.polo, loop.poscale);
         spbuff[b + k] = pvbuff[b + k] = pobuff[b + k] = loop.plotx;
         loop.plotx += 2;
         loop.gbuffndx += 2;

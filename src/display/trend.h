@@ -20,8 +20,9 @@ void clrgbuff();
 void updgbuff(plantdef* plant);
 void shiftgbuff(int n);
 void rescale(loopdef* loop);
-// Pixel row of value v in a span: bottom of the plot for 0, top for the span.
-int16_t trendrow(double v, double span);
+// Pixel row of value v in the range from lo over span: bottom of the plot for lo, top for
+// lo + span, held to the plot beyond them.
+int16_t trendrow(double v, double lo, double span);
 
 void showgraph();
 void drawframe();

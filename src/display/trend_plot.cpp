@@ -49,8 +49,8 @@ void rightlabel(double v, int y) {
 }
 
 // While it lives, drawing is clipped to the graphics area with its origin at the area's top
-// left. A value beyond its span is drawn past the frame, but only there: drawn over the
-// status rows or the buttons, its line stayed after every later clear of the view.
+// left: whatever a trace's points hold, its lines stay there (drawn over the status rows or
+// the buttons, a line stayed after every later clear of the view).
 struct graphicsclip {
     viewporttype was{};
     graphicsclip() {
@@ -90,25 +90,23 @@ void drawframe() {
         line(x, obottom - 29, x, obottom - 26);
     setfillstyle(SOLID_FILL, 0);
 
-    // The traces map 0 to the bottom row and the span to the top row, so the scales are
-    // labelled the same way: span, half the span and 0. With a lower limit of 0 (every
-    // default range) these are the high limit, the middle and the low limit; labelling the
-    // limits themselves would put wrong numbers beside the traces once the lower one is not 0.
+    // The scales read as the traces are drawn: the range's low end on the bottom row, its
+    // middle and its top; the setpoint shares the PV's.
     const int ym = ((obottom - 30) - (otop + 15)) / 2 + otop + 15;
-    const double pvspan = loop.pvhi - loop.pvlo;
-    const double pospan = loop.pohi - loop.polo;
+    const double pvmid = loop.pvlo + loop.pvscale / 2;
+    const double pomid = loop.polo + loop.poscale / 2;
     setcolor(10);
-    leftlabel(pvspan, otop + 15);
-    leftlabel(0.0, obottom - 30);
-    leftlabel(pvspan / 2, ym);
+    leftlabel(loop.pvlo + loop.pvscale, otop + 15);
+    leftlabel(loop.pvlo, obottom - 30);
+    leftlabel(pvmid, ym);
     char mid[16];
-    std::snprintf(mid, sizeof mid, "%3d", labelvalue(pvspan / 2));
+    std::snprintf(mid, sizeof mid, "%3d", labelvalue(pvmid));
     outtextxy(oleft + 30 - textwidth(mid), otop + 15 - textheight(mid) - 4, "PV");
 
     setcolor(9);
-    rightlabel(pospan, otop + 15);
-    rightlabel(0.0, obottom - 30);
-    rightlabel(pospan / 2, ym);
+    rightlabel(loop.polo + loop.poscale, otop + 15);
+    rightlabel(loop.polo, obottom - 30);
+    rightlabel(pomid, ym);
     outtextxy(oright - 60, otop + 15 - textheight("PO") - 4, "PO");
 
     setcolor(11);

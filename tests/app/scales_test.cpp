@@ -1,5 +1,5 @@
 // The trend view's scale labels on a started program: they read the scale the traces are
-// drawn on, 0 at the bottom, whatever the lower range limits are.
+// drawn on, the range's low end at the bottom.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -31,7 +31,7 @@ void start() {
 }
 } // namespace
 
-TEST(Scales, LabelsReadTheSpanTheTracesAreDrawnOn) {
+TEST(Scales, LabelsReadTheRangeTheTracesAreDrawnOn) {
     start();
     struct Case {
         double pvlo, pvhi, polo, pohi;
@@ -39,7 +39,7 @@ TEST(Scales, LabelsReadTheSpanTheTracesAreDrawnOn) {
         const char* po[3];
     } cases[] = {
         {0, 200, 0, 100, {"200", "100", "  0"}, {"100", " 50", "  0"}},
-        {20, 80, 10, 90, {" 60", " 30", "  0"}, {" 80", " 40", "  0"}},
+        {20, 80, 10, 90, {" 80", " 50", " 20"}, {" 90", " 50", " 10"}},
         {0, 1500, 0, 100, {"1500", "750", "  0"}, {"100", " 50", "  0"}},
     };
     const int ym = ((obottom - 30) - (otop + 15)) / 2 + otop + 15;
@@ -57,9 +57,10 @@ TEST(Scales, LabelsReadTheSpanTheTracesAreDrawnOn) {
                 << c.pvhi << " row " << k;
             EXPECT_EQ(readtext(oright - 60, rows[k], 3, 9), c.po[k]) << c.pohi << " row " << k;
         }
-        // A trace at the span lies on the row of the top label, one at 0 on the bottom one.
-        EXPECT_EQ(trendrow(l.pvscale, l.pvscale), otop + 15);
-        EXPECT_EQ(trendrow(0.0, l.pvscale), obottom - 30);
+        // A trace at the range's top lies on the row of the top label, one at its low end on
+        // the bottom one.
+        EXPECT_EQ(trendrow(l.pvhi, l.pvlo, l.pvscale), otop + 15);
+        EXPECT_EQ(trendrow(l.pvlo, l.pvlo, l.pvscale), obottom - 30);
     }
 }
 

@@ -35,24 +35,24 @@ class TrendBuffers : public ::testing::Test {
 };
 } // namespace
 
-TEST(TrendRow, MapsZeroToBottomAndSpanToTop) {
-    oleft = 8, otop = 56, oright = 632, obottom = 252; // plot rows 222 (0) .. 71 (span)
+TEST(TrendRow, MapsTheRangesLowEndToBottomAndItsTopToTop) {
+    oleft = 8, otop = 56, oright = 632, obottom = 252; // plot rows 222 (low) .. 71 (top)
     const double nan = std::numeric_limits<double>::quiet_NaN();
     struct Case {
-        double v, span;
+        double v, lo, span;
         int row;
     } cases[] = {
-        {0, 200, 222},     {200, 200, 71},  {100, 200, 146}, // halfway: obottom - 106
-        {250, 200, 33},                 // above the span: above the plot, not clamped
-        {-20, 200, 237},                // negative: below the plot
-        {50, -100, 297},                // negative span mirrors about the bottom row
-        {20, 60, 171},                  // a lower limit of 20 is not on the bottom row
-        {1e12, 1, -32768},              // far off the screen, held within 16 bits
-        {-1e12, 1, 32767}, {5, 0, 222}, // zero span: the bottom row
-        {0, 0, 222},       {nan, 100, 222},
+        {0, 0, 200, 222},   {200, 0, 200, 71}, {100, 0, 200, 146}, // halfway: obottom - 106
+        {20, 20, 80, 222},  {100, 20, 80, 71}, // a raised range: its low end on the bottom row
+        {90, 20, 80, 89},                      // (it drew 90 of 20..100 above the plot)
+        {250, 0, 200, 71},                     // beyond the range: along the plot's top edge
+        {-20, 0, 200, 222}, {1e12, 0, 1, 71},  {-1e12, 0, 1, 222},
+        {50, 0, -100, 222}, // a reversed range: below its low end
+        {5, 0, 0, 222},     {0, 0, 0, 222},    {nan, 0, 100, 222}, // no span, no number
     };
     for (const Case& c : cases)
-        EXPECT_EQ(trendrow(c.v, c.span), c.row) << "v=" << c.v << " span=" << c.span;
+        EXPECT_EQ(trendrow(c.v, c.lo, c.span), c.row)
+            << "v=" << c.v << " lo=" << c.lo << " span=" << c.span;
 }
 
 TEST_F(TrendBuffers, FirstSampleStartsEveryTrace) {
@@ -64,9 +64,10 @@ TEST_F(TrendBuffers, FirstSampleStartsEveryTrace) {
         EXPECT_EQ(loop.plotx, oleft + 33);
         for (const int16_t* blk : {spbuff + b, pvbuff + b, pobuff + b})
             EXPECT_EQ(blk[0], oleft + 31);
-        EXPECT_EQ(spbuff[b + 1], trendrow(loop.sp, loop.spscale));
-        EXPECT_EQ(pvbuff[b + 1], trendrow(loop.pv, loop.pvscale));
-        EXPECT_EQ(pobuff[b + 1], trendrow(loop.po, loop.poscale));
+        // The setpoint on the PV's scale.
+        EXPECT_EQ(spbuff[b + 1], trendrow(loop.sp, loop.pvlo, loop.pvscale));
+        EXPECT_EQ(pvbuff[b + 1], trendrow(loop.pv, loop.pvlo, loop.pvscale));
+        EXPECT_EQ(pobuff[b + 1], trendrow(loop.po, loop.polo, loop.poscale));
         EXPECT_DOUBLE_EQ(spbuffv[b], loop.sp);
         EXPECT_DOUBLE_EQ(spbuffv[b + 1], loop.sp);
         EXPECT_DOUBLE_EQ(pvbuffv[b + 1], loop.pv);
@@ -93,7 +94,8 @@ TEST_F(TrendBuffers, ScrollsOnThe267thSample) {
         EXPECT_EQ(spbuffo[b + 3], spbuff[b + 1]);
         // x positions stay; the newest sample is the last drawn point.
         EXPECT_EQ(spbuff[b + 530], oleft + 561);
-        EXPECT_EQ(spbuff[b + 531], trendrow(plant.loop[i].sp, plant.loop[i].spscale));
+        EXPECT_EQ(spbuff[b + 531],
+                  trendrow(plant.loop[i].sp, plant.loop[i].pvlo, plant.loop[i].pvscale));
         EXPECT_DOUBLE_EQ(spbuffv[b + 530], plant.loop[i].sp);
         EXPECT_DOUBLE_EQ(spbuffv[b + 531], plant.loop[i].sp);
         EXPECT_DOUBLE_EQ(spbuffv[b + 0], 2 + 0.25 * i); // the first sample was dropped
