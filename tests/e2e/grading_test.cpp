@@ -274,7 +274,8 @@ TEST(Exercise, ARunOffItsCourseIsNotGraded) {
         changed.replace(at, from.size(), "echo 'wait 1'");
     std::ofstream(dir + "/grade.sh") << changed;
     std::ofstream(dir + "/flowex.dat", std::ios::binary) << read_file(kExercises + "/flowex.dat");
-    const std::string cmd = "cd '" + dir + "' && KORVAL='" KORVAL_BINARY
+    const std::string cmd = "cd '" + dir +
+                            "' && KORVAL='" KORVAL_BINARY
                             "' sh grade.sh flowex.dat out.csv > printed.txt 2>&1";
     const int rc = std::system(cmd.c_str());
     EXPECT_EQ(WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, 2);
