@@ -9,6 +9,7 @@
 #include "files/datalog.h"
 #include "fixture.h"
 #include "sim/model.h"
+#include "sim/plant.h"
 #include "sim/process.h"
 
 using namespace dlgtest;
@@ -352,6 +353,27 @@ TEST_F(InTempDir, ResetWithoutDefaultFile) {
     for (int k = 0; k < 102; ++k)
         EXPECT_EQ(plant.loop[1].cv[k], lin.cv[k]);
     EXPECT_EQ(resets(), 1);
+}
+
+TEST_F(InTempDir, ResetLeavesTheTankHoldingWhatItsLevelShows) {
+    // A run left 551 gal in a tank of 600 and the level at 110 in; Reset showed 50 in over the
+    // 551 gal, and the level stayed 60 in short of the contents for good.
+    plant.tankmaxvol = 600.0;
+    plant.tanknowvol = 551.0;
+    plant.loop[0].pv = 110.0;
+    altdefault(&plant);
+    EXPECT_EQ(plant.loop[0].pv, 50.0);
+    EXPECT_DOUBLE_EQ(plant.tanknowvol, 150.0); // a quarter of the tank, as 50 of 0..200 in
+    EXPECT_EQ(plant.tankmaxvol, 600.0);        // the capacity is the plant's, not reset
+    // The level follows the contents from there: a full tank reads the range's top.
+    plant.loop[0].status = 0;
+    plant.loop[0].po = 100.0;
+    plant.loop[2].status = 0;
+    plant.loop[2].po = 0.0;
+    for (int k = 0; k < 4000 && plant.pump1 == 1; ++k)
+        plantsim();
+    EXPECT_EQ(plant.pump1, 0); // the high alarm trips the inlet pump
+    EXPECT_NEAR(plant.loop[0].pv, 180.0, 2.0);
 }
 
 TEST_F(InTempDir, ResetLoadsDefaultDat) {
