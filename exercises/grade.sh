@@ -59,6 +59,7 @@ setup='click 132 273'
 # rates (below) a second waited is ten simulated seconds.
 settle=600
 run=300
+tenth() { awk -v s="$1" 'BEGIN { print s / 10 }'; }
 # Each typed value is followed by Down, never Enter: a value that fills its field ends the
 # edit by itself, and an Enter after it would confirm the dialog there and then.
 {
@@ -81,18 +82,18 @@ run=300
     echo 'key F4'; echo "$loop"
     echo 'key Space'; echo 'key Ctrl-Home'; echo 'type 150.'
     echo 'key Down'; echo 'key Down'; echo 'key Down'; echo 'key Space'; echo 'key Enter'
-    echo 'key Space'; echo "wait $((settle / 10))"; echo 'key Space'
+    echo 'key Space'; echo "wait $(tenth "$settle")"; echo 'key Space'
     # The setpoint step: 150 to 200 GPM.
     echo "$loop"
     echo 'key Space'; echo 'key Ctrl-Home'; echo 'type 200.'; echo 'key Down'; echo 'key Enter'
-    echo 'key Space'; echo "wait $((run / 10))"; echo 'key Space'
+    echo 'key Space'; echo "wait $(tenth "$run")"; echo 'key Space'
     echo 'score scores.csv'
     # The load step: the recirculation valve from 70 % to 40 % (75 GPM less taken off the
     # flow).
     echo 'key F3'; echo "$loop"
     echo 'key Down'; echo 'key Down'
     echo 'key Space'; echo 'key Ctrl-Home'; echo 'type 40.'; echo 'key Down'; echo 'key Enter'
-    echo 'key Space'; echo "wait $((run / 10))"; echo 'key Space'
+    echo 'key Space'; echo "wait $(tenth "$run")"; echo 'key Space'
     echo 'score scores.csv'
 } > "$work/grade.txt"
 
@@ -104,17 +105,6 @@ if ! (cd "$work" && KORVAL_VIDEO=headless KORVAL_SEED=1 KORVAL_SCRIPT=grade.txt 
 fi
 [ -s "$work/scores.csv" ] || { echo "$0: the run wrote no scores" >&2; exit 2; }
 
-# The new lines go to SCORES.csv, its header only when that file is new or empty, and on a line
-# of their own when its last line has no end.
-keep() {
-    if [ ! -s "$scores" ]; then cat "$work/scores.csv"
-    else
-        [ -z "$(tail -c 1 "$scores")" ] || echo
-        tail -n +2 "$work/scores.csv"
-    fi >> "$scores"
-}
-keep 2>/dev/null || { echo "$0: cannot write the scores to $scores" >&2; exit 2; }
-
 # The grade, from the graded loop's two responses (the last setpoint line, the last load line),
 # which must have been written when the script said (a line that missed its dialog sets the
 # whole run off its course):
@@ -124,7 +114,7 @@ keep 2>/dev/null || { echo "$0: cannot write the scores to $scores" >&2; exit 2;
 #   10 points  the setpoint step settled (2 %) within its five minutes
 #   10 points  the load step recovered (back within 2 % of the range) within its five minutes
 # An empty field is a figure not reached in the time given.
-awk -F, -v tag="$tag" -v spat=$((settle + run)) -v ldat=$((settle + 2 * run)) '
+grade=$(awk -F, -v tag="$tag" -v spat=$((settle + run)) -v ldat=$((settle + 2 * run)) '
     $2 == tag && $3 == "setpoint" { sp_iae = $4; sp_os = $6; sp_settle = $8; sp = $1 }
     $2 == tag && $3 == "load"     { ld_iae = $4; ld_rec = $10; ld = $1 }
     function least(a, b) { return a < b ? a : b }
@@ -147,4 +137,16 @@ awk -F, -v tag="$tag" -v spat=$((settle + run)) -v ldat=$((settle + 2 * run)) '
                tag, setpoint + load + settled + recovered, sp_iae, sp_os,
                (sp_settle == "" ? "not settled" : "settled in " sp_settle " s"), ld_iae,
                (ld_rec == "" ? "not recovered" : "recovered in " ld_rec " s")
-    }' "$work/scores.csv"
+    }' "$work/scores.csv") || exit 2
+
+# A graded run's lines go to SCORES.csv, its header only when that file is new or empty, and on
+# a line of their own when its last line has no end.
+keep() {
+    if [ ! -s "$scores" ]; then cat "$work/scores.csv"
+    else
+        [ -z "$(tail -c 1 "$scores")" ] || echo
+        tail -n +2 "$work/scores.csv"
+    fi >> "$scores"
+}
+keep 2>/dev/null || { echo "$0: cannot write the scores to $scores" >&2; exit 2; }
+echo "$grade"

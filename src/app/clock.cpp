@@ -54,11 +54,12 @@ void showtime(int row, double t, ShownTime& shown, bool force) {
 }
 
 // The step interval in microseconds; a negative or non-finite rate steps at once, and so does
-// one below the clock's microsecond (a damaged file's 1e-300 s), as 0 does: asked to wake in
-// a microsecond, a headless run crawled through a million passes a virtual second.
+// one that Setup shows as 0.000 (below half a millisecond: only a damaged file holds one), as
+// 0 does: asked to wake a microsecond later, a headless run crawled through a million passes
+// a virtual second.
 double interval_us() {
     const double us = plant.timefac * 1000000.0;
-    return (std::isfinite(us) && us >= 1.0) ? us : 0.0;
+    return (std::isfinite(us) && us >= 500.0) ? us : 0.0;
 }
 
 // SCORE's figures are worked out from the whole response: at most ten times a real second,

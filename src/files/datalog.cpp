@@ -79,17 +79,18 @@ int openlog(const char* name) {
     return fd;
 }
 
-// An existing file with something in it that does not begin as a log of ours (classic or CSV).
+// An existing file with something in it that does not begin as a log of ours does: a classic
+// log's first line, or a CSV log's whole header (a score file begins "time_s," too).
 bool holdsotherthanlog(const char* name) {
     struct stat st {};
     if (::stat(name, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) return false;
     std::FILE* f = std::fopen(name, "rb");
     if (!f) return true; // what it holds cannot be told: kept
-    char head[8] = {};
-    const std::size_t n = std::fread(head, 1, 7, f);
+    const std::string header = csvheader();
+    std::string head(header.size(), '\0');
+    head.resize(std::fread(head.data(), 1, head.size(), f));
     std::fclose(f);
-    const std::string start(head, n);
-    return start.rfind("Date=", 0) != 0 && start.rfind("time_s,", 0) != 0;
+    return head.rfind("Date=", 0) != 0 && head != header;
 }
 
 void closelog() {

@@ -63,14 +63,15 @@ int movingloop(int n, const stepwindow& w, const fitresult& r, double dt) {
     const double samples = std::ceil(answers / dt);
     const std::size_t reach =
         samples < static_cast<double>(w.first) ? static_cast<std::size_t>(samples) : w.first;
-    // What the loop was made to do there: a setpoint changed in AUTO, or an output stepped in
-    // MANL. Not the output's own wander in AUTO, which noise keeps up for good.
+    // What the loop was made to do there: a setpoint changed in AUTO, a switch to AUTO, or an
+    // output stepped in MANL. Not the output's own wander in AUTO, which noise keeps up for good.
     const double size = kStepFraction * std::fabs(l.pohi - l.polo);
     for (std::size_t i = std::max<std::size_t>(w.first + 1 - reach, 1); reach > 0 && i <= w.first;
          ++i) {
         const histsample& a = h.at(i - 1);
         const histsample& b = h.at(i);
         if (b.status != 0 && a.status != 0 && !(b.sp == a.sp)) return n;
+        if (b.status != 0 && a.status == 0) return n; // put in AUTO, the controller then acts
         if (b.status == 0 && std::fabs(b.po - a.po) >= size) return n;
     }
     return -1;

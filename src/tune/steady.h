@@ -18,9 +18,9 @@ int unsteadyloop(int n, const stepwindow& w, bool own);
 // The loop that was moving before the step of loop n's window, as unsteadyloop finds it, or
 // else loop n itself when it had been made to move so shortly before the window (within the
 // fitted model's dead time and four time constants, a level's dead time) that the process still
-// answered where the fit takes it at rest: its setpoint changed in AUTO, or its output stepped
-// by 1 % of its range in MANL (up to the window's first sample); or when the fit found its PV
-// on the move before the step (r.premoving). -1 when all were steady.
+// answered where the fit takes it at rest: its setpoint changed in AUTO, it was put in AUTO, or
+// its output stepped by 1 % of its range in MANL (up to the window's first sample); or when the
+// fit found its PV on the move before the step (r.premoving). -1 when all were steady.
 int movingloop(int n, const stepwindow& w, const fitresult& r, double dt);
 
 // Whether the window's process value stood at an end of its range lo..hi (where the plant

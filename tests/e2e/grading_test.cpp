@@ -267,7 +267,7 @@ TEST(Exercise, ARunOffItsCourseIsNotGraded) {
     ASSERT_TRUE(made.ok());
     const std::string dir = made.str();
     const std::string script = read_file(kExercises + "/grade.sh");
-    const std::string from = "echo \"wait $((run / 10))\"";
+    const std::string from = "echo \"wait $(tenth \"$run\")\"";
     ASSERT_NE(script.find(from), std::string::npos);
     std::string changed = script;
     for (std::size_t at; (at = changed.find(from)) != std::string::npos;)
@@ -285,4 +285,5 @@ TEST(Exercise, ARunOffItsCourseIsNotGraded) {
               std::string::npos)
         << printed;
     EXPECT_EQ(printed.find("grade:"), std::string::npos) << printed;
+    EXPECT_FALSE(std::filesystem::exists(dir + "/out.csv")); // nothing kept of such a run
 }

@@ -39,19 +39,23 @@ TEST(Scripts, ABusyProgramTakesItsNextLineAfterEachPassOfItsLoop) {
     EXPECT_LE(sim, "00:04:20") << sim;
 }
 
-TEST(Scripts, ARateBelowAMicrosecondRunsAsFastAsZero) {
-    // A damaged file's simulation rate of 1e-12 s: each pass asked to be woken a microsecond
-    // later, and a headless second of waiting took a million passes (a fuzz run timed out).
-    initsim(1);
-    plant.timefac = 1e-12;
-    std::string image(imagesize, '\0');
-    encodeimage(reinterpret_cast<uint8_t*>(image.data()));
-    KorvalRun run = runkorval("key Space\nwait 1\nkey Space\ntext run.txt\n", {"tiny.dat"},
-                              {{"tiny.dat", image}});
-    ASSERT_EQ(run.status, 0) << run.out;
-    const std::string sim = cells(run.text("run.txt")[2], 69, 8);
-    EXPECT_GE(sim, "00:04:00") << sim; // as at a rate of 0: a thousand steps of 0.25 s
-    EXPECT_LE(sim, "00:04:20") << sim;
+TEST(Scripts, ARateSetupShowsAsZeroRunsAsFastAsZero) {
+    // A damaged file's simulation rate of 1e-12 s or 1e-6 s: each pass asked to be woken a
+    // microsecond later, and a headless second of waiting took a million passes (a fuzz run
+    // timed out). Setup shows such a rate as 0.000, and it now runs as 0 does.
+    for (const double rate : {1e-12, 1e-6, 4e-4}) {
+        SCOPED_TRACE(rate);
+        initsim(1);
+        plant.timefac = rate;
+        std::string image(imagesize, '\0');
+        encodeimage(reinterpret_cast<uint8_t*>(image.data()));
+        KorvalRun run = runkorval("key Space\nwait 1\nkey Space\ntext run.txt\n", {"tiny.dat"},
+                                  {{"tiny.dat", image}});
+        ASSERT_EQ(run.status, 0) << run.out;
+        const std::string sim = cells(run.text("run.txt")[2], 69, 8);
+        EXPECT_GE(sim, "00:04:00") << sim; // as at a rate of 0: a thousand steps of 0.25 s
+        EXPECT_LE(sim, "00:04:20") << sim;
+    }
 }
 
 TEST(Scripts, TwoHeadlessRunsOfOneScriptWriteTheSameLog) {

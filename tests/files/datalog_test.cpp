@@ -8,6 +8,7 @@
 #include "../toolkit/windows_test_util.h"
 #include "display/gwin.h"
 #include "display/shell.h"
+#include "files/csvlog.h"
 #include "scratch.h"
 #include "sim/globals.h"
 #include "sim/plant.h"
@@ -191,18 +192,17 @@ TEST_F(DataLog, ALogReplacesOnlyALogOrAnEmptyFile) {
     // A log truncated whatever file it was named after: notes, a grader's scores, a picture.
     scratch::spit("notes.txt", "my notes");
     scratch::spit("old.log", "Date=03/07/24\r\nTime=14:05:09\r\n");
-    scratch::spit("old.csv", "time_s,LIC1000_SP\n0.250,100.000\n");
+    scratch::spit("old.csv", csvheader() + "0.250,100.000\n");
     scratch::spit("empty.log", "");
+    // A score file's header begins as a CSV log's does.
+    scratch::spit("scores.csv", "time_s,tag,start,iae\n899.750,FIC3000,setpoint,710.5\n");
     const auto before = shell.waitmessage;
     shell.waitmessage = keepmessage;
     const struct {
         const char* name;
         bool logs;
-    } cases[] = {{"notes.txt", false},
-                 {"old.log", true},
-                 {"old.csv", true},
-                 {"empty.log", true},
-                 {"new.log", true}};
+    } cases[] = {{"notes.txt", false}, {"scores.csv", false}, {"old.log", true},
+                 {"old.csv", true},    {"empty.log", true},   {"new.log", true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         lastmessage = nullptr;
@@ -219,6 +219,7 @@ TEST_F(DataLog, ALogReplacesOnlyALogOrAnEmptyFile) {
     }
     shell.waitmessage = before;
     EXPECT_EQ(scratch::slurp("notes.txt"), "my notes");
+    EXPECT_EQ(scratch::slurp("scores.csv").rfind("time_s,tag,", 0), 0u);
 }
 
 TEST_F(DataLog, ADeviceIsNoLogAndIsRefusedAtOnce) {

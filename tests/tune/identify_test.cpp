@@ -358,7 +358,9 @@ TEST(Steady, ABumpJustAfterTheLoopsOwnSetpointChangeIsFlagged) {
         int gap; // steps between the setpoint change (or an earlier step) and the bump
         int expect;
         double noise = 0.0;
-        bool earlierstep = false; // a MANL step instead of the setpoint change
+        // What comes `gap` steps before the bump: 0 the setpoint change in AUTO, 1 a MANL step,
+        // 2 a new setpoint typed in MANL and a switch to AUTO.
+        int before = 0;
         double tau = 0.0;  // the flow's time constant; 0 for the plant's own (and a 10 % bump),
         int settle = 2400; // steps in AUTO first, of which the last `pre` are kept
         int pre = 200;
@@ -368,12 +370,12 @@ TEST(Steady, ABumpJustAfterTheLoopsOwnSetpointChangeIsFlagged) {
         {"flow bumped 100 s after its setpoint change", 2, 400, -1},
         {"level bumped 1 s after its setpoint change: a ramp is fitted", 0, 4, -1},
         {"flow bumped 100 s after its setpoint change, 2 % noise", 2, 400, -1, 2.0},
-        {"flow stepped twice in MANL, 10 s apart", 2, 40, 2, 0.0, true},
+        {"flow stepped twice in MANL, 10 s apart", 2, 40, 2, 0.0, 1},
+        {"flow put in AUTO with a new setpoint 2 s before the bump", 2, 8, 2, 0.0, 2},
         // A 700 s lag 10 min after start-up, still rising at its output's limit: no setpoint
         // change, no earlier step, a fit error of 0.09 % and a gain of the wrong sign.
-        {"a slow flow bumped while it still rose from start-up", 2, 0, 2, 0.0, false, 700.0, 2304,
-         96},
-        {"a slow flow bumped at rest", 2, 0, -1, 0.0, false, 500.0, 16000, 96},
+        {"a slow flow bumped while it still rose from start-up", 2, 0, 2, 0.0, 0, 700.0, 2304, 96},
+        {"a slow flow bumped at rest", 2, 0, -1, 0.0, 0, 500.0, 16000, 96},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -385,10 +387,16 @@ TEST(Steady, ABumpJustAfterTheLoopsOwnSetpointChangeIsFlagged) {
         steps(c.settle - c.pre);
         clearhistory();
         steps(c.pre);
-        if (c.earlierstep)
+        if (c.before == 1) {
             manualoutput(l, l.po + 10.0);
-        else if (c.tau == 0)
+        } else if (c.before == 2) {
+            l.status = 0;
+            steps(40);
             l.sp += 0.1 * (l.pvhi - l.pvlo);
+            l.status = 1;
+        } else if (c.tau == 0) {
+            l.sp += 0.1 * (l.pvhi - l.pvlo);
+        }
         steps(c.gap);
         manualoutput(l, c.tau == 0 ? l.po + 10.0 : l.po - 30.0);
         steps(c.tau > 0 ? 3900 : 400);
