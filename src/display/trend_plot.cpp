@@ -1,4 +1,5 @@
 // The trend view: frame, scales, time axis, traces and the click readout.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -170,8 +171,14 @@ void clrgwin() {
 }
 
 void trendreadout(int x) {
+    // The sample under the column: left of the trace the oldest, right of it the newest (the
+    // entries past the newest hold no sample: they read 0.000 for a time not yet run). No
+    // trace, no readout.
+    const int written = std::min<int>(plant.loop[selectedloop()].gbuffndx, kTrendBlock);
+    if (written <= 0) return;
     int k = x - (oleft + 30);
-    if (k < 0 || k >= kTrendBlock) k = 0;
+    if (k < 0) k = 0;
+    if (k > written - 1) k = written - 1;
     const int i = selectedloop() * kTrendBlock + k;
     char text[32];
     std::snprintf(text, sizeof text, "%7.3f", spbuffv[i]);

@@ -101,9 +101,14 @@ void mouse_on_mode_change() {
     whole_screen();
     clamp_pos();
 }
+// Where the pointer is drawn: where it is held, or, while the host's pointer lies outside the
+// press area, where that one is (on the screen), so that no arrow rests on a button a click
+// would not reach.
 void mouse_pointer(int* x, int* y, bool* visible) {
-    *x = M.x;
-    *y = M.y;
+    const bool outside =
+        M.hostx < M.pxmin || M.hostx > M.pxmax || M.hosty < M.pymin || M.hosty > M.pymax;
+    *x = outside ? std::clamp(M.hostx, 0, std::max(0, video_width() - 1)) : M.x;
+    *y = outside ? std::clamp(M.hosty, 0, std::max(0, video_height() - 1)) : M.y;
     *visible = M.counter == 0;
 }
 } // namespace detail

@@ -509,3 +509,25 @@ TEST(TrendView, TheReadoutBelongsToTheLoopShown) {
         EXPECT_EQ(s.count(oleft + 31, otop, oright - 61, otop + 13, c), 0) << c;
     EXPECT_EQ(readshot(run.dir + "/pressure.png").read(56, y, 7, 14), " 50.000");
 }
+
+TEST(TrendReadout, AColumnPastTheTraceReadsItsNewestSample) {
+    // The plot's last columns and a click right of a trace still growing read 0.000 for a
+    // setpoint, PV and output that never were (the entries past the newest sample).
+    const std::string run20 = "key Alt-G\nkey Space\nwait 20\nkey Space\n";
+    KorvalRun run = runkorval(run20 + "click 568 150\nshot a.png\nclick 570 150\nshot b.png\n" +
+                              "key Space\nwait 0.5\nkey Space\n");
+    ASSERT_EQ(run.status, 0) << run.out;
+    const Shot a = readshot(run.dir + "/a.png"), b = readshot(run.dir + "/b.png");
+    ASSERT_TRUE(a.ok());
+    ASSERT_TRUE(b.ok());
+    // SP in yellow, seven characters from x = 56 above the plot.
+    const std::string newest = a.read(56, 59, 7, 14);
+    EXPECT_EQ(newest, "100.000");
+    EXPECT_EQ(b.read(56, 59, 7, 14), newest);
+    KorvalRun early = runkorval("key Alt-G\nkey Space\nwait 3\nkey Space\nclick 400 150\n"
+                                "shot c.png\n");
+    ASSERT_EQ(early.status, 0) << early.out;
+    const Shot c = readshot(early.dir + "/c.png");
+    ASSERT_TRUE(c.ok());
+    EXPECT_EQ(c.read(56, 59, 7, 14), "100.000");
+}

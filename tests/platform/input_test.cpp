@@ -8,6 +8,7 @@
 #include "platform/clock.h"
 #include "platform/headless.h"
 #include "platform/host.h"
+#include "platform/internal.h"
 #include "platform/keyboard.h"
 #include "platform/keymap.h"
 #include "platform/mouse.h"
@@ -146,6 +147,18 @@ TEST(Mouse, APressOutsideTheRangeLandsOnNothing) {
     pc::mouse_release_info(0, &count, &x, &y);
     EXPECT_EQ(count, 1);
     EXPECT_EQ(x, 200);
+    // Drawn where a click would land: the arrow rested on the range's edge (a dialog's OK)
+    // while the host's pointer, whose presses are dropped, lay beyond it.
+    bool visible = false;
+    pc::headless_mouse(300, 100, 0);
+    pc::detail::mouse_pointer(&x, &y, &visible);
+    EXPECT_EQ(x, 300);
+    EXPECT_EQ(y, 100);
+    pc::mouse_get(&x, &y, nullptr);
+    EXPECT_EQ(x, 200); // what the program reads stays held to the range
+    pc::headless_mouse(150, 100, 0);
+    pc::detail::mouse_pointer(&x, &y, &visible);
+    EXPECT_EQ(x, 150);
 }
 
 TEST(Mouse, RangesHoldThePositionInside) {
