@@ -1,8 +1,5 @@
 #include "dialogs/loop.h"
 
-#include <algorithm>
-#include <cmath>
-
 #include "dialogs/dialog.h"
 #include "display/trend.h"
 #include "sim/globals.h"
@@ -39,14 +36,7 @@ void altprocess(loopdef* loop) {
     }
     if (dlg.edited(pv)) {
         l.pv = f_getfloat(pv);
-        // A zero level range has no tank contents to follow; they stay as they are. A level
-        // typed beyond the range fills the tank only to its capacity, as the plant step holds it.
-        if (l.id == 0 && l.pvhi - l.pvlo != 0.0) {
-            const double vol = tankcontents(l, plant.tankmaxvol);
-            // A range too small to divide by (a damaged file's) gives no contents either.
-            if (std::isfinite(vol))
-                plant.tanknowvol = std::clamp(vol, 0.0, std::max(plant.tankmaxvol, 0.0));
-        }
+        if (l.id == 0) filltank(plant, l);
     }
     const double npo = dlg.real(po, l.po);
     if (npo != l.po) {

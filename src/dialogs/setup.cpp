@@ -1,7 +1,5 @@
 #include "dialogs/setup.h"
 
-#include <algorithm>
-#include <cmath>
 #include <cstring>
 
 #include "dialogs/dialog.h"
@@ -196,8 +194,7 @@ void altdefault(plantdef* p) {
     // The tank holds what the level's default shows, as at start-up. Left as it was, the level
     // stayed that far from the contents for good: a full tank read 139.7 in, under the high
     // alarm it could then never reach.
-    const double vol = tankcontents(p->loop[0], p->tankmaxvol);
-    if (std::isfinite(vol)) p->tanknowvol = std::clamp(vol, 0.0, std::max(p->tankmaxvol, 0.0));
+    filltank(*p, p->loop[0]);
     std::strcpy(fname, "Default");
     korval::clearidentified();
     shell.resetsimtime();

@@ -93,6 +93,16 @@ bool holdsotherthanlog(const char* name) {
     return head.rfind("Date=", 0) != 0 && head != header;
 }
 
+// Why a log may not be written to `name`, or null: it replaces an earlier log of its name,
+// never another file the user keeps, and never takes the configurations' own extension (a log
+// of that name replaced a saved plant with rows that Read then loaded as one).
+const char* whynolog(const char* name) {
+    if (files_detail::hasextension(name, ".dat"))
+        return "Log not started: .dat files are configurations";
+    if (holdsotherthanlog(name)) return "Log not started: that file exists and holds no log";
+    return nullptr;
+}
+
 void closelog() {
     if (lfp) std::fclose(lfp);
     lfp = nullptr;
@@ -215,17 +225,10 @@ bool writelog(const std::string& text) {
 
 void writeheader() {
     logstopped = 0;
-    // The configurations' own extension: a log of that name replaced a saved plant with rows
-    // that Read then loaded as one.
-    if (files_detail::hasextension(cstr(logfname), ".dat")) {
+    const char* refused = whynolog(cstr(logfname));
+    if (refused) {
         logdata = 0;
-        shell.waitmessage("Log not started: .dat files are configurations");
-        return;
-    }
-    // A log replaces an earlier log of its name, never another file the user keeps.
-    if (holdsotherthanlog(cstr(logfname))) {
-        logdata = 0;
-        shell.waitmessage("Log not started: that file exists and holds no log");
+        shell.waitmessage(refused);
         return;
     }
     const int fd = openlog(cstr(logfname));

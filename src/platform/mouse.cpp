@@ -33,6 +33,11 @@ void clamp_pos() {
     M.y = std::clamp(M.y, M.ymin, M.ymax);
 }
 
+// The host's pointer lies outside the press area (where a confined mouse could not be).
+bool hostoutside() {
+    return M.hostx < M.pxmin || M.hostx > M.pxmax || M.hosty < M.pymin || M.hosty > M.pymax;
+}
+
 void whole_screen() {
     M.xmin = M.pxmin = 0;
     M.ymin = M.pymin = 0;
@@ -74,8 +79,7 @@ void mouse_host_button(int button, bool down) {
     // The host's pointer goes where a mouse held to a range could not: a press outside the range
     // lands on nothing, where confined it would land on the range's edge (a dialog's OK or
     // CANCEL, clicked on while aiming at the screen behind).
-    if (down && (M.hostx < M.pxmin || M.hostx > M.pxmax || M.hosty < M.pymin || M.hosty > M.pymax))
-        return;
+    if (down && hostoutside()) return;
     ButtonLog& b = M.log[button];
     if (down) {
         M.buttons |= bit;
@@ -105,8 +109,7 @@ void mouse_on_mode_change() {
 // press area, where that one is (on the screen), so that no arrow rests on a button a click
 // would not reach.
 void mouse_pointer(int* x, int* y, bool* visible) {
-    const bool outside =
-        M.hostx < M.pxmin || M.hostx > M.pxmax || M.hosty < M.pymin || M.hosty > M.pymax;
+    const bool outside = hostoutside();
     *x = outside ? std::clamp(M.hostx, 0, std::max(0, video_width() - 1)) : M.x;
     *y = outside ? std::clamp(M.hosty, 0, std::max(0, video_height() - 1)) : M.y;
     *visible = M.counter == 0;

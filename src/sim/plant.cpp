@@ -94,6 +94,11 @@ void initplant() {
         loadcv(&loop);
 }
 
+void filltank(plantdef& p, const loopdef& l) {
+    const double vol = tankcontents(l, p.tankmaxvol);
+    if (std::isfinite(vol)) p.tanknowvol = std::clamp(vol, 0.0, std::max(p.tankmaxvol, 0.0));
+}
+
 void fittank() {
     const double cap = plant.tankmaxvol;
     loopdef& l = plant.loop[0];

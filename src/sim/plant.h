@@ -108,6 +108,11 @@ inline double tankcontents(const loopdef& l, double capacity) {
     return (l.pv - l.pvlo) / (l.pvhi - l.pvlo) * capacity;
 }
 
+// The tank of `p` filled to what level l shows, held to its capacity (a level typed beyond its
+// range fills it only so far, as the plant step holds it). A range that gives no number (none,
+// or one too small to divide by) leaves the contents as they are.
+void filltank(plantdef& p, const loopdef& l);
+
 // After the tank's capacity or the level's range changed: the contents stay, but what does not
 // fit runs over, and the level shows what is there (pvlo + contents / capacity x level range,
 // as at start-up). A tank of no capacity, or a level range of none, leaves both as they are.
