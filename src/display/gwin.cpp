@@ -1,6 +1,7 @@
 #include "display/gwin.h"
 
 #include "display/trend.h"
+#include "toolkit/events.h"
 #include "toolkit/screen.h"
 
 Window mainwin = nullptr;
@@ -31,4 +32,6 @@ void initgwin() {
     oright = static_cast<int16_t>(oleft + g_info(gwindow, GI_VWIDTH));
     obottom = static_cast<int16_t>(otop + g_info(gwindow, GI_VHEIGHT));
     clrgbuff();
+    // A dialog dragged over the view (the file box) uncovers it again.
+    s_pixelrepaint(drawview);
 }

@@ -25,6 +25,8 @@ void rescale(loopdef* loop);
 int16_t trendrow(double v, double lo, double span);
 
 void showgraph();
+// The graphics half of showgraph: the trend or the overview, drawn over what is there.
+void drawview();
 void drawframe();
 void updplot();
 void clrplot();

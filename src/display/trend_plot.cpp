@@ -199,6 +199,10 @@ void trendreadout(int x) {
 
 void showgraph() {
     shell.showmain();
+    drawview();
+}
+
+void drawview() {
     if (curview == 0) {
         drawframe();
         updplot();

@@ -95,6 +95,10 @@ int16_t s_getstate(Mouse_State* state);
 int16_t s_setpos(int16_t col, int16_t row); // screen cell
 int16_t s_wmove(Mouse_State* press);        // drags the press's window while held
 int16_t s_wsize(Mouse_State* press);        // resizes its view while held
+// What the program draws in pixels under its windows lives in no cell, so a window dragged
+// off it would leave a hole: after each step of a drag s_wmove calls `repaint` to draw it
+// again, then draws the dragged window anew over whatever that drew. Null: no such drawing.
+void s_pixelrepaint(void (*repaint)());
 // While held with the pointer outside the press's window view, scrolls it a line towards the
 // pointer.
 int16_t s_outside_scroll(Mouse_State* press);

@@ -227,8 +227,17 @@ void tk_scrollbars_forget(WindowRec* w) {
                bars.end());
 }
 
+namespace {
+void (*pixel_repaint)() = nullptr;
+} // namespace
+
 void tk_reset_scrollbars() {
     std::vector<ScrollBar>().swap(bars);
+    pixel_repaint = nullptr;
+}
+
+void s_pixelrepaint(void (*repaint)()) {
+    pixel_repaint = repaint;
 }
 
 int16_t s_thumbcell(int16_t position, int16_t n, int16_t r) {
@@ -351,10 +360,16 @@ int16_t s_wmove(Mouse_State* press) {
             const int16_t was = w_display_enable(0);
             const int16_t ok = w_moveto(w, int16_t(nc), int16_t(nr));
             w_display_enable(was);
-            if (ok < 0)
+            if (ok < 0) {
                 pc::mouse_set_pos(x - dc * cw + (w->view->column - col0) * cw, y);
-            else
+            } else {
                 moved = true;
+                if (pixel_repaint && ex_gmode && ex_display_on) {
+                    pixel_repaint();
+                    const TkRect f = tk_full_extent(w);
+                    tk_flush(f.left, f.top, f.right, f.bottom, true);
+                }
+            }
         }
         tk_wait(-1);
     }

@@ -531,3 +531,30 @@ TEST(TrendReadout, AColumnPastTheTraceReadsItsNewestSample) {
     ASSERT_TRUE(c.ok());
     EXPECT_EQ(c.read(56, 59, 7, 14), "100.000");
 }
+
+TEST(Dragging, TheFileBoxUncoversTheViewAsItWasDrawn) {
+    // The Read box opens at cells 19..50 x 4..22; dragged by its top border 15 columns right
+    // it uncovers columns 19..33 of the graphics area, which must show the view again.
+    const std::string drag =
+        "click 132 301\npress 200 63\nmove 260 91\nmove 320 63\nrelease 320 63\nshot moved.png\n";
+    const char* views[] = {"", "key Alt-G\nkey Space\nwait 20\nkey Space\n"};
+    for (const char* view : views) {
+        SCOPED_TRACE(view);
+        KorvalRun run = runkorval(std::string(view) + "shot plain.png\n" + drag);
+        ASSERT_EQ(run.status, 0) << run.out;
+        const Shot plain = readshot(run.dir + "/plain.png"),
+                   moved = readshot(run.dir + "/moved.png");
+        ASSERT_TRUE(plain.ok() && moved.ok());
+        int differ = 0, drawn = 0;
+        for (int y = otop; y < obottom; ++y)
+            for (int x = 19 * 8; x < 34 * 8; ++x) {
+                differ += plain.at(x, y) != moved.at(x, y);
+                drawn += plain.at(x, y) != 0;
+            }
+        EXPECT_GT(drawn, 200); // the region holds some of the picture
+        EXPECT_EQ(differ, 0);
+        // The box itself is drawn over the view where it now lies: its light grey inside (left of
+        // the pointer).
+        EXPECT_EQ(moved.count(35 * 8, 5 * 14, 40 * 8 - 1, 6 * 14 - 1, 7), 5 * 8 * 14);
+    }
+}

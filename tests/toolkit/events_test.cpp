@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "events_test_util.h"
+#include "platform/graphics.h"
 
 namespace {
 using namespace tktest;
@@ -571,6 +572,37 @@ TEST_F(EventsTest, DraggingTheTopBorderMovesTheWindowWithinTheScreen) {
     // towards the top-left as its border allows.
     EXPECT_EQ(w_info(w, WI_COLUMN), 1);
     EXPECT_EQ(w_info(w, WI_ROW), 1);
+}
+
+int repaints = 0;
+// Stands for the program's pixels under its windows: the whole screen in red.
+void paintred() {
+    ++repaints;
+    setfillstyle(SOLID_FILL, 4);
+    bar(0, 0, getmaxx(), getmaxy());
+}
+
+TEST_F(EventsTest, ADragRepaintsThePixelsUnderTheWindowsThenTheWindowOverThem) {
+    Window w = w_open(10, 5, 20, 6);
+    ASSERT_EQ(s_activate(w, -1, -1, 0x7FFF, -1, s_wmove, EV_LPRESS), 0);
+    s_pixelrepaint(paintred);
+    // Two moves of a cell each, then one that stays in the same cell.
+    ASSERT_TRUE(pc::headless_load_script(
+        "press 120 60\nmove 128 60\nmove 136 60\nmove 138 60\nrelease 138 60\n", nullptr));
+    Mouse_State m{};
+    while (s_getkey(&m) != EV_LRELEASE) {
+    }
+    EXPECT_EQ(w_info(w, WI_COLUMN), 12);
+    EXPECT_EQ(repaints, 2);
+    // The window (border at cells 11..32 x 4..11) is drawn over the red, and only it.
+    int red = 0;
+    for (int y = 4 * 14; y < 12 * 14; ++y)
+        for (int x = 11 * 8; x < 33 * 8; ++x)
+            red += pixel(x, y) == 4;
+    EXPECT_EQ(red, 0);
+    EXPECT_EQ(pixel(10 * 8 + 4, 8 * 14), 4);
+    EXPECT_EQ(pixel(34 * 8 + 4, 8 * 14), 4);
+    s_pixelrepaint(nullptr);
 }
 
 int border_calls = 0;
