@@ -121,11 +121,11 @@ const HelpPage kPages[7] = {
          {"  Various dynamic properties are calculated and displayed, see the", 71},
          {"  Korval.doc file for further explanation of these variables.", 71},
          {"", 71},
-         {"", 71},
-         {"", 71},
-         {"", 71},
-         {"", 71},
-         {"", 71},
+         {"  The loop follows Lambda closely while Lambda is at least about 1.5", 71},
+         {"  times the dead time.  A shorter Lambda leaves it slower than Lambda", 71},
+         {"  and overshooting a little.  The Suggested Lambda is never below twice", 71},
+         {"  the dead time; the Aggressive Lambda (the time constant) may be, on a", 71},
+         {"  loop whose dead time is longer than its time constant.", 71},
      }},
     {"[ AUTOTUNE HELP FOR INTEGRATING LOOPS]",
      {
@@ -142,8 +142,8 @@ const HelpPage kPages[7] = {
          {"  Various dynamic properties are calculated and displayed.  See the", 71},
          {"  Korval.doc file for further explanation of these variables.", 71},
          {"", 71},
-         {"", 71},
-         {"", 71},
+         {"  The valves set the tank's flows in whole percents: the level may rest", 71},
+         {"  a little off its setpoint until the integral moves its valve a step.", 71},
      }},
 };
 
