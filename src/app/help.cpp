@@ -228,12 +228,13 @@ std::string centred(const std::string& text, size_t width) {
     return line;
 }
 
-// Waits on the modal page until Enter, Esc or its OK button.
+// Waits on the modal page until Enter, Esc or its OK button; OK has the focus, so Space
+// presses it as in every dialog.
 void waitok() {
     Mouse_State state{};
     for (;;) {
         const auto key = s_getkey(&state);
-        if (key == KEY_ENTER || key == KEY_ESC) return;
+        if (key == KEY_ENTER || key == KEY_ESC || key == KEY_SPACE) return;
     }
 }
 } // namespace

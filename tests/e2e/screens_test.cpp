@@ -167,6 +167,27 @@ TEST(Help, KeysAfterF1ReachThePageAndClicksOutsideAreConfined) {
     EXPECT_EQ(run.text("after.txt")[1].find("[ GENERAL HELP ]"), std::string::npos);
 }
 
+// The pages open with their OK focused: Space presses it, as in every dialog, and the window
+// beneath (the main window, or the dialog whose F1 opened the page) is as it was.
+TEST(Help, SpaceOnTheFocusedOkClosesThePages) {
+    struct Case {
+        const char* name;
+        std::string beneath, open, title;
+        int row;
+    } cases[] = {
+        {"general help", "", "key F1\n", "[ GENERAL HELP ]", 1},
+        {"a dialog's help", clickbutton(2, 18), "key F1\n", "[ LOOP HELP ]", 1},
+        {"about", "", clickbutton(51, 22), "[ ABOUT ]", 9},
+    };
+    for (const Case& c : cases) {
+        KorvalRun run = runkorval(c.beneath + "text before.txt\n" + c.open +
+                                  "text page.txt\nkey Space\ntext after.txt\n");
+        ASSERT_EQ(run.status, 0) << c.name << run.out;
+        EXPECT_NE(run.text("page.txt")[c.row].find(c.title), std::string::npos) << c.name;
+        EXPECT_EQ(run.text("after.txt"), run.text("before.txt")) << c.name;
+    }
+}
+
 TEST(About, ShowsTheBoxUntilEnter) {
     KorvalRun run = runkorval(clickbutton(51, 22) + "text about.txt\nkey Enter\ntext after.txt\n");
     ASSERT_EQ(run.status, 0) << run.out;
