@@ -189,7 +189,20 @@ Uword Dialog::run(int16_t highest, int16_t helppage) {
     // The focus index never leaves the controls that exist.
     if (highest >= static_cast<int16_t>(ctl_.size()))
         highest = static_cast<int16_t>(ctl_.size() - 1);
-    focus_ = 0;
+    // Focus passes over disabled controls (an exercise's valves, Compare's n/a rows): on one
+    // it showed nowhere and Space did nothing. With none enabled it stays where it is.
+    auto usable = [this](int16_t i) { return c_read(ctl_[i], CI_DISABLED) <= 0; };
+    auto step = [&](int16_t from, int16_t by) {
+        int16_t i = from;
+        for (int16_t n = 0; n <= highest; ++n) {
+            i = static_cast<int16_t>(i + by);
+            if (i > highest) i = 0;
+            if (i < 0) i = highest;
+            if (usable(i)) return i;
+        }
+        return from;
+    };
+    focus_ = usable(0) ? int16_t(0) : step(0, 1);
     c_change(ctl_[focus_], CI_FOCUS, 1, 1);
     if (onfocus_) onfocus_(focus_);
     for (;;) {
@@ -208,12 +221,7 @@ Uword Dialog::run(int16_t highest, int16_t helppage) {
         if (key == KEY_SPACE) c_change(ctl_[focus_], CI_PRESSED, 1, 1);
         if (key == KEY_UP || key == KEY_DOWN || key == KEY_TAB || key == KEY_SHIFT_TAB) {
             c_change(ctl_[focus_], CI_FOCUS, 0, 1);
-            if (key == KEY_UP || key == KEY_SHIFT_TAB)
-                --focus_;
-            else
-                ++focus_;
-            if (focus_ > highest) focus_ = 0;
-            if (focus_ < 0) focus_ = highest;
+            focus_ = step(focus_, key == KEY_UP || key == KEY_SHIFT_TAB ? -1 : 1);
             c_change(ctl_[focus_], CI_FOCUS, 1, 1);
             if (onfocus_) onfocus_(focus_);
         }

@@ -54,6 +54,31 @@ TEST_F(Headless, FocusMovesAndWrapsAtTheHighestIndex) {
     }
 }
 
+TEST_F(Headless, FocusPassesOverDisabledControls) {
+    struct Case {
+        std::initializer_list<int> disabled;
+        std::initializer_list<int> moves;
+        int want;
+    };
+    const Case cases[] = {
+        {{1}, {KEY_TAB}, 2},
+        {{1}, {KEY_TAB, KEY_SHIFT_TAB}, 0},
+        {{1, 2}, {KEY_TAB}, 0},     // past the highest index back to 0
+        {{0}, {}, 1},               // a disabled first control is not where it opens
+        {{0}, {KEY_UP, KEY_UP}, 1}, // 1 -> 2 -> (0 disabled) 1
+        {{0, 1, 2}, {KEY_TAB}, 0},  // nothing to move to: it stays
+    };
+    for (const auto& c : cases) {
+        Four f;
+        for (int i : c.disabled)
+            c_change(f.dlg.ctl(static_cast<std::size_t>(i)), CI_DISABLED, 1, 1);
+        keys(c.moves);
+        keys({KEY_ENTER});
+        EXPECT_EQ(f.dlg.run(2, 0), KEY_ENTER);
+        EXPECT_EQ(f.dlg.focus(), c.want);
+    }
+}
+
 TEST_F(Headless, SpaceActivatesTheFocusedControlAndOtherCodesAreIgnored) {
     Four f;
     // A, F2 and a posted button code are not the loop's business; Space on ESC ends it.

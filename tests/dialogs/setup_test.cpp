@@ -159,6 +159,19 @@ TEST_F(Headless, SetupValveChoiceRebuildsOnlyOnChange) {
         EXPECT_EQ(l.cv[k], want.cv[k]) << k;
 }
 
+TEST_F(Headless, AnExercisesGreyedValvesTakeNoFocus) {
+    // The valves are disabled in an exercise: the Tab after White Noise goes on to the units,
+    // so the Space after it picks %PBAND instead of falling on a greyed valve.
+    exercise = 1;
+    curloop = 0;
+    plant.loop[0].mode = 1;
+    tabs(kValve0);
+    keys({KEY_SPACE, KEY_ENTER});
+    altsimulation(&plant);
+    EXPECT_EQ(plant.loop[0].mode, 0);
+    exercise = 0;
+}
+
 TEST_F(Headless, SetupUserDefinedValveAndItsCurveDialog) {
     curloop = 1;
     loopdef& l = plant.loop[1];
