@@ -157,6 +157,15 @@ const Command kCommands[] = {
     {BTN_SETUP, cmd_setup, true, true, true},
     {BTN_READ, cmd_read, true, false, true},
     {BTN_SAVE, cmd_save, true, false, true},
+    // The dialog buttons from the keyboard, each by a letter of its name (S and T open SCORE
+    // and TOOLS): Alt-L Loop, Alt-U Tuning, Alt-M Limits, Alt-E Setup, Alt-R Read, Alt-W Save
+    // (its box writes the file). Reset keeps to its button: it asks nothing before it acts.
+    {KEY_ALT_L, cmd_loop, true, false, true},
+    {KEY_ALT_U, cmd_tuning, true, false, true},
+    {KEY_ALT_M, cmd_limits, true, false, true},
+    {KEY_ALT_E, cmd_setup, true, true, true},
+    {KEY_ALT_R, cmd_read, true, false, true},
+    {KEY_ALT_W, cmd_save, true, false, true},
     {BTN_OVERVIEW, cmd_overview, false, false, true},
     {KEY_ALT_G, cmd_graph, false, false, true},
     // Alt-O: back to the overview from the keyboard, as Alt-G leads to the trend.

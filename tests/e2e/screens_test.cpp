@@ -410,6 +410,27 @@ TEST(Commands, LoopButtonOpensItsDialogWhenStopped) {
         EXPECT_EQ(row.find("[ LOOP ]"), std::string::npos);
 }
 
+// The dialog buttons from the keyboard: each key opens its dialog when stopped, none while the
+// plant runs, and Setup's not under /L, which takes its button away.
+TEST(Commands, AltKeysOpenTheDialogButtonsDialogs) {
+    const struct {
+        const char* key;
+        const char* title;
+    } keys[] = {{"Alt-L", "[ LOOP ]"},       {"Alt-U", "[ TUNING ]"}, {"Alt-M", "[ LIMITS ]"},
+                {"Alt-E", "[ SIMULATION ]"}, {"Alt-R", "Dir: "},      {"Alt-W", "[ WRITE FILE ]"}};
+    for (const auto& k : keys) {
+        const std::string key = std::string("key ") + k.key + "\n";
+        KorvalRun run = runkorval(key + "text open.txt\nkey Esc\nkey Esc\nkey Space\n" + key +
+                                  "text running.txt\nkey Space\n");
+        ASSERT_EQ(run.status, 0) << k.key << run.out;
+        EXPECT_TRUE(shows(run.text("open.txt"), k.title)) << k.key;
+        EXPECT_FALSE(shows(run.text("running.txt"), k.title)) << k.key;
+    }
+    KorvalRun locked = runkorval("key Alt-E\ntext e.txt\n", {"/L"});
+    ASSERT_EQ(locked.status, 0) << locked.out;
+    EXPECT_FALSE(shows(locked.text("e.txt"), "[ SIMULATION ]"));
+}
+
 TEST(Commands, EscAndUnknownCodesDoNothing) {
     KorvalRun run = runkorval(
         "text a.txt\nshot first.png\nkey Esc\nshot a.png\nkey q\nkey F9\ntext b.txt\nshot b.png\n");
