@@ -35,7 +35,7 @@ const HelpPage kPages[7] = {
          {" toggle the loop status between AUTO or MANL.", 71},
          {" A hi alarm for the level loop will turn off the input pump to the tank", 71},
          {" A lo alarm for the level loop will turn off the output pump to the tank", 72},
-         {" Alt-L/U/M/E/R/W open Loop, Tuning, Limits, Setup, Read and Save.", 71},
+         {"", 71},
      }},
     {"[ LOOP HELP ]",
      {
