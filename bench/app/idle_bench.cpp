@@ -53,7 +53,7 @@ void started(int view) {
 
 void steps(benchmark::State& state, int view) {
     started(view);
-    const uint32_t before = clkcnt;
+    const uint64_t before = clkcnt;
     for (auto _ : state)
         idlefunc(0, 0);
     state.counters["steps/s"] =

@@ -10,7 +10,7 @@ int16_t numlogpts;
 int16_t ctrlogpts;
 char logfname[fnamesize];
 char fname[fnamesize] = "Default";
-uint32_t clkcnt;
+uint64_t clkcnt;
 double elapsed;
 double relapsed;
 uint32_t sim_time;

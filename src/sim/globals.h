@@ -17,7 +17,8 @@ extern int16_t numlogpts; // rows to log
 extern int16_t ctrlogpts; // rows logged so far
 extern char logfname[fnamesize];
 extern char fname[fnamesize];
-extern uint32_t clkcnt;   // simulation steps since the last time reset
+extern uint64_t clkcnt;   // simulation steps since the last time reset (2^32 of them pass in
+                          // a few hours of fast mode)
 extern double elapsed;    // simulated seconds, clkcnt * plant.tloop
 extern double relapsed;   // whole seconds of real running time
 extern uint32_t sim_time; // running: microsecond origin; stopped: accumulated microseconds

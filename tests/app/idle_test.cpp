@@ -21,6 +21,7 @@
 #include "sim/model.h"
 #include "sim/plant.h"
 #include "started.h"
+#include "tune/tracker.h"
 
 namespace {
 uclock_t fake_now = 0;
@@ -286,4 +287,28 @@ TEST_F(Idle, ALogRowThatCannotBeWrittenStopsTheLogAndTheStatusRowSaysSo) {
     const std::string rows = all.substr(data + 8);
     EXPECT_EQ(rows.size(), 2 * logrow(plant).size());
     EXPECT_EQ(rows.substr(rows.size() - 2), "\r\n");
+}
+
+TEST_F(Idle, SimulatedTimeGoesOnPastFourBillionSteps) {
+    // Fast mode takes about 2^32 steps in a few hours: the step count must not wrap, or the
+    // simulated time falls back to 0 and SCORE and IDENTIFY see time run backwards.
+    togglesim();
+    tickafter(30000);
+    plant.loop[2].status = 0; // FIC3000 in MANL, an output step just before the count's wrap
+    clkcnt = 0xFFFFFFFEu;
+    plant.loop[2].po += 10.0;
+    const double before = static_cast<double>(0xFFFFFFFEu) * plant.tloop;
+    for (int k = 1; k <= 4; ++k) {
+        tickafter(30000);
+        EXPECT_DOUBLE_EQ(korval::history[2].at(korval::history[2].size() - 1).t,
+                         before + k * plant.tloop)
+            << "step " << k;
+    }
+    tickafter(30000);
+    EXPECT_DOUBLE_EQ(elapsed, before + 4 * plant.tloop); // the time before the latest step
+    const korval::responsefigures f = korval::responses.figures(2);
+    EXPECT_DOUBLE_EQ(f.t0, before);
+    EXPECT_DOUBLE_EQ(f.duration, 5 * plant.tloop);
+    // The status row holds its longest time rather than starting again from 00:00:00.
+    EXPECT_NE(screenrow(2).find("Simulation Time:  9999:59:59"), std::string::npos) << screenrow(2);
 }

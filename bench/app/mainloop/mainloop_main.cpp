@@ -70,10 +70,10 @@ double fastmode_rate(int view, long steps) {
     fresh_plant(0.0);
     show(view);
     togglesim();
-    const uint32_t first = clkcnt;
+    const uint64_t first = clkcnt;
     const auto t0 = clk::now();
     uint16_t key = 0;
-    while (clkcnt - first < uint32_t(steps))
+    while (clkcnt - first < uint64_t(steps))
         key = mainpass(key);
     const double s = seconds_since(t0);
     const long taken = long(clkcnt - first);
@@ -90,7 +90,7 @@ void paced(const char* what, int view, bool running, double seconds) {
     uint16_t key = 0;
     for (auto t0 = clk::now(); seconds_since(t0) < 1.0;)
         key = mainpass(key);
-    const uint32_t first = clkcnt;
+    const uint64_t first = clkcnt;
     const double c0 = cpu_seconds();
     const auto t0 = clk::now();
     while (seconds_since(t0) < seconds)
