@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "dialogs/cover.h"
 #include "dialogs/dialog.h"
@@ -38,9 +39,13 @@ std::string number(double v, const char* unit, int decimals = 3) {
 std::string when(double t) {
     if (!std::isfinite(t) || t < 0.0) t = 0.0;
     const long long n = static_cast<long long>(std::min(t, 9.0e15));
-    char text[64];
-    std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld (%.2f s)", n / 3600, (n % 3600) / 60,
-                  n % 60, t);
+    char hms[48], text[96];
+    std::snprintf(hms, sizeof hms, "%02lld:%02lld:%02lld", n / 3600, (n % 3600) / 60, n % 60);
+    // Late in a long run the seconds lose their decimals, then go, before the row cuts them.
+    constexpr std::size_t room = kWidth - 16;
+    std::snprintf(text, sizeof text, "%s (%.2f s)", hms, t);
+    if (std::strlen(text) > room) std::snprintf(text, sizeof text, "%s (%.0f s)", hms, t);
+    if (std::strlen(text) > room) return hms;
     return text;
 }
 } // namespace
