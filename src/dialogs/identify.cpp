@@ -184,14 +184,16 @@ void altidentify() {
     Dialog dlg(3, 3, kWidth, kHeight, title.c_str());
     s.win = dlg.win();
     // The window is fitted again once an edit has ended, after the dialog's own end call.
-    s.from = dlg.field("From (s): ", "_____.__", "99999.99", 36, windowedited);
-    s.to = dlg.field("To (s): ", "_____.__", "99999.99", 36, windowedited);
+    // Room for the times of a long run: fast mode passes 99999.99 s (28 hours) in minutes, and
+    // a billion seconds in hours.
+    s.from = dlg.field("From (s): ", "__________.__", "9999999999.99", 36, windowedited);
+    s.to = dlg.field("To (s): ", "__________.__", "9999999999.99", 36, windowedited);
     dlg.setfloat(s.from, 0.0);
     dlg.setfloat(s.to, 0.0);
     dlg.addfield(s.from, 2, 0);
-    dlg.addfield(s.to, 22, 0);
-    dlg.addbutton(" ReFit ", 42, 0, KEY_F2, 128);
-    dlg.addbutton(" Last Step ", 54, 0, KEY_ALT_L, 128);
+    dlg.addfield(s.to, 26, 0);
+    dlg.addbutton(" ReFit ", 48, 0, KEY_F2, 128);
+    dlg.addbutton(" Last Step ", 58, 0, KEY_ALT_L, 128);
     dlg.addokrow(10, 15);
     fit(s);
     current = &s;

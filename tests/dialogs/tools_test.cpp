@@ -92,6 +92,38 @@ TEST_F(Headless, IdentifyShowsTheFitAndOkKeepsIt) {
     }
 }
 
+TEST_F(Headless, IdentifyShowsAndReFitsItsWindowLateInALongRun) {
+    // Bump tests after 139 hours and after 34 years of simulated time (minutes and hours of
+    // fast mode): the From and To fields held 99999.99 s at most, and ReFit then fitted that
+    // empty window.
+    const struct {
+        uint64_t start; // steps already run
+        const char *from, *to;
+    } cases[] = {
+        // The step at 2440 steps in, the window from a little before it to the end.
+        {2000000, " 500597.75 ", " 500660.00 "},
+        {4300000000, " 1075000597.75 ", " 1075000660.00 "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.start);
+        initsim(1);
+        korval::clearhistory();
+        curloop = 2;
+        clkcnt = c.start;
+        bump(2, -10.0, 200);
+        helpvisits().clear();
+        keys({KEY_F1, KEY_F2, KEY_F1, KEY_ESC});
+        altidentify();
+        ASSERT_EQ(helpvisits().size(), 2u);
+        for (const HelpVisit& v : helpvisits()) {
+            EXPECT_TRUE(shows(v, "Process Gain  :")) << line(v, "Step:");
+            const std::string from = line(v, "From (s):"), to = line(v, "To (s):");
+            EXPECT_NE(from.find(c.from), std::string::npos) << from;
+            EXPECT_NE(to.find(c.to), std::string::npos) << to;
+        }
+    }
+}
+
 TEST_F(Headless, IdentifyWarnsOfABumpTestMadeWhileThePlantStillSettled) {
     // Straight after start-up the flow loop still rises and drains the tank: the level's fit
     // looks good and is wrong, so the dialog says what moved.
@@ -210,7 +242,7 @@ TEST_F(Headless, IdentifyFitsATypedWindowAndLastStepGoesBack) {
     ASSERT_EQ(helpvisits().size(), 2u);
     EXPECT_TRUE(shows(helpvisits()[0], "No output step of 1 %"));
     EXPECT_TRUE(shows(helpvisits()[0], "in this window: nothing to fit."));
-    EXPECT_TRUE(shows(helpvisits()[0], "To (s):   400."));
+    EXPECT_TRUE(shows(helpvisits()[0], "To (s):        400."));
     EXPECT_TRUE(shows(helpvisits()[1], "Process Gain  :"));
     EXPECT_TRUE(shows(helpvisits()[1], "Step: "));
     EXPECT_TRUE(korval::identified[1].valid);
@@ -318,8 +350,8 @@ TEST_F(Headless, TypedWindowAndLambdaAreShownAsNumbers) {
     } cases[] = {
         {altcompare, {KEY_SPACE, '5', '0', KEY_ENTER}, "Lambda (s):   50.00"},
         {altcompare, {KEY_SPACE, '5', '0', KEY_HOME, '8', KEY_ENTER}, "Lambda (s):   80.00"},
-        {altidentify, {KEY_SPACE, '1', '2', KEY_ENTER}, "From (s):    12.00"},
-        {altidentify, {KEY_SPACE, '1', '2', KEY_HOME, '4', KEY_ENTER}, "From (s):    42.00"},
+        {altidentify, {KEY_SPACE, '1', '2', KEY_ENTER}, "From (s):         12.00"},
+        {altidentify, {KEY_SPACE, '1', '2', KEY_HOME, '4', KEY_ENTER}, "From (s):         42.00"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.shown);
