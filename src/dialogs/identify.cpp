@@ -191,9 +191,9 @@ void altidentify() {
     dlg.setfloat(s.from, 0.0);
     dlg.setfloat(s.to, 0.0);
     dlg.addfield(s.from, 2, 0);
-    dlg.addfield(s.to, 26, 0);
-    dlg.addbutton(" ReFit ", 48, 0, KEY_F2, 128);
-    dlg.addbutton(" Last Step ", 58, 0, KEY_ALT_L, 128);
+    dlg.addfield(s.to, 27, 0);
+    dlg.addbutton(" ReFit ", 49, 0, KEY_F2, 128);
+    dlg.addbutton(" Last Step ", 59, 0, KEY_ALT_L, 128);
     dlg.addokrow(10, 15);
     fit(s);
     current = &s;
