@@ -31,7 +31,8 @@ void resetsimtime();
 // Writes the simulated time (row 1) and the real running time (row 0); unless forced, a
 // field is written only when its text changed.
 void showtimes(bool force);
-// Whole seconds of t as "hh:mm:ss" (hours may take more digits); negative or non-finite as 0.
+// Whole seconds of t as "hh:mm:ss" (hours may take four digits), past 9999:59:59 in days
+// ("416d 16:40", "1000d 07h"), ten characters at most; negative or NaN as 0.
 std::string timetext(double t);
 // State of the idle tick, for tests: the end of the previous step and the steps since the
 // last trend sample.

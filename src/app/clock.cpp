@@ -45,8 +45,8 @@ void showtime(int row, double t, ShownTime& shown, bool force) {
     std::string text = timetext(t);
     shown.seconds = whole;
     if (text == shown.text && !force) return;
-    // Padded to the longest time, 9999:59:59: a shorter one (the clock restarted after 100 h)
-    // would leave the old one's last digits beside it.
+    // Padded to the longest time, ten characters: a shorter one (the clock restarted after
+    // 100 h) would leave the old one's last digits beside it.
     std::string field = text;
     field.resize(std::max<std::size_t>(field.size(), 10), ' ');
     w_putsat(mainwin, 68, row, field.c_str());
@@ -113,13 +113,20 @@ int idle_bufcnt() {
 }
 
 std::string timetext(double t) {
-    // The status rows have room for 9999:59:59 at most: a longer text would not be written at
-    // all and the row would stand still at an older time.
-    constexpr double kLongest = 9999.0 * 3600 + 59 * 60 + 59;
-    // A time past every number (a huge rate from a damaged file) is past the most too.
-    long long n = t > 0.0 ? static_cast<long long>(std::min(t, kLongest)) : 0;
+    // The status rows have room for ten characters, so past 9999:59:59 (fast mode gets there
+    // in minutes) the time goes on in days: "416d 16:40", and from 1,000 days "1000d 07h". It
+    // stops at the most those hold; a time past every number (a huge rate from a damaged
+    // file) is past the most too.
+    constexpr double kMost = 99999.0 * 86400 + 23 * 3600 + 3599;
+    const long long n = t > 0.0 ? static_cast<long long>(std::min(t, kMost)) : 0;
+    const long long days = n / 86400, hours = n % 86400 / 3600, minutes = n % 3600 / 60;
     char text[48];
-    std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld", n / 3600, (n % 3600) / 60, n % 60);
+    if (n < 10000LL * 3600)
+        std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld", n / 3600, minutes, n % 60);
+    else if (days < 1000)
+        std::snprintf(text, sizeof text, "%lldd %02lld:%02lld", days, hours, minutes);
+    else
+        std::snprintf(text, sizeof text, "%lldd %02lldh", days, hours);
     return text;
 }
 

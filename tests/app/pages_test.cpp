@@ -6,19 +6,21 @@
 
 #include "app/app.h"
 
-TEST(TimeText, WholeSecondsAsHoursMinutesSeconds) {
+TEST(TimeText, WholeSecondsAsHoursMinutesSecondsThenDays) {
     const double inf = std::numeric_limits<double>::infinity();
     struct Case {
         double t;
         const char* text;
     } cases[] = {
-        {0, "00:00:00"},       {0.99, "00:00:00"},
-        {59.999, "00:00:59"},  {61.9, "00:01:01"},
-        {3599.75, "00:59:59"}, {3600, "01:00:00"},
-        {86399, "23:59:59"},   {360000, "100:00:00"},
-        {-5, "00:00:00"},      {std::nan(""), "00:00:00"},
-        {inf, "9999:59:59"},   {35999999, "9999:59:59"},
-        {4e8, "9999:59:59"}, // the most the status rows hold
+        {0, "00:00:00"},          {0.99, "00:00:00"},
+        {59.999, "00:00:59"},     {61.9, "00:01:01"},
+        {3599.75, "00:59:59"},    {3600, "01:00:00"},
+        {86399, "23:59:59"},      {360000, "100:00:00"},
+        {-5, "00:00:00"},         {std::nan(""), "00:00:00"},
+        {35999999, "9999:59:59"}, {36000000, "416d 16:00"},
+        {86399999, "999d 23:59"}, {86400000, "1000d 00h"},
+        {4e8, "4629d 15h"},       {8639999999, "99999d 23h"},
+        {inf, "99999d 23h"},      {1e300, "99999d 23h"}, // the most the status rows hold
     };
     for (const Case& c : cases)
         EXPECT_EQ(timetext(c.t), c.text) << c.t;
