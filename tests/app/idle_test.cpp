@@ -309,6 +309,6 @@ TEST_F(Idle, SimulatedTimeGoesOnPastFourBillionSteps) {
     const korval::responsefigures f = korval::responses.figures(2);
     EXPECT_DOUBLE_EQ(f.t0, before);
     EXPECT_DOUBLE_EQ(f.duration, 5 * plant.tloop);
-    // The status row holds its longest time rather than starting again from 00:00:00.
-    EXPECT_NE(screenrow(2).find("Simulation Time:  9999:59:59"), std::string::npos) << screenrow(2);
+    // The status row goes on in days rather than starting again from 00:00:00.
+    EXPECT_NE(screenrow(2).find("Simulation Time:  12427d 13h"), std::string::npos) << screenrow(2);
 }
