@@ -4,6 +4,7 @@
 
 #include "display/gwin.h"
 #include "display/shell.h"
+#include "display/trend.h"
 #include "files/config.h"
 #include "files/filebox.h"
 #include "platform/files.h"
@@ -25,11 +26,14 @@ void altreadfile() {
     std::strncpy(pattern, dir.c_str(), kFbxLen - 1);
     pattern[kFbxLen - 1] = '\0';
     if (file_box(pattern, name, 20, 5) != BTN_FILE_OK) return;
+    // The closed box leaves its place in the view black; a message shows over the view whole.
     switch (readconfig(name)) {
     case CONFIG_NOT_FOUND:
+        drawview();
         shell.waitmessage("File Not Found!");
         break;
     case CONFIG_UNREADABLE:
+        drawview();
         shell.waitmessage("Error Reading File!");
         break;
     default:

@@ -600,3 +600,21 @@ TEST(Dragging, TheFileBoxUncoversTheViewAsItWasDrawn) {
         EXPECT_EQ(moved.count(35 * 8, 5 * 14, 40 * 8 - 1, 6 * 14 - 1, 7), 5 * 8 * 14);
     }
 }
+
+TEST(ReadBox, AMessageAfterItClosesShowsOverTheWholeView) {
+    // "File Not Found!" comes after the box has closed: the view around the message is whole.
+    KorvalRun run = runkorval("shot plain.png\nkey Alt-R\ntype nosuch\nkey Enter\nclick 216 287\n"
+                              "text message.txt\nshot message.png\n");
+    ASSERT_EQ(run.status, 0) << run.out;
+    ASSERT_TRUE(shows(run.text("message.txt"), "File Not Found!"));
+    const Shot plain = readshot(run.dir + "/plain.png"),
+               message = readshot(run.dir + "/message.png");
+    ASSERT_TRUE(plain.ok() && message.ok());
+    int differ = 0;
+    for (int y = otop; y < obottom; ++y)
+        for (int x = oleft; x < oright; ++x) {
+            const bool bybox = x >= 30 * 8 && x < 53 * 8 && y >= 9 * 14 && y < 17 * 14;
+            differ += !bybox && plain.at(x, y) != message.at(x, y);
+        }
+    EXPECT_EQ(differ, 0);
+}
