@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -17,6 +18,10 @@ struct FieldState {
     bool edited = false;
     F_Call after = nullptr;
 };
+// The running dialog's move of its focus off a control that has become disabled; an edit
+// begun by a click ends inside the toolkit, where the dialog's loop does not see it.
+std::function<void()>* refocus = nullptr;
+
 std::map<Field, FieldState>& states() {
     static std::map<Field, FieldState> s;
     return s;
@@ -71,6 +76,7 @@ int16_t endedit(Field f) {
     }
     // The after-edit call may end the dialog's use of the field; look it up afresh.
     if (F_Call after = st.after; after && after(f) == 1) repaint = 1;
+    if (refocus) (*refocus)();
     return repaint;
 }
 } // namespace
@@ -205,6 +211,20 @@ Uword Dialog::run(int16_t highest, int16_t helppage) {
     focus_ = usable(0) ? int16_t(0) : step(0, 1);
     c_change(ctl_[focus_], CI_FOCUS, 1, 1);
     if (onfocus_) onfocus_(focus_);
+    // A handler or an edit may disable the focused control (a new Lambda takes Compare's row
+    // away): the focus goes on to the next, as a Tab would take it.
+    std::function<void()> leavedisabled = [&] {
+        if (usable(focus_) || step(focus_, 1) == focus_) return;
+        c_change(ctl_[focus_], CI_FOCUS, 0, 1);
+        focus_ = step(focus_, 1);
+        c_change(ctl_[focus_], CI_FOCUS, 1, 1);
+        if (onfocus_) onfocus_(focus_);
+    };
+    struct Restore {
+        std::function<void()>* was;
+        ~Restore() { refocus = was; }
+    } restore{refocus};
+    refocus = &leavedisabled;
     for (;;) {
         const Uword key = s_getkey(&mstate_);
         if (key == KEY_ESC || key == KEY_ENTER) return key;
@@ -225,6 +245,7 @@ Uword Dialog::run(int16_t highest, int16_t helppage) {
             c_change(ctl_[focus_], CI_FOCUS, 1, 1);
             if (onfocus_) onfocus_(focus_);
         }
+        leavedisabled();
     }
 }
 

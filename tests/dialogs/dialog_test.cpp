@@ -1,5 +1,7 @@
 #include "dialogs/dialog.h"
 
+#include <string>
+
 #include "fixture.h"
 
 using namespace dlgtest;
@@ -77,6 +79,65 @@ TEST_F(Headless, FocusPassesOverDisabledControls) {
         EXPECT_EQ(f.dlg.run(2, 0), KEY_ENTER);
         EXPECT_EQ(f.dlg.focus(), c.want);
     }
+}
+
+TEST_F(Headless, FocusLeavesAControlDisabledUnderIt) {
+    // A key's handler (or an edit's, as a new Lambda takes Compare's row away) disables
+    // controls while the dialog runs: a focused one hands the focus on, as a Tab would.
+    struct Case {
+        std::initializer_list<int> disabled; // by the 'x' key, focus on control 1
+        int want;
+    };
+    const Case cases[] = {
+        {{1}, 2},
+        {{1, 2}, 0},    // past the highest index
+        {{2}, 1},       // another control: the focus stays
+        {{0, 1, 2}, 1}, // nothing to move to
+    };
+    for (const auto& c : cases) {
+        Four f;
+        f.dlg.onkey([&](Uword key) {
+            if (key != 'x') return;
+            for (int i : c.disabled)
+                c_change(f.dlg.ctl(static_cast<std::size_t>(i)), CI_DISABLED, 1, 1);
+        });
+        keys({KEY_TAB, 'x', KEY_ENTER});
+        EXPECT_EQ(f.dlg.run(2, 0), KEY_ENTER);
+        EXPECT_EQ(f.dlg.focus(), c.want);
+        EXPECT_EQ(focused(f.dlg), c.want);
+    }
+}
+
+namespace {
+Dialog* disabling = nullptr;
+// A field's after-edit call that disables control 1 of `disabling`.
+int16_t disableone(Field) {
+    c_change(disabling->ctl(1), CI_DISABLED, 1, 1);
+    return 0;
+}
+} // namespace
+
+TEST_F(Headless, AClickedEditThatDisablesTheFocusedControlMovesTheFocusOn) {
+    // With the focus on control 1, a click edits the field and its call disables control 1:
+    // the edit ends inside the toolkit, yet the focus goes on to control 2 before OK.
+    Dialog dlg(20, 5, 40, 8, "[ TEST ]");
+    disabling = &dlg;
+    Field f = dlg.field("Lambda: ", "___.___", "999.999", 36, disableone);
+    dlg.setfloat(f, 24.0);
+    dlg.addfield(f, 2, 0);
+    dlg.addbutton(" B ", 4, 2, 0x1002);
+    dlg.addbutton(" C ", 12, 2, 0x1003);
+    std::string err;
+    ASSERT_TRUE(pc::headless_load_script("key Tab\nclick " + std::to_string(31 * 8 + 4) + " " +
+                                             std::to_string(5 * 14 + 7) +
+                                             "\ntype 5\nkey Enter\nkey Enter\n",
+                                         &err))
+        << err;
+    EXPECT_EQ(dlg.run(2, 0), KEY_ENTER);
+    EXPECT_TRUE(dlg.edited(f));
+    EXPECT_EQ(dlg.focus(), 2);
+    EXPECT_EQ(c_read(dlg.ctl(1), CI_FOCUS), 0);
+    EXPECT_EQ(c_read(dlg.ctl(2), CI_FOCUS), 1);
 }
 
 TEST_F(Headless, SpaceActivatesTheFocusedControlAndOtherCodesAreIgnored) {
