@@ -7,6 +7,7 @@
 
 #include "app/app.h"
 #include "dialogs/cover.h"
+#include "dialogs/modeltext.h"
 #include "dialogs/score.h"
 #include "display/gwin.h"
 #include "display/overview.h"
@@ -113,21 +114,9 @@ int idle_bufcnt() {
 }
 
 std::string timetext(double t) {
-    // The status rows have room for ten characters, so past 9999:59:59 (fast mode gets there
-    // in minutes) the time goes on in days: "416d 16:40", and from 1,000 days "1000d 07h". It
-    // stops at the most those hold; a time past every number (a huge rate from a damaged
-    // file) is past the most too.
-    constexpr double kMost = 99999.0 * 86400 + 23 * 3600 + 3599;
-    const long long n = t > 0.0 ? static_cast<long long>(std::min(t, kMost)) : 0;
-    const long long days = n / 86400, hours = n % 86400 / 3600, minutes = n % 3600 / 60;
-    char text[48];
-    if (n < 10000LL * 3600)
-        std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld", n / 3600, minutes, n % 60);
-    else if (days < 1000)
-        std::snprintf(text, sizeof text, "%lldd %02lld:%02lld", days, hours, minutes);
-    else
-        std::snprintf(text, sizeof text, "%lldd %02lldh", days, hours);
-    return text;
+    // The same text as the dialogs give a simulated time: a step Identify names reads as the
+    // status row did when it was made.
+    return hms(t);
 }
 
 void idlefunc(long, long) {

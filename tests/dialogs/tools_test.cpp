@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "dialogs/autotune.h"
@@ -95,14 +96,15 @@ TEST_F(Headless, IdentifyShowsTheFitAndOkKeepsIt) {
 TEST_F(Headless, IdentifyShowsAndReFitsItsWindowLateInALongRun) {
     // Bump tests after 139 hours and after 34 years of simulated time (minutes and hours of
     // fast mode): the From and To fields held 99999.99 s at most, and ReFit then fitted that
-    // empty window.
+    // empty window. The Step row's time reads as the status row's, in days past 9999:59:59
+    // (in hours its last digits fell off the row).
     const struct {
         uint64_t start; // steps already run
-        const char *from, *to;
+        const char *from, *to, *step;
     } cases[] = {
         // The step at 2440 steps in, the window from a little before it to the end.
-        {2000000, " 500597.75 ", " 500660.00 "},
-        {4300000000, " 1075000597.75 ", " 1075000660.00 "},
+        {2000000, " 500597.75 ", " 500660.00 ", "Step: 75.0 -> 65.0 % at 139:03:30 "},
+        {4300000000, " 1075000597.75 ", " 1075000660.00 ", "Step: 75.0 -> 65.0 % at 12442d 03h "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.start);
@@ -120,6 +122,7 @@ TEST_F(Headless, IdentifyShowsAndReFitsItsWindowLateInALongRun) {
             const std::string from = line(v, "From (s):"), to = line(v, "To (s):");
             EXPECT_NE(from.find(c.from), std::string::npos) << from;
             EXPECT_NE(to.find(c.to), std::string::npos) << to;
+            EXPECT_EQ(line(v, "Step:").substr(0, std::strlen(c.step)), c.step);
         }
     }
 }
