@@ -151,7 +151,7 @@ TEST_F(Idle, RealTimeAndPacingGoOnAcrossTheClocksWrap) {
     togglesim();
     tickafter(4294000000u); // 4294 s
     EXPECT_DOUBLE_EQ(relapsed, 4294.0);
-    const uint32_t steps = clkcnt;
+    const uint64_t steps = clkcnt;
     tickafter(967296u + 500000u);       // 4294.967296 s + 0.5 s: the 32-bit clock has wrapped
     EXPECT_DOUBLE_EQ(relapsed, 4295.0); // not back at 0
     EXPECT_EQ(clkcnt, steps + 1);       // pacing goes on across the wrap

@@ -97,8 +97,9 @@ void paced(const char* what, int view, bool running, double seconds) {
         key = mainpass(key);
     const double wall = seconds_since(t0), cpu = cpu_seconds() - c0;
     if (running) togglesim();
-    std::printf("%-20s %8.3f steps/s over %.1f s (%u steps), cpu %.2f%% of a core\n", what,
-                double(clkcnt - first) / wall, wall, unsigned(clkcnt - first), 100.0 * cpu / wall);
+    std::printf("%-20s %8.3f steps/s over %.1f s (%llu steps), cpu %.2f%% of a core\n", what,
+                double(clkcnt - first) / wall, wall,
+                static_cast<unsigned long long>(clkcnt - first), 100.0 * cpu / wall);
     std::fflush(stdout);
 }
 } // namespace
