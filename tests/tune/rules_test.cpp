@@ -110,7 +110,9 @@ TEST(Rules, NeedsThatFailGiveNa) {
         for (const auto& r : tuningrules(m, 12.0)) {
             const bool divides = std::string(r.name) != "Lambda" && std::string(r.name) != "SIMC";
             EXPECT_EQ(r.needsdeadtime, divides && !(m.theta > 0.0)) << r.name << " " << m.theta;
-            if (r.needsdeadtime) EXPECT_FALSE(r.valid);
+            if (r.needsdeadtime) {
+                EXPECT_FALSE(r.valid);
+            }
         }
     // Lambda 0 with no dead time: neither lambda nor SIMC has a closed-loop time constant.
     for (const auto& r : tuningrules(fopdt(1.0, 5.0, 0.0), 0.0))
