@@ -469,6 +469,11 @@ void route_click(FileBox* fb, Focus* focus, unsigned* key) {
                 *key = past_release(s_getkey(&fb->ms), &fb->ms);
             }
         } else {
+            // The press only closes the box: left queued, it went on to what lies beneath
+            // (a pump, the Exit button). Its release goes with it when already queued.
+            s_getclick(&ev);
+            Mouse_State rel{};
+            if (s_keyready() && s_getclick(&rel) != EV_LRELEASE) s_ungetkey(&rel);
             *key = KEY_ESC;
         }
     } else if ((*key & EV_FIRST) == EV_FIRST && *key != 0xFFFF && s_keyready()) {

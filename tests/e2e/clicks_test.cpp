@@ -152,3 +152,40 @@ TEST(Clicks, AClickOnAPressAnyKeyBoxActsOnNothingBeneath) {
         EXPECT_FALSE(shows(run.text("after.txt"), "[ LOOP ]"));
     }
 }
+
+TEST(Clicks, AClickOutsideTheReadBoxOnlyClosesIt) {
+    // The press that closed the box as Esc stayed queued and went on to what lay beneath:
+    // pump 1 of the overview switched off, the Help button opened help, Exit ended the
+    // program, and on the trend it wrote the click readout above the plot.
+    const std::string trend = "key Alt-G\nkey Space\nwait 2\nkey Space\n";
+    const struct {
+        const char* what;
+        std::string before;
+        int x, y;
+    } cases[] = {{"pump 1", "", 48, 103},
+                 {"Help button", "", 524, 273},
+                 {"Exit button", "", 524, 301},
+                 {"trend plot", trend, 100, 150}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        KorvalRun run =
+            runkorval(c.before + "click 132 301\ntext open.txt\nclick " + std::to_string(c.x) +
+                      " " + std::to_string(c.y) + "\ntext after.txt\nshot after.png\n" + save("a"));
+        EXPECT_EQ(run.status, 0) << run.out;
+        EXPECT_TRUE(shows(run.text("open.txt"), "files"));
+        const std::vector<std::string> after = run.text("after.txt");
+        EXPECT_EQ(after.size(), 25u); // none when Exit was taken
+        EXPECT_FALSE(shows(after, "files"));
+        EXPECT_FALSE(shows(after, "HELP ]"));
+        // The readout's band above the plot holds nothing in the setpoint's yellow.
+        const Shot shot = readshot(run.dir + "/after.png");
+        EXPECT_TRUE(shot.ok() && shot.count(39, 56, 571, 69, 14) == 0);
+        const std::string image = run.file("a.dat");
+        EXPECT_EQ(image.size(), imagesize);
+        if (image.size() != imagesize) continue;
+        plantdef p{};
+        vlvdef user{};
+        decodeimage(p, user, reinterpret_cast<const uint8_t*>(image.data()), image.size());
+        EXPECT_EQ(p.pump1, 1);
+    }
+}
