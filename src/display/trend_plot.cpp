@@ -76,6 +76,10 @@ void polyline(const int16_t* block, int n) {
 int selectedloop() {
     return (curloop >= 0 && curloop <= 2) ? curloop : 0;
 }
+
+// The column of the click readout on show, -1 for none: a view drawn again (under a dragged
+// box) shows it again, or the part the box had covered stayed black.
+int readoutcolumn = -1;
 } // namespace
 
 void drawframe() {
@@ -156,6 +160,7 @@ void updplot() {
 // Each clear sets its black fill itself: a window drawn over the view (Identify's plot) may
 // have left another.
 void clrplot() {
+    readoutcolumn = -1;
     setfillstyle(SOLID_FILL, 0);
     bar(oleft + 31, otop, oright - 61, otop + 13);
     bar(oleft + 31, otop + 15, oright - 61, obottom - 30);
@@ -166,6 +171,7 @@ void clrplot() {
 // whose cells are not repainted, so a black line there would show through later windows.
 void clrgwin() {
     const int left = g_info(gwindow, GI_VIEW_X), top = g_info(gwindow, GI_VIEW_Y);
+    readoutcolumn = -1;
     setfillstyle(SOLID_FILL, 0);
     bar(left, top, left + g_info(gwindow, GI_VWIDTH), top + g_info(gwindow, GI_VHEIGHT) - 1);
 }
@@ -176,6 +182,7 @@ void trendreadout(int x) {
     // trace, no readout.
     const int written = std::min<int>(plant.loop[selectedloop()].gbuffndx, kTrendBlock);
     if (written <= 0) return;
+    readoutcolumn = x;
     int k = x - (oleft + 30);
     if (k < 0) k = 0;
     if (k > written - 1) k = written - 1;
@@ -206,6 +213,7 @@ void drawview() {
     if (curview == 0) {
         drawframe();
         updplot();
+        if (readoutcolumn >= 0) trendreadout(readoutcolumn);
     } else if (curview == 1) {
         setoview(&plant);
         updoview(&plant);
