@@ -33,3 +33,10 @@ void fixed3text(double v, char* out) {
     std::memcpy(out + pad, p, n);
     out[pad + n] = '\0';
 }
+
+void fixed3text7(double v, char* out) {
+    fixed3text(v, out);
+    for (int decimals = 2; std::strlen(out) > 7 && decimals >= 0; --decimals)
+        std::snprintf(out, 80, "%7.*f", decimals, v);
+    if (std::strlen(out) > 7) std::snprintf(out, 80, "*******");
+}

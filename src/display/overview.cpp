@@ -37,16 +37,20 @@ void capacity(const plantdef* p) {
     char text[48];
     if (exercise == 1)
         std::snprintf(text, sizeof text, "***** GAL");
-    else
+    else if (p->tankmaxvol > -9999.5 && p->tankmaxvol < 99999.5)
         std::snprintf(text, sizeof text, "%5.0f GAL", p->tankmaxvol);
+    else // a damaged file's capacity would run over the pipes and the pressure loop's numbers
+        std::snprintf(text, sizeof text, "***** GAL");
     setfillstyle(SOLID_FILL, 0);
     bar(oleft + 240, otop + 1, oleft + 240 + textwidth(text) - 1, otop + textheight(text));
     outtextxy(oleft + 240, otop + 1, text);
 }
 
+// Seven characters fit a number's box; drawn in full, a damaged file's value ran over the tank
+// and past the picture's edge, where no redraw of the view cleared it.
 void number(double v, int x, int y, int color) {
     char text[80];
-    fixed3text(v, text);
+    fixed3text7(v, text);
     setcolor(color);
     outtextxy(x, y, text);
 }

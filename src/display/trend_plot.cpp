@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "display/gwin.h"
+#include "display/numtext.h"
 #include "display/overview.h"
 #include "display/shell.h"
 #include "display/trend.h"
@@ -33,9 +34,15 @@ int timelabelvalue(double v) {
     return static_cast<int>(v);
 }
 
+// Left of the frame there is room for four characters; a wider label ran over the window's
+// border.
+int leftlabelvalue(double v) {
+    return std::clamp(labelvalue(v), -999, 9999);
+}
+
 void leftlabel(double v, int y) {
     char text[16];
-    std::snprintf(text, sizeof text, "%3d", labelvalue(v));
+    std::snprintf(text, sizeof text, "%3d", leftlabelvalue(v));
     const int w = textwidth(text), h = textheight(text);
     bar(oleft + 30 - w, y, oleft + 28, y + h - 1);
     outtextxy(oleft + 30 - w, y, text);
@@ -105,7 +112,7 @@ void drawframe() {
     leftlabel(loop.pvlo, obottom - 30);
     leftlabel(pvmid, ym);
     char mid[16];
-    std::snprintf(mid, sizeof mid, "%3d", labelvalue(pvmid));
+    std::snprintf(mid, sizeof mid, "%3d", leftlabelvalue(pvmid));
     outtextxy(oleft + 30 - textwidth(mid), otop + 15 - textheight(mid) - 4, "PV");
 
     setcolor(9);
@@ -187,18 +194,19 @@ void trendreadout(int x) {
     if (k < 0) k = 0;
     if (k > written - 1) k = written - 1;
     const int i = selectedloop() * kTrendBlock + k;
-    char text[32];
-    std::snprintf(text, sizeof text, "%7.3f", spbuffv[i]);
+    // Seven characters each: a wider value (a damaged file's) ran over the next one.
+    char text[80];
+    fixed3text7(spbuffv[i], text);
     setfillstyle(SOLID_FILL, 0);
     bar(oleft + 31, otop, oright - 61, otop + 13);
     const int saved = getcolor();
     const int y = otop + 15 - textheight(text) - 4;
     setcolor(14);
     outtextxy(textwidth(text), y, text);
-    std::snprintf(text, sizeof text, "%7.3f", pvbuffv[i]);
+    fixed3text7(pvbuffv[i], text);
     setcolor(2);
     outtextxy(3 * textwidth(text), y, text);
-    std::snprintf(text, sizeof text, "%7.3f", pobuffv[i]);
+    fixed3text7(pobuffv[i], text);
     setcolor(9);
     outtextxy(5 * textwidth(text), y, text);
     setcolor(saved);

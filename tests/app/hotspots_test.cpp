@@ -6,9 +6,11 @@
 #include <cstdlib>
 #include <vector>
 
+#include "../common/font8x8.h"
 #include "app/app.h"
 #include "display/gwin.h"
 #include "display/overview.h"
+#include "platform/fonts.h"
 #include "platform/graphics.h"
 #include "platform/video.h"
 #include "sim/globals.h"
@@ -146,4 +148,50 @@ TEST_F(Overview, ANewCapacityReplacesTheOldLabel) {
     bar(l, t, r, b);
     updoview(&plant);
     EXPECT_EQ(over_old, band(l, t, r, b));
+}
+
+// Numbers that no box holds (a damaged file's) change no pixel outside the boxes and the
+// capacity label: drawn in full they ran over the tank and past the picture's right edge, onto
+// the window's border, where they stayed in every later view.
+TEST_F(Overview, NumbersTooWideForTheirBoxesStayInThem) {
+    updoview(&plant);
+    const std::vector<int> before = band(0, 0, 639, 349);
+    struct Box {
+        int l, t, r, b;
+    };
+    const Box boxes[] = {
+        {oleft + 120, otop + 80, oleft + 180, otop + 140 + 8},
+        {oright - 160, otop + 20, oright - 80, otop + 80 + 8},
+        {oright - 80, otop + 100, oright - 20, otop + 155 + 8},
+        {oleft + 240, otop + 1, oleft + 240 + 9 * 8 - 1, otop + 8}, // "99999 GAL"
+    };
+    const struct {
+        double v;
+        const char* shown;
+    } wide[] = {{1e300, "*******"}, {-1e300, "*******"},    {1e7, "*******"},
+                {-5e6, "*******"},  {12345.678, "12345.7"}, {-1234.5, "-1234.5"}};
+    for (const auto& [v, shown] : wide) {
+        for (int n = 0; n < 3; ++n) {
+            plant.loop[n].sp = v;
+            plant.loop[n].po = v;
+            if (n != 0) plant.loop[n].pv = v; // the level's would change the tank's fill
+        }
+        plant.tankmaxvol = v;
+        updoview(&plant);
+        EXPECT_EQ(testutil::read8x8(at, pc::video_width(), pc::video_height(), oright - 160,
+                                    otop + 20, 7, 14),
+                  shown);
+        const std::vector<int> after = band(0, 0, 639, 349);
+        for (size_t i = 0; i < after.size(); ++i) {
+            const int x = static_cast<int>(i % 640), y = static_cast<int>(i / 640);
+            bool boxed = false;
+            for (const Box& b : boxes)
+                boxed = boxed || (b.l <= x && x <= b.r && b.t <= y && y <= b.b);
+            if (!boxed && after[i] != before[i]) {
+                ADD_FAILURE() << v << ": pixel " << x << "," << y << " was " << before[i] << ", is "
+                              << after[i];
+                break;
+            }
+        }
+    }
 }

@@ -86,3 +86,42 @@ TEST(Scales, TimeLabelsGoPastSixteenBits) {
         EXPECT_EQ(readtext(oleft + 19 + 480, obottom - 24, n6, 11), c.last) << c.tloop;
     }
 }
+
+// Labels of ranges no dialog types (a damaged file's) stay left of the frame inside the
+// picture: "-32768" ran over the window's border.
+TEST(Scales, LabelsOfHugeRangesStayInsideThePicture) {
+    start();
+    const std::vector<uint8_t> before = apptest::screen();
+    const double ranges[][2] = {{-1e300, 1e300}, {-5e7, -1e6}, {0, 1e300}, {-40000, 0}};
+    for (const auto& r : ranges) {
+        loopdef& l = plant.loop[0];
+        l.pvlo = r[0], l.pvhi = r[1];
+        rescale(&l);
+        curview = 0;
+        clrgwin();
+        showgraph();
+        const std::vector<uint8_t> after = apptest::screen();
+        for (int y = otop; y < obottom; ++y)
+            for (int x = 0; x < oleft - 2; ++x)
+                ASSERT_EQ(int{after[y * 640 + x]}, int{before[y * 640 + x]})
+                    << r[0] << ".." << r[1] << " at " << x << "," << y;
+    }
+}
+
+// The click readout above the frame: three numbers of seven characters side by side; a wider
+// one (a damaged file's) ran over the next.
+TEST(Scales, TheReadoutHoldsEachNumberToItsPlace) {
+    start();
+    curview = 0;
+    clrgwin();
+    showgraph();
+    plant.loop[0].gbuffndx = 2;
+    spbuffv[0] = 1e300;
+    pvbuffv[0] = -12345.678;
+    pobuffv[0] = 50.0;
+    trendreadout(oleft + 30);
+    const int y = otop + 15 - 8 - 4;
+    EXPECT_EQ(readtext(56, y, 7, 14), "*******");
+    EXPECT_EQ(readtext(168, y, 7, 2), " -12346");
+    EXPECT_EQ(readtext(280, y, 7, 9), " 50.000");
+}

@@ -56,3 +56,21 @@ TEST(NumberText, RandomValuesTiesAndNeighboursOfTiesAsPrintf) {
 }
 
 } // namespace
+
+// Boxes of seven characters: what fits reads as "%7.3f", a wider value loses decimals, and stars
+// stand for one too wide for any.
+TEST(NumberText, HeldToSevenCharacters) {
+    const struct {
+        double v;
+        const char* shown;
+    } cases[] = {{50.0, " 50.000"},      {999.999, "999.999"},   {-99.999, "-99.999"},
+                 {999.9996, "1000.00"},  {-100.0, "-100.00"},    {12345.678, "12345.7"},
+                 {-123456.4, "-123456"}, {9999999.4, "9999999"}, {1e7, "*******"},
+                 {-1e6, "*******"},      {1e300, "*******"},     {-1e300, "*******"},
+                 {5e-324, "  0.000"},    {-0.0, " -0.000"}};
+    for (const auto& c : cases) {
+        char got[80];
+        fixed3text7(c.v, got);
+        EXPECT_STREQ(got, c.shown) << c.v;
+    }
+}
