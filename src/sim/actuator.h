@@ -2,6 +2,7 @@
 // stiction on the way out. Each loop keeps its own stiction count.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 
@@ -18,6 +19,13 @@ inline int trunc16(double x) {
     return 0;
 }
 
+// std::abs(trunc16(x)), from |x| where that lies in the 16-bit range (the whole
+// part of |x| is that of x): one comparison and one conversion on the usual path.
+inline int magnitude16(double x) {
+    const double m = std::fabs(x);
+    return m < 32767.0 ? static_cast<int>(m) : std::abs(trunc16(x));
+}
+
 // AUTO only: a move smaller than the backlash that reverses the previous one
 // leaves the process where it is for this step. Records the move's direction.
 inline bool backlashholds(loopdef& l) {
@@ -28,7 +36,7 @@ inline bool backlashholds(loopdef& l) {
     bool hold = false;
     if (l.backlash > 0) {
         const bool reverses = (up && l.podir == 0) || (down && l.podir == 1);
-        hold = reverses && std::abs(trunc16(move)) < l.backlash;
+        hold = reverses && magnitude16(move) < l.backlash;
     }
     // 1 up, 0 down, unchanged without a move; worked out rather than branched on, as
     // noise makes the direction of each move random.
@@ -41,7 +49,7 @@ inline bool backlashholds(loopdef& l) {
 // the third passes; a change at or above the limit always passes.
 inline bool stictionholds(const loopdef& l, int16_t& count) {
     if (!(l.stiction > 0)) return false;
-    if (std::abs(trunc16(l.dout)) < l.stiction && count < 2) {
+    if (magnitude16(l.dout) < l.stiction && count < 2) {
         ++count;
         return true;
     }

@@ -33,7 +33,7 @@ inline void calc(loopdef& l, loopstate& s) {
         const double acterr = l.sp - l.pv;
         double err = acterr;
         if (l.dband > 0) {
-            if (std::abs(trunc16(acterr)) > l.dband)
+            if (magnitude16(acterr) > l.dband)
                 err = acterr > 0 ? acterr - l.dband : acterr + l.dband;
             else
                 err = 0.0;

@@ -21,23 +21,15 @@ inline bool samebits(double a, double b) {
     return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
 }
 
-// Nonzero where the bits of a and b differ.
-inline std::uint64_t bitdiff(double a, double b) {
-    return std::bit_cast<std::uint64_t>(a) ^ std::bit_cast<std::uint64_t>(b);
-}
-
 inline bool samesettings(const loopsettings& s, const loopdef& l, double tloop) {
-    // Bits, not values: -0 and NaN settings are kept apart too. The differences
-    // are gathered into one word and tested once: the check runs for every loop
-    // in every step, and almost always finds nothing changed.
-    const std::uint64_t diff = bitdiff(s.tloop, tloop) | bitdiff(s.proctc, l.proctc) |
-                               bitdiff(s.procdb, l.procdb) | bitdiff(s.pvhi, l.pvhi) |
-                               bitdiff(s.pvlo, l.pvlo) | bitdiff(s.wnoise, l.wnoise) |
-                               bitdiff(s.period, l.period) | bitdiff(s.p, l.p) | bitdiff(s.i, l.i) |
-                               bitdiff(s.d, l.d) | static_cast<std::uint16_t>(s.mode ^ l.mode) |
-                               static_cast<std::uint16_t>(s.hialm ^ l.hialm) |
-                               static_cast<std::uint16_t>(s.loalm ^ l.loalm);
-    return diff == 0;
+    // Bits, not values: -0 and NaN settings are kept apart too. One compare and
+    // branch a field: the check runs for every loop in every step and almost
+    // always finds nothing changed, so each branch is predicted.
+    return samebits(s.tloop, tloop) && samebits(s.proctc, l.proctc) &&
+           samebits(s.procdb, l.procdb) && samebits(s.pvhi, l.pvhi) && samebits(s.pvlo, l.pvlo) &&
+           samebits(s.wnoise, l.wnoise) && samebits(s.period, l.period) && samebits(s.p, l.p) &&
+           samebits(s.i, l.i) && samebits(s.d, l.d) && s.mode == l.mode && s.hialm == l.hialm &&
+           s.loalm == l.loalm;
 }
 
 // The derived values of `l`, worked out again first if any setting changed.
