@@ -12,7 +12,8 @@ namespace korval {
 // Stiction, acting direction and output limits.
 inline void output(loopdef& l, loopstate& s) {
     // A change that overflowed is dropped rather than driving the output to NaN.
-    if (!std::isfinite(l.dout)) l.dout = 0.0;
+    if (!std::isfinite(l.dout)) [[unlikely]]
+        l.dout = 0.0;
     if (!stictionholds(l, s.stickcount)) {
         if (l.status != 0 && l.dout != 0 && l.po != l.pohi) l.lastpo = l.po;
         if (l.opnormal != 0)
@@ -21,8 +22,10 @@ inline void output(loopdef& l, loopstate& s) {
             l.po = l.po - l.dout;
     }
     if (l.status != 0) l.dout = 0.0; // a held-back change is dropped, not saved
-    if (l.po > l.pohi) l.po = l.pohi;
-    if (l.po < l.polo) l.po = l.polo;
+    if (l.po > l.pohi) [[unlikely]]
+        l.po = l.pohi;
+    if (l.po < l.polo) [[unlikely]]
+        l.po = l.polo;
 }
 
 // Derivative on the process value, a deadband about the setpoint, and the
@@ -40,7 +43,8 @@ inline void calc(loopdef& l, loopstate& s) {
         }
         double pdnew = err - (l.pv - l.pvlast) * d.drvgn;
         // An overflowed term would poison every later step through pdlast.
-        if (!std::isfinite(pdnew)) pdnew = 0.0;
+        if (!std::isfinite(pdnew)) [[unlikely]]
+            pdnew = 0.0;
         l.pvlast = l.pv;
         const double out1 = pdnew - l.pdlast;
         l.pdlast = pdnew;

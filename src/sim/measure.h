@@ -26,9 +26,12 @@ inline void measure(loopdef& l, loopstate& s) {
     double v = d.delay == 0 ? s.process : s.history[(s.head - d.delay) & mask];
     s.head = (s.head + 1) & mask;
     if (d.noisepeak > 0) v += noise(d.noisepeak);
-    if (v > l.pvhi) v = l.pvhi;
-    if (v < l.pvlo) v = l.pvlo;
-    if (!std::isfinite(v)) v = std::isfinite(l.pvlo) ? l.pvlo : 0.0;
+    if (v > l.pvhi) [[unlikely]]
+        v = l.pvhi;
+    if (v < l.pvlo) [[unlikely]]
+        v = l.pvlo;
+    if (!std::isfinite(v)) [[unlikely]]
+        v = std::isfinite(l.pvlo) ? l.pvlo : 0.0;
     l.pv = v;
     s.shown = v;
 }

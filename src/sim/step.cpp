@@ -1,6 +1,8 @@
 // One plant step in four stages per loop: actuator (backlash), process model,
 // measurement (dead time, noise, limits, alarms), controller. Loops run in
 // order 0, 1, 2, so a model sees lower-numbered loops already moved this step.
+// Guards and limits that almost never act are marked [[unlikely]]: their code then
+// lies off the straight path, and a step runs through with fewer taken branches.
 #include <cmath>
 
 #include "sim/actuator.h"
@@ -49,12 +51,16 @@ template <class Model> inline void input(loopdef& l, loopstate& s, int slot, Mod
     const bool tank = hold && slot == 0 && l.id == 0;
     double delta = tank ? level(l.lastpo) : modelof(l);
     // A model that overflowed (only absurd settings do) moves nothing this step.
-    if (!std::isfinite(delta)) delta = 0.0;
+    if (!std::isfinite(delta)) [[unlikely]]
+        delta = 0.0;
     double x = s.process;
     if (!hold || tank) x += delta;
-    if (x > l.pvhi) x = l.pvhi;
-    if (x < l.pvlo) x = l.pvlo;
-    if (!std::isfinite(x)) x = std::isfinite(l.pvlo) ? l.pvlo : 0.0;
+    if (x > l.pvhi) [[unlikely]]
+        x = l.pvhi;
+    if (x < l.pvlo) [[unlikely]]
+        x = l.pvlo;
+    if (!std::isfinite(x)) [[unlikely]]
+        x = std::isfinite(l.pvlo) ? l.pvlo : 0.0;
     s.process = x;
     measure(l, s);
     l.lastsp = l.sp;
