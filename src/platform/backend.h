@@ -23,6 +23,11 @@ std::unique_ptr<Backend> make_headless_backend();
 // Null when SDL cannot open a display.
 std::unique_ptr<Backend> make_sdl_backend();
 
+// A backend's wait has taken the window system's events (as a pump does): the host need not
+// pump again within the next millisecond. An exact sleep that asked for no events must not
+// say so, or a program waking every millisecond would never see its input.
+void host_events_taken();
+
 // Ends the program the way closing the window does.
 void host_request_quit();
 

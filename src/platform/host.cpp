@@ -161,6 +161,9 @@ namespace detail {
 void host_ensure_started() {
     if (!H.started) host_start();
 }
+void host_events_taken() {
+    H.pumped_at = int64_t(usec_now64());
+}
 void host_request_quit() {
     ++H.quit_calls;
     if (H.quit_hook) {
@@ -260,7 +263,6 @@ void host_wait() {
     H.backend->present(false);
     H.backend->sleep_until(deadline);
     now = int64_t(usec_now64());
-    H.pumped_at = now; // the sleep took the events that woke it
     if (H.wake >= 0 && now >= H.wake) H.wake = -1;
     step_script();
     if (deadline < 0 || now < deadline) H.backend->present(false);

@@ -161,13 +161,16 @@ class SdlBackend final : public Backend {
         int got = 0;
         if (until < 0) {
             got = SDL_WaitEvent(&ev);
+            host_events_taken();
         } else {
             // SDL waits for input in whole milliseconds: wait all but the last one for input,
             // then sleep the rest exactly, so a step due in 25.0 ms comes after 25.0 ms and
             // not after 26.
             int64_t left = until - now;
-            if (left >= 2000)
+            if (left >= 2000) {
                 got = SDL_WaitEventTimeout(&ev, int(std::min<int64_t>(left / 1000 - 1, 1000000)));
+                host_events_taken();
+            }
             if (!got) {
                 const int64_t start = int64_t(usec_now64());
                 left = until - start;
