@@ -84,9 +84,33 @@ int selectedloop() {
     return (curloop >= 0 && curloop <= 2) ? curloop : 0;
 }
 
-// The column of the click readout on show, -1 for none: a view drawn again (under a dragged
-// box) shows it again, or the part the box had covered stayed black.
-int readoutcolumn = -1;
+// The click readout on show: a view drawn again (under a dragged box) shows it again, or the
+// part the box had covered stayed black. Its values are kept as read: the traces run on after
+// the click, and read again the numbers changed under a drag.
+struct Readout {
+    bool shown = false;
+    double sp = 0.0, pv = 0.0, po = 0.0;
+};
+Readout readout;
+
+void drawreadout(const Readout& r) {
+    // Seven characters each: a wider value (a damaged file's) ran over the next one.
+    char text[80];
+    fixed3text7(r.sp, text);
+    setfillstyle(SOLID_FILL, 0);
+    bar(oleft + 31, otop, oright - 61, otop + 13);
+    const int saved = getcolor();
+    const int y = otop + 15 - textheight(text) - 4;
+    setcolor(14);
+    outtextxy(textwidth(text), y, text);
+    fixed3text7(r.pv, text);
+    setcolor(2);
+    outtextxy(3 * textwidth(text), y, text);
+    fixed3text7(r.po, text);
+    setcolor(9);
+    outtextxy(5 * textwidth(text), y, text);
+    setcolor(saved);
+}
 } // namespace
 
 void drawframe() {
@@ -167,7 +191,7 @@ void updplot() {
 // Each clear sets its black fill itself: a window drawn over the view (Identify's plot) may
 // have left another.
 void clrplot() {
-    readoutcolumn = -1;
+    readout.shown = false;
     setfillstyle(SOLID_FILL, 0);
     bar(oleft + 31, otop, oright - 61, otop + 13);
     bar(oleft + 31, otop + 15, oright - 61, obottom - 30);
@@ -178,7 +202,7 @@ void clrplot() {
 // whose cells are not repainted, so a black line there would show through later windows.
 void clrgwin() {
     const int left = g_info(gwindow, GI_VIEW_X), top = g_info(gwindow, GI_VIEW_Y);
-    readoutcolumn = -1;
+    readout.shown = false;
     setfillstyle(SOLID_FILL, 0);
     bar(left, top, left + g_info(gwindow, GI_VWIDTH), top + g_info(gwindow, GI_VHEIGHT) - 1);
 }
@@ -189,27 +213,12 @@ void trendreadout(int x) {
     // trace, no readout.
     const int written = std::min<int>(plant.loop[selectedloop()].gbuffndx, kTrendBlock);
     if (written <= 0) return;
-    readoutcolumn = x;
     int k = x - (oleft + 30);
     if (k < 0) k = 0;
     if (k > written - 1) k = written - 1;
     const int i = selectedloop() * kTrendBlock + k;
-    // Seven characters each: a wider value (a damaged file's) ran over the next one.
-    char text[80];
-    fixed3text7(spbuffv[i], text);
-    setfillstyle(SOLID_FILL, 0);
-    bar(oleft + 31, otop, oright - 61, otop + 13);
-    const int saved = getcolor();
-    const int y = otop + 15 - textheight(text) - 4;
-    setcolor(14);
-    outtextxy(textwidth(text), y, text);
-    fixed3text7(pvbuffv[i], text);
-    setcolor(2);
-    outtextxy(3 * textwidth(text), y, text);
-    fixed3text7(pobuffv[i], text);
-    setcolor(9);
-    outtextxy(5 * textwidth(text), y, text);
-    setcolor(saved);
+    readout = {true, spbuffv[i], pvbuffv[i], pobuffv[i]};
+    drawreadout(readout);
 }
 
 void showgraph() {
@@ -221,7 +230,7 @@ void drawview() {
     if (curview == 0) {
         drawframe();
         updplot();
-        if (readoutcolumn >= 0) trendreadout(readoutcolumn);
+        if (readout.shown) drawreadout(readout);
     } else if (curview == 1) {
         setoview(&plant);
         updoview(&plant);

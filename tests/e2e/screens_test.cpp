@@ -579,9 +579,12 @@ TEST(Dragging, TheFileBoxUncoversTheViewAsItWasDrawn) {
     // it uncovers columns 19..33 of the graphics area, which must show the view again.
     const std::string drag =
         "click 132 301\npress 200 63\nmove 260 91\nmove 320 63\nrelease 320 63\nshot moved.png\n";
-    // The third view holds a click readout above the plot: the box covered its PV value.
-    const char* views[] = {"", "key Alt-G\nkey Space\nwait 20\nkey Space\n",
-                           "key Alt-G\nkey Space\nwait 20\nkey Space\nclick 200 150\n"};
+    // The third view holds a click readout above the plot: the box covered its PV value. In
+    // the fourth the traces ran on after the click: the readout keeps the values it read.
+    const char* views[] = {
+        "", "key Alt-G\nkey Space\nwait 20\nkey Space\n",
+        "key Alt-G\nkey Space\nwait 20\nkey Space\nclick 200 150\n",
+        "key Alt-G\nkey Space\nwait 20\nkey Space\nclick 200 150\nkey Space\nwait 20\nkey Space\n"};
     for (const char* view : views) {
         SCOPED_TRACE(view);
         KorvalRun run = runkorval(std::string(view) + "shot plain.png\n" + drag);
