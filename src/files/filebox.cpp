@@ -377,6 +377,25 @@ bool change_dir(FileBox* fb) {
     return true;
 }
 
+bool within(Window w, Window ancestor) {
+    for (; w; w = w_get_parent(w))
+        if (w == ancestor) return true;
+    return false;
+}
+
+// A press on none of the box's windows (its shadow is the box's own).
+bool outside(const FileBox* fb, Window w) {
+    return !within(w, m_getwindow(fb->fm)) && !within(w, m_getwindow(fb->dm)) && w != fb->dirwin &&
+           !within(w, fb->box);
+}
+
+// A press outside only closes the box: taken, it goes on to nothing beneath, and its release
+// goes with it when already queued.
+void drop_release() {
+    Mouse_State rel{};
+    if (s_keyready() && s_getclick(&rel) != EV_LRELEASE) s_ungetkey(&rel);
+}
+
 // Lets the focused element take input until it ends; *key is the code that ended it (Enter in
 // a field becomes Tab). False when the box must give up (a field cannot be edited, the lists
 // cannot be rebuilt).
@@ -429,17 +448,17 @@ bool run_focused(FileBox* fb, Focus* focus, unsigned* key) {
     case Focus::Ok:
     case Focus::Cancel:
         *key = s_getkey(&fb->ms);
+        // The press is read here, so the routing of clicks never sees it: one outside closes
+        // the box as from the other elements.
+        if (*key == EV_LPRESS && outside(fb, fb->ms.window)) {
+            drop_release();
+            *key = KEY_ESC;
+        }
         if (*key == KEY_SPACE || *key == KEY_ENTER)
             *key = *focus == Focus::Ok ? BTN_FILE_OK : BTN_FILE_CANCEL;
         return true;
     }
     return true;
-}
-
-bool within(Window w, Window ancestor) {
-    for (; w; w = w_get_parent(w))
-        if (w == ancestor) return true;
-    return false;
 }
 
 // A left press (*key EV_LPRESS) with more events waiting: the focus goes to the element under it,
@@ -469,11 +488,9 @@ void route_click(FileBox* fb, Focus* focus, unsigned* key) {
                 *key = past_release(s_getkey(&fb->ms), &fb->ms);
             }
         } else {
-            // The press only closes the box: left queued, it went on to what lies beneath
-            // (a pump, the Exit button). Its release goes with it when already queued.
+            // Left queued, the press went on to what lies beneath (a pump, the Exit button).
             s_getclick(&ev);
-            Mouse_State rel{};
-            if (s_keyready() && s_getclick(&rel) != EV_LRELEASE) s_ungetkey(&rel);
+            drop_release();
             *key = KEY_ESC;
         }
     } else if ((*key & EV_FIRST) == EV_FIRST && *key != 0xFFFF && s_keyready()) {

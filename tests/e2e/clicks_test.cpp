@@ -166,26 +166,32 @@ TEST(Clicks, AClickOutsideTheReadBoxOnlyClosesIt) {
                  {"Help button", "", 524, 273},
                  {"Exit button", "", 524, 301},
                  {"trend plot", trend, 100, 150}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        KorvalRun run =
-            runkorval(c.before + "click 132 301\ntext open.txt\nclick " + std::to_string(c.x) +
-                      " " + std::to_string(c.y) + "\ntext after.txt\nshot after.png\n" + save("a"));
-        EXPECT_EQ(run.status, 0) << run.out;
-        EXPECT_TRUE(shows(run.text("open.txt"), "files"));
-        const std::vector<std::string> after = run.text("after.txt");
-        EXPECT_EQ(after.size(), 25u); // none when Exit was taken
-        EXPECT_FALSE(shows(after, "files"));
-        EXPECT_FALSE(shows(after, "HELP ]"));
-        // The readout's band above the plot holds nothing in the setpoint's yellow.
-        const Shot shot = readshot(run.dir + "/after.png");
-        EXPECT_TRUE(shot.ok() && shot.count(39, 56, 571, 69, 14) == 0);
-        const std::string image = run.file("a.dat");
-        EXPECT_EQ(image.size(), imagesize);
-        if (image.size() != imagesize) continue;
-        plantdef p{};
-        vlvdef user{};
-        decodeimage(p, user, reinterpret_cast<const uint8_t*>(image.data()), image.size());
-        EXPECT_EQ(p.pump1, 1);
-    }
+    // The focus in the box: its name field, its OK button and its CANCEL button, which read
+    // the press themselves (and kept the box open).
+    const char* focuses[] = {"", "key Tab\nkey Tab\nkey Tab\nkey Tab\n",
+                             "key Tab\nkey Tab\nkey Tab\nkey Tab\nkey Tab\n"};
+    for (const auto& c : cases)
+        for (const char* focus : focuses) {
+            SCOPED_TRACE(std::string(c.what) + ", " + focus);
+            KorvalRun run =
+                runkorval(c.before + "click 132 301\n" + focus + "text open.txt\nclick " +
+                          std::to_string(c.x) + " " + std::to_string(c.y) +
+                          "\ntext after.txt\nshot after.png\n" + save("a"));
+            EXPECT_EQ(run.status, 0) << run.out;
+            EXPECT_TRUE(shows(run.text("open.txt"), "files"));
+            const std::vector<std::string> after = run.text("after.txt");
+            EXPECT_EQ(after.size(), 25u); // none when Exit was taken
+            EXPECT_FALSE(shows(after, "files"));
+            EXPECT_FALSE(shows(after, "HELP ]"));
+            // The readout's band above the plot holds nothing in the setpoint's yellow.
+            const Shot shot = readshot(run.dir + "/after.png");
+            EXPECT_TRUE(shot.ok() && shot.count(39, 56, 571, 69, 14) == 0);
+            const std::string image = run.file("a.dat");
+            EXPECT_EQ(image.size(), imagesize);
+            if (image.size() != imagesize) continue;
+            plantdef p{};
+            vlvdef user{};
+            decodeimage(p, user, reinterpret_cast<const uint8_t*>(image.data()), image.size());
+            EXPECT_EQ(p.pump1, 1);
+        }
 }
