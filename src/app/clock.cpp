@@ -168,6 +168,9 @@ void togglesim() {
     sim_time = now - static_cast<uclock_t>(sim_time);
     if (simulate == 0) realus += static_cast<uclock_t>(now - reallast);
     reallast = now;
+    // The overview's numbers are drawn with each trend sample, before its step: stopped, they
+    // show the plant as it stands, as the dialogs do, not as it stood a sample ago.
+    if (simulate == 0 && curview == 1 && !viewcovered()) updoview(&plant);
     schedule_wake();
 }
 

@@ -623,3 +623,19 @@ TEST(ReadBox, AMessageAfterItClosesShowsOverTheWholeView) {
         }
     EXPECT_EQ(differ, 0);
 }
+
+TEST(Overview, StoppedItsNumbersAreThePlantsAsItStands) {
+    // The numbers are drawn with each trend sample, before its step; a stop draws them again,
+    // so they read as the Loop dialog does.
+    KorvalRun run = runkorval("key Alt-L\nkey Space\ntype 120\nkey Enter\nkey Enter\nkey Space\n"
+                              "wait 10\nkey Space\nshot stopped.png\nkey Alt-L\ntext loop.txt\n");
+    ASSERT_EQ(run.status, 0) << run.out;
+    const auto rows = run.text("loop.txt");
+    double pv = -1.0;
+    for (const std::string& r : rows)
+        if (r.find("Process Value:") != std::string::npos)
+            pv = std::atof(r.substr(r.find("Process Value:") + 14).c_str());
+    EXPECT_GT(pv, 51.0); // the level has moved
+    EXPECT_EQ(readshot(run.dir + "/stopped.png").read(oleft + 120, otop + 100, 7, 2),
+              fmt("%7.3f", pv));
+}
