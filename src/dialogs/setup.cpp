@@ -1,5 +1,6 @@
 #include "dialogs/setup.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "dialogs/dialog.h"
@@ -10,8 +11,23 @@
 #include "files/datalog.h"
 #include "sim/globals.h"
 #include "sim/model.h"
+#include "sim/stepstate.h"
 
 namespace {
+// What the controller rate can carry, held where the user sees it when Setup opens again. A
+// dead time past the delay line acted as its last step, and a sine period of two steps or less
+// drew no wave at all (at two, each step lands on a zero crossing): the period is held to the
+// shortest of the field's tenths that is more than two steps.
+void holdtorate(plantdef& pl) {
+    const double longest = (korval::delaymax - 1) * pl.tloop;
+    double shortest = std::floor(2 * pl.tloop * 10 + 1e-9) / 10 + 0.1;
+    if (!(shortest / pl.tloop > 2)) shortest += 0.1; // rounded a hair under
+    for (loopdef& l : pl.loop) {
+        if (l.procdb > longest) l.procdb = longest;
+        if (l.period < shortest) l.period = shortest;
+    }
+}
+
 Field realfield(Dialog& dlg, const char* label, const char* mask, const char* picture, double v) {
     Field f = dlg.field(label, mask, picture, 36);
     dlg.setfloat(f, v);
@@ -100,7 +116,9 @@ int altsimulation(plantdef* p) {
             l.proctc = dlg.real(tc, l.proctc);
             l.procdb = dlg.real(db, l.procdb);
         }
-        const double ntloop = dlg.real(rate, pl.tloop);
+        double ntloop = dlg.real(rate, pl.tloop);
+        // A rate of 0 let no time pass: the plant stood still with the clock at 00:00:00.
+        if (dlg.edited(rate) && !(ntloop >= 0.01)) ntloop = 0.01;
         if (ntloop != pl.tloop) {
             pl.tloop = ntloop;
             shell.resetsimtime();
@@ -131,6 +149,8 @@ int altsimulation(plantdef* p) {
                 fittank();
             }
         }
+
+        if (pl.tloop >= 0.01 && pl.tloop < 1000) holdtorate(pl); // a rate the field takes
 
         int16_t nvalve = l.valve;
         for (int16_t n = 0; n < 5 && !hidden; ++n)

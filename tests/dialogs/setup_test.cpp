@@ -1,5 +1,6 @@
 #include "dialogs/setup.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -274,10 +275,10 @@ TEST_F(Headless, SetupZeroValuesAreAcceptedAndThePlantStaysFinite) {
     keys({KEY_ENTER});
     altsimulation(&plant);
     EXPECT_EQ(plant.loop[1].proctc, 0.0);
-    EXPECT_EQ(plant.tloop, 0.0);
+    EXPECT_EQ(plant.tloop, 0.01); // held: a rate of 0 let no time pass
     EXPECT_EQ(plant.timefac, 0.0);
     EXPECT_EQ(plant.tankmaxvol, 0.0);
-    EXPECT_EQ(plant.loop[1].period, 0.0);
+    EXPECT_EQ(plant.loop[1].period, 0.1); // held to two steps or more
     EXPECT_EQ(resets(), 2);
     plant.loop[1].swave = 1;
     for (int n = 0; n < 50; ++n)
@@ -287,6 +288,67 @@ TEST_F(Headless, SetupZeroValuesAreAcceptedAndThePlantStaysFinite) {
         EXPECT_TRUE(std::isfinite(l.po));
     }
     EXPECT_TRUE(std::isfinite(plant.tanknowvol));
+}
+
+// A controller rate of 0 froze the plant with the clock at 00:00:00; a dead time past the
+// delay line's 4,095 steps acted as 4,095 steps; a sine period of two steps or less drew no
+// wave.
+// Each showed as typed. They are held where they work, and Setup shows the held value.
+TEST_F(Headless, SetupHoldsWhatTheControllerRateCannotCarryAndShowsIt) {
+    const struct {
+        const char *rate, *deadtime, *period;
+        double tloop, procdb, wave;
+        const char *shownrate, *showndead, *shownperiod;
+    } cases[] = {
+        {"0.", "2.", "20.", 0.01, 2.0, 20.0, "0.01", "  2.000", " 20.0"},
+        {"0.1", "600.", "20.", 0.1, 409.5, 20.0, "0.10", "409.500", " 20.0"},
+        {"0.01", "900.", "20.", 0.01, 40.95, 20.0, "0.01", " 40.950", " 20.0"},
+        {"0.25", "100.", "0.3", 0.25, 100.0, 0.6, "0.25", "100.000", "  0.6"},
+        {"0.33", "0.", "0.5", 0.33, 0.0, 0.7, "0.33", "  0.000", "  0.7"},
+        {"0.1", "409.5", "0.2", 0.1, 409.5, 0.3, "0.10", "409.500", "  0.3"},
+        {"0.1", "0.", "0.3", 0.1, 0.0, 0.3, "0.10", "  0.000", "  0.3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.rate) + " " + c.deadtime + " " + c.period);
+        initsim(1);
+        helpvisits().clear();
+        curloop = 1;
+        // Tab ends an edit and moves on, also after a field typed full ended it by itself.
+        const auto entry = [](const char* text) {
+            keys({KEY_SPACE, KEY_CTRL_HOME});
+            type(text);
+            keys({KEY_TAB});
+        };
+        tabs(1);
+        entry(c.deadtime);
+        entry(c.rate);
+        tabs(17);
+        entry(c.period);
+        keys({KEY_ENTER});
+        altsimulation(&plant);
+        EXPECT_NEAR(plant.tloop, c.tloop, 1e-12);
+        EXPECT_NEAR(plant.loop[1].procdb, c.procdb, 1e-9);
+        EXPECT_NEAR(plant.loop[1].period, c.wave, 1e-9);
+        keys({KEY_F1, KEY_ESC});
+        altsimulation(&plant);
+        ASSERT_EQ(helpvisits().size(), 1u);
+        const auto& r = helpvisits()[0].rows;
+        EXPECT_EQ(r[8].substr(29, 7), c.showndead);
+        EXPECT_EQ(r[9].substr(31, 4), c.shownrate);
+        EXPECT_EQ(r[18].substr(30, 5), c.shownperiod);
+
+        // The plant runs as shown: past the dead time, a ticked sine keeps the pressure moving.
+        plant.loop[1].swave = 1;
+        plant.loop[1].amplitude = 5;
+        plant.loop[1].status = 0;
+        plant.loop[1].po = 50;
+        double lo = 1e9, hi = -1e9;
+        for (int n = 0; n < 4400; ++n) {
+            plantsim();
+            if (n >= 4200) lo = std::min(lo, plant.loop[1].pv), hi = std::max(hi, plant.loop[1].pv);
+        }
+        EXPECT_GT(hi - lo, 0.01);
+    }
 }
 
 TEST_F(InTempDir, SetupStartsAndFinishesALog) {
