@@ -24,7 +24,7 @@ void holdtorate(plantdef& pl) {
     if (!(shortest / pl.tloop > 2)) shortest += 0.1; // rounded a hair under
     for (loopdef& l : pl.loop) {
         if (l.procdb > longest) l.procdb = longest;
-        if (l.period < shortest) l.period = shortest;
+        if (l.swave != 0 && l.period < shortest) l.period = shortest; // a wave that is on
     }
 }
 
@@ -150,8 +150,6 @@ int altsimulation(plantdef* p) {
             }
         }
 
-        if (pl.tloop >= 0.01 && pl.tloop < 1000) holdtorate(pl); // a rate the field takes
-
         int16_t nvalve = l.valve;
         for (int16_t n = 0; n < 5 && !hidden; ++n)
             if (dlg.marked(valve[n])) nvalve = n;
@@ -167,6 +165,7 @@ int altsimulation(plantdef* p) {
 
         const bool logticked = dlg.marked(logbox);
         if (dlg.marked(sine) != (l.swave != 0)) l.swave = dlg.marked(sine) ? 1 : 0;
+        if (pl.tloop >= 0.01 && pl.tloop < 1000) holdtorate(pl); // a rate the field takes
         numlogpts = dlg.integer(pts, numlogpts);
         if (numlogpts < 0) numlogpts = 0; // an unreadable count logs nothing
         // The name field is blank-filled to its twelve places; the blanks are not the name's.

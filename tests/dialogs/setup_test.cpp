@@ -263,6 +263,7 @@ TEST_F(Headless, SetupTankCapacityKeepsTheContentsAndTheLevelShowsThem) {
 
 TEST_F(Headless, SetupZeroValuesAreAcceptedAndThePlantStaysFinite) {
     curloop = 1;
+    plant.loop[1].swave = 1;
     retype("0."); // time constant
     tabs(2);
     retype("0."); // controller rate
@@ -278,7 +279,7 @@ TEST_F(Headless, SetupZeroValuesAreAcceptedAndThePlantStaysFinite) {
     EXPECT_EQ(plant.tloop, 0.01); // held: a rate of 0 let no time pass
     EXPECT_EQ(plant.timefac, 0.0);
     EXPECT_EQ(plant.tankmaxvol, 0.0);
-    EXPECT_EQ(plant.loop[1].period, 0.1); // held to two steps or more
+    EXPECT_EQ(plant.loop[1].period, 0.1); // the wave's, held to more than two steps
     EXPECT_EQ(resets(), 2);
     plant.loop[1].swave = 1;
     for (int n = 0; n < 50; ++n)
@@ -288,6 +289,21 @@ TEST_F(Headless, SetupZeroValuesAreAcceptedAndThePlantStaysFinite) {
         EXPECT_TRUE(std::isfinite(l.po));
     }
     EXPECT_TRUE(std::isfinite(plant.tanknowvol));
+}
+
+// Only a wave that is on has its period held: one that is off keeps what the file or the user
+// gave it, for the day it is ticked.
+TEST_F(Headless, SetupHoldsTheSinePeriodOnlyForAWaveThatIsOn) {
+    for (const int16_t on : {0, 1}) {
+        initsim(1);
+        curloop = 1;
+        plant.loop[1].swave = on;
+        plant.loop[1].period = 0.3;
+        keys({KEY_ENTER});
+        altsimulation(&plant);
+        EXPECT_NEAR(plant.loop[1].period, on ? 0.6 : 0.3, 1e-9) << on;
+        EXPECT_EQ(plant.loop[1].swave, on);
+    }
 }
 
 // A controller rate of 0 froze the plant with the clock at 00:00:00; a dead time past the
@@ -313,6 +329,7 @@ TEST_F(Headless, SetupHoldsWhatTheControllerRateCannotCarryAndShowsIt) {
         initsim(1);
         helpvisits().clear();
         curloop = 1;
+        plant.loop[1].swave = 1; // the period is held for a wave that is on
         // Tab ends an edit and moves on, also after a field typed full ended it by itself.
         const auto entry = [](const char* text) {
             keys({KEY_SPACE, KEY_CTRL_HOME});
