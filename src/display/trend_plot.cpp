@@ -148,10 +148,17 @@ void drawframe() {
     setcolor(11);
     const int h = textheight("0");
     bar(oleft + 30, obottom - 24, oright - 60, obottom - 24 + h);
+    // Labels 40 samples apart; a step of under 10 s that is no whole number of seconds (a fast
+    // controller rate) takes a decimal, or whole seconds would repeat (0 1 2 3 4 4 at 0.8 s).
+    const double step = plant.zoom * (plant.tloop * 40);
+    const bool tenths = step > 0 && step < 10 && step != std::floor(step);
     for (int i = 1; i <= 6; ++i) {
         char text[16];
-        std::snprintf(text, sizeof text, "%3d",
-                      timelabelvalue(plant.zoom * (plant.tloop * 40 * i)));
+        if (tenths)
+            std::snprintf(text, sizeof text, "%3.1f", step * i);
+        else
+            std::snprintf(text, sizeof text, "%3d",
+                          timelabelvalue(plant.zoom * (plant.tloop * 40 * i)));
         outtextxy(oleft + 19 + 80 * i, obottom - 24, text);
     }
     setcolor(saved);

@@ -64,7 +64,7 @@ TEST(Scales, LabelsReadTheRangeTheTracesAreDrawnOn) {
     }
 }
 
-TEST(Scales, TimeLabelsGoPastSixteenBits) {
+TEST(Scales, TimeLabelsGoPastSixteenBitsAndTakeTenthsWhenFast) {
     start();
     // Each label is zoom x rate x 40 i simulated seconds; 9 x 999.99 x 40 runs past 32767
     // from the first label on (they all read 32767 when held to 16 bits).
@@ -73,7 +73,11 @@ TEST(Scales, TimeLabelsGoPastSixteenBits) {
         int16_t zoom;
         const char* first;
         const char* last;
-    } cases[] = {{0.25, 2, " 20", "120"}, {999.99, 9, "359996", "2159978"}};
+    } cases[] = {{0.25, 2, " 20", "120"},
+                 {999.99, 9, "359996", "2159978"},
+                 {0.01, 2, "0.8", "4.8"}, // tenths: whole seconds read 0 1 2 3 4 4
+                 {0.05, 1, "  2", " 12"}, // whole seconds stay whole
+                 {0.25, 1, " 10", " 60"}};
     for (const auto& c : cases) {
         plant.tloop = c.tloop;
         plant.zoom = c.zoom;
