@@ -35,11 +35,12 @@ int pixelrow(double y) {
 // could be worked out instead of identified.
 void capacity(const plantdef* p) {
     char text[48];
-    if (exercise == 1)
-        std::snprintf(text, sizeof text, "***** GAL");
-    else if (p->tankmaxvol > -9999.5 && p->tankmaxvol < 99999.5)
+    // Hidden in an exercise; a damaged file's capacity beyond five places would run over the
+    // pipes and the pressure loop's numbers.
+    const bool fits = p->tankmaxvol > -9999.5 && p->tankmaxvol < 99999.5;
+    if (exercise != 1 && fits)
         std::snprintf(text, sizeof text, "%5.0f GAL", p->tankmaxvol);
-    else // a damaged file's capacity would run over the pipes and the pressure loop's numbers
+    else
         std::snprintf(text, sizeof text, "***** GAL");
     setfillstyle(SOLID_FILL, 0);
     bar(oleft + 240, otop + 1, oleft + 240 + textwidth(text) - 1, otop + textheight(text));

@@ -153,12 +153,12 @@ void drawframe() {
     const double step = plant.zoom * (plant.tloop * 40);
     const bool tenths = step > 0 && step < 10 && step != std::floor(step);
     for (int i = 1; i <= 6; ++i) {
+        const double t = plant.zoom * (plant.tloop * 40 * i);
         char text[16];
         if (tenths)
-            std::snprintf(text, sizeof text, "%3.1f", step * i);
+            std::snprintf(text, sizeof text, "%3.1f", t);
         else
-            std::snprintf(text, sizeof text, "%3d",
-                          timelabelvalue(plant.zoom * (plant.tloop * 40 * i)));
+            std::snprintf(text, sizeof text, "%3d", timelabelvalue(t));
         outtextxy(oleft + 19 + 80 * i, obottom - 24, text);
     }
     setcolor(saved);

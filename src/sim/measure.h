@@ -17,6 +17,18 @@ inline double noise(double peak) {
     return peak * ((rand() + 0.5) / 16384.0 - 1.0);
 }
 
+// v held to the loop's range; a value that is no number (only absurd settings give one)
+// reads as the range's low end, or 0 where that is none either.
+inline double inrange(double v, const loopdef& l) {
+    if (v > l.pvhi) [[unlikely]]
+        v = l.pvhi;
+    if (v < l.pvlo) [[unlikely]]
+        v = l.pvlo;
+    if (!std::isfinite(v)) [[unlikely]]
+        v = std::isfinite(l.pvlo) ? l.pvlo : 0.0;
+    return v;
+}
+
 // The process's value `delay` steps ago (the delay line records every step, so a
 // changed dead time shows the past at once), plus noise, held to the range.
 inline void measure(loopdef& l, loopstate& s) {
@@ -26,12 +38,7 @@ inline void measure(loopdef& l, loopstate& s) {
     double v = d.delay == 0 ? s.process : s.history[(s.head - d.delay) & mask];
     s.head = (s.head + 1) & mask;
     if (d.noisepeak > 0) v += noise(d.noisepeak);
-    if (v > l.pvhi) [[unlikely]]
-        v = l.pvhi;
-    if (v < l.pvlo) [[unlikely]]
-        v = l.pvlo;
-    if (!std::isfinite(v)) [[unlikely]]
-        v = std::isfinite(l.pvlo) ? l.pvlo : 0.0;
+    v = inrange(v, l);
     l.pv = v;
     s.shown = v;
 }

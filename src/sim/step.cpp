@@ -55,13 +55,7 @@ template <class Model> inline void input(loopdef& l, loopstate& s, int slot, Mod
         delta = 0.0;
     double x = s.process;
     if (!hold || tank) x += delta;
-    if (x > l.pvhi) [[unlikely]]
-        x = l.pvhi;
-    if (x < l.pvlo) [[unlikely]]
-        x = l.pvlo;
-    if (!std::isfinite(x)) [[unlikely]]
-        x = std::isfinite(l.pvlo) ? l.pvlo : 0.0;
-    s.process = x;
+    s.process = inrange(x, l);
     measure(l, s);
     l.lastsp = l.sp;
     // The flags belong to the loop the record's number names; mostly its own.
