@@ -1,5 +1,6 @@
 #include "dialogs/dialog.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -59,6 +60,17 @@ double largestin(const char* mask, double value) {
     const double largest = std::pow(10.0, ip) - std::pow(10.0, -dp);
     if (std::isfinite(value) && std::fabs(value) > largest) value = std::copysign(largest, value);
     return value;
+}
+
+// The integer nearest `value` that a mask's places show whole (a minus sign takes a place):
+// beyond them the field keeps only the trailing digits (an alarm limit of 100 would read 00).
+int16_t wholein(const char* mask, int16_t value) {
+    int places = 0;
+    for (const char* m = mask; *m != '\0'; ++m)
+        places += *m == '_' ? 1 : 0;
+    const long largest = places >= 5 ? 32767 : std::lround(std::pow(10.0, places)) - 1;
+    const long smallest = places >= 6 ? -32768 : -(std::lround(std::pow(10.0, places - 1)) - 1);
+    return static_cast<int16_t>(std::clamp<long>(value, smallest, largest));
 }
 
 // A changed field is shown again in its usual form: typed digits start at the left ("16" in
@@ -137,6 +149,7 @@ void Dialog::setint(Field f, int16_t value, int16_t pad) {
     if (it != states().end()) {
         it->second.kind = FieldState::Integer;
         it->second.pad = pad;
+        value = wholein(it->second.mask, value);
     }
     f_setint(f, value, pad, 0, 1);
 }

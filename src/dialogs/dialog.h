@@ -33,7 +33,8 @@ class Dialog {
     // otherwise keep only the trailing digits (99.999 in "__.__" would read 00.00). A field
     // already placed is redrawn with its new value.
     void setfloat(Field f, double value);
-    // Shows an integer (f_setint, right-aligned; `pad` 0 pads with zeros).
+    // Shows an integer (f_setint, right-aligned; `pad` 0 pads with zeros). A value wider than
+    // the mask's places shows as the nearest one they hold.
     void setint(Field f, int16_t value, int16_t pad);
     // True once an edit changed the field's text.
     bool edited(Field f) const;

@@ -227,6 +227,26 @@ TEST_F(Headless, RealValuesTooWideForTheFieldShowItsLargestValue) {
     }
 }
 
+TEST_F(Headless, IntegersTooWideForTheFieldShowItsLargestValue) {
+    // A loaded file may hold what no field lets a user type: an alarm limit of 100 % read
+    // "00" and one of -50 read "50" (the leading places fell off).
+    Dialog dlg(20, 5, 40, 8, "[ TEST ]");
+    Field two = dlg.field("A: ", "__", "99", 4);
+    Field four = dlg.field("B: ", "____", "9999", 4);
+    const struct {
+        Field f;
+        int16_t in, pad, want;
+    } cases[] = {
+        {two, 100, 1, 99}, {two, 99, 1, 99},       {two, 7, 1, 7},      {two, -50, 1, -9},
+        {two, -9, 1, -9},  {four, 32767, 0, 9999}, {four, 400, 0, 400},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.in);
+        dlg.setint(c.f, c.in, c.pad);
+        EXPECT_EQ(f_getint(c.f), c.want);
+    }
+}
+
 namespace {
 // One field of each kind the dialogs have and an OK button, each field at row 0, 1 or 2 of
 // a window whose view starts at screen column 20, row 5.

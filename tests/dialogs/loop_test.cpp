@@ -276,3 +276,12 @@ TEST_F(Headless, LimitsLayoutAndFocusOfAllElevenControls) {
     EXPECT_NE(buttons.find("CANCEL"), std::string::npos) << buttons;
     EXPECT_NE(buttons.find("HELP"), std::string::npos) << buttons;
 }
+
+TEST_F(Headless, LimitsShowsAnAlarmBeyondItsPlacesAsTheLargestAndKeepsIt) {
+    plant.loop[0].hialm = 100; // from a file: the alarm never trips
+    keys({KEY_F1, KEY_ENTER});
+    altlimits(&plant.loop[0]);
+    ASSERT_EQ(helpvisits().size(), 1u);
+    EXPECT_EQ(helpvisits()[0].rows[17].substr(27, 21), "Loop HI Alarm (%): 99");
+    EXPECT_EQ(plant.loop[0].hialm, 100);
+}
