@@ -1,7 +1,10 @@
 // Help pages and the About box.
 #include <string>
+#include <vector>
 
 #include "app/app.h"
+#include "platform/graphics.h"
+#include "platform/video.h"
 #include "toolkit/controls.h"
 #include "toolkit/events.h"
 #include "toolkit/settings.h"
@@ -269,32 +272,78 @@ std::string aboutline(int row) {
 }
 
 namespace {
-// Opens a page hidden, keeps the pixels it will cover and then shows it: a dialog that opened
-// the page goes on with the plot or overview around it as it was.
-Window openpage(int16_t col, int16_t row, int16_t width, int16_t height, Graph_Save* under) {
-    const int shown = d_change(D_WDISPLAY, 0);
-    Window w = w_open(col, row, width, height);
-    d_change(D_WDISPLAY, static_cast<Uword>(shown));
-    if (w == nullptr) return nullptr;
-    *under = g_save_all(w);
-    w_on(w);
-    return w;
+struct Page {
+    Window w = nullptr;
+    Graph_Save under = nullptr;
+    std::vector<uint16_t> cells; // what each screen cell showed when the page opened
+};
+
+std::vector<uint16_t> showncells() {
+    const int cols = pc::video_cell_columns(), rows = pc::video_cell_rows();
+    std::vector<uint16_t> cells(static_cast<size_t>(cols) * rows);
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c) {
+            uint8_t ch = 0, attr = 0;
+            pc::video_get_cell(c, r, &ch, &attr);
+            cells[static_cast<size_t>(r) * cols + c] = static_cast<uint16_t>(ch | attr << 8);
+        }
+    return cells;
 }
 
-void closepage(Window w, Graph_Save under) {
-    w_close(w);
-    if (under != nullptr) {
-        g_restore(under);
-        g_free(under);
-    }
+// Opens a page hidden, keeps the pixels it will cover and then shows it: a dialog that opened
+// the page goes on with the plot or overview around it as it was.
+bool openpage(int16_t col, int16_t row, int16_t width, int16_t height, Page* page) {
+    const int shown = d_change(D_WDISPLAY, 0);
+    page->w = w_open(col, row, width, height);
+    d_change(D_WDISPLAY, static_cast<Uword>(shown));
+    if (page->w == nullptr) return false;
+    page->under = g_save_all(page->w);
+    page->cells = showncells();
+    w_on(page->w);
+    return true;
+}
+
+// The kept pixels go back where the cells beneath are as they were. Cells written while the
+// page was open (behind SCORE the plant runs on: its figures, the status rows' times) keep
+// what closing the page drew, or they would show the old text until it next changed.
+void closepage(Page& page) {
+    w_close(page.w);
+    if (page.under == nullptr) return;
+    const std::vector<uint16_t> now = showncells();
+    const int cols = pc::video_cell_columns(), rows = pc::video_cell_rows();
+    const int cw = cols > 0 ? pc::video_width() / cols : 0;
+    const int ch = rows > 0 ? pc::video_height() / rows : 0;
+    struct Drawn {
+        int x, y;
+        std::vector<uint8_t> image;
+    };
+    std::vector<Drawn> drawn;
+    viewporttype view{};
+    getviewsettings(&view);
+    setviewport(0, 0, getmaxx(), getmaxy(), 1);
+    s_hidepointer();
+    if (now.size() == page.cells.size() && cw > 0 && ch > 0)
+        for (size_t i = 0; i < now.size(); ++i) {
+            if (now[i] == page.cells[i]) continue;
+            const int x = static_cast<int>(i % cols) * cw, y = static_cast<int>(i / cols) * ch;
+            Drawn d{x, y, std::vector<uint8_t>(imagesize(x, y, x + cw - 1, y + ch - 1))};
+            getimage(x, y, x + cw - 1, y + ch - 1, d.image.data());
+            drawn.push_back(std::move(d));
+        }
+    g_restore(page.under);
+    g_free(page.under);
+    for (const Drawn& d : drawn)
+        putimage(d.x, d.y, d.image.data(), COPY_PUT);
+    s_showpointer();
+    setviewport(view.left, view.top, view.right, view.bottom, view.clip);
 }
 } // namespace
 
 void showhelp(int helpid) {
     k_flush();
-    Graph_Save under = nullptr;
-    Window w = openpage(2, 2, 73, 20, &under);
-    if (w == nullptr) return;
+    Page page;
+    if (!openpage(2, 2, 73, 20, &page)) return;
+    Window w = page.w;
     s_wlimit(w);
     Control ok = c_add_button(w, "  OK  ", 34, 18, KEY_ENTER, 0);
     if (const char* title = helptitle(helpid)) {
@@ -304,15 +353,15 @@ void showhelp(int helpid) {
     }
     c_change(ok, CI_FOCUS, 1, 1);
     waitok();
-    closepage(w, under);
+    closepage(page);
     s_wlimit(nullptr);
 }
 
 void showabout() {
     k_flush();
-    Graph_Save under = nullptr;
-    Window w = openpage(15, 10, 40, 10, &under);
-    if (w == nullptr) return;
+    Page page;
+    if (!openpage(15, 10, 40, 10, &page)) return;
+    Window w = page.w;
     s_wlimit(w);
     Control ok = c_add_button(w, "  OK  ", 17, 8, KEY_ENTER, 0);
     w_umessage(w, "[ ABOUT ]");
@@ -320,6 +369,6 @@ void showabout() {
         w_putsat(w, 1, row, aboutline(row).c_str());
     c_change(ok, CI_FOCUS, 1, 1);
     waitok();
-    closepage(w, under);
+    closepage(page);
     s_wlimit(nullptr);
 }

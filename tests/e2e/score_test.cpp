@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "platform/fonts.h"
 
 namespace {
 // PIC2000, its setpoint to 70 in the LOOP dialog, then the simulation started.
@@ -52,6 +53,38 @@ TEST(Score, F1ShowsItsHelpStoppedOrRunningAndEscGoesBackToIt) {
         EXPECT_TRUE(shows(run.text("h.txt"), "[ SCORE HELP ]")) << start;
         EXPECT_TRUE(shows(run.text("h.txt"), "Settling Time: until the PV stays"));
         EXPECT_NE(rowof(run.text("s.txt"), "Started by:"), "") << start; // SCORE again
+    }
+}
+
+namespace {
+// Whether the pixels of cell (col, row) show `text` drawn with the 8x14 ROM font in colour fg
+// on bg, one character a cell.
+bool drawsat(const Shot& shot, int col, int row, const std::string& text, int fg, int bg) {
+    const uint8_t* font = pc::rom_font(14);
+    for (std::size_t n = 0; n < text.size(); ++n)
+        for (int y = 0; y < 14; ++y)
+            for (int x = 0; x < 8; ++x) {
+                const bool set = font[static_cast<unsigned char>(text[n]) * 14 + y] & (0x80 >> x);
+                if (shot.at((col + static_cast<int>(n)) * 8 + x, row * 14 + y) != (set ? fg : bg))
+                    return false;
+            }
+    return true;
+}
+} // namespace
+
+TEST(Score, ItsHelpPageWhileRunningLeavesTheStatusRowsShowingTheTimesAsTheyAre) {
+    // The page lies over the status rows while the plant steps on behind SCORE; once it has
+    // closed, the two times on the screen are those the rows hold (blue on light grey).
+    KorvalRun run = runkorval("key Space\nwait 2\nkey Alt-S\nwait 1\nkey F1\nwait 30\nkey Esc\n"
+                              "text a.txt\nshot a.png\nkey Esc\n");
+    ASSERT_EQ(run.status, 0) << run.out;
+    const auto t = run.text("a.txt");
+    const Shot shot = readshot(run.dir + "/a.png");
+    ASSERT_TRUE(shot.ok());
+    for (int row : {1, 2}) {
+        const std::string time = cells(t[row], 69, 8);
+        EXPECT_NE(time, "00:00:00") << row; // the plant ran while the page was open
+        EXPECT_TRUE(drawsat(shot, 69, row, time, 1, 7)) << row << ": " << time;
     }
 }
 
