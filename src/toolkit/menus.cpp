@@ -7,9 +7,11 @@
 #include <map>
 #include <set>
 
+#include "platform/clock.h"
 #include "toolkit/events.h"
 #include "toolkit/internal/display.h"
 #include "toolkit/internal/menu.h"
+#include "toolkit/internal/region.h"
 #include "toolkit/internal/reset.h"
 #include "toolkit/internal/window.h"
 #include "toolkit/screen.h"
@@ -435,6 +437,24 @@ template <class T, class F> T with_menu(int16_t op, Menu m, T failed, F f) {
     }
     return f(m);
 }
+// One step of the highlight towards a pointer at pixel (x, y) outside the menu's view; false
+// when the pointer is inside it (nothing to walk towards).
+bool walk_outside(MenuRec* m, Window win, MenuItemRec*& cur, int x, int y) {
+    const int16_t sc = static_cast<int16_t>(x / ex_cell_width);
+    const int16_t sr = static_cast<int16_t>(y / ex_cell_height);
+    const int16_t vc = w_info(win, WI_COLUMN), vr = w_info(win, WI_ROW);
+    const bool up = sr < vr, down = sr >= vr + w_info(win, WI_VHEIGHT);
+    const bool left = !up && !down && sc < vc;
+    const bool right = !up && !down && sc >= vc + w_info(win, WI_VWIDTH);
+    if (!up && !down && !left && !right) return false;
+    MenuItemRec* to =
+        up || down ? step(m, cur, false, up ? -1 : +1) : step(m, cur, true, left ? -1 : +1);
+    if (to && ((up && to->row < cur->row) || (down && to->row > cur->row) ||
+               (left && to->col < cur->col) || (right && to->col > cur->col)))
+        set_bar(m, cur = to);
+    return true;
+}
+
 } // namespace
 
 // Every menu and item is freed; their windows were closed with all the others.
@@ -597,21 +617,19 @@ Uword m_process(Menu m) {
                     set_bar(m, cur = over);
             } else if (button && kind == 0x80 && cur && ex_cell_height > 0 && ex_cell_width > 0) {
                 // Dragging beyond the view walks the highlight towards the pointer, one item
-                // per pointer move, stopping at the ends.
-                const int16_t sc = static_cast<int16_t>(ms.x / ex_cell_width);
-                const int16_t sr = static_cast<int16_t>(ms.y / ex_cell_height);
-                const int16_t vc = w_info(win, WI_COLUMN), vr = w_info(win, WI_ROW);
-                const bool up = sr < vr, down = sr >= vr + w_info(win, WI_VHEIGHT);
-                const bool left = !up && !down && sc < vc;
-                const bool right = !up && !down && sc >= vc + w_info(win, WI_VWIDTH);
-                MenuItemRec* to = nullptr;
-                if (up || down)
-                    to = step(m, cur, false, up ? -1 : +1);
-                else if (left || right)
-                    to = step(m, cur, true, left ? -1 : +1);
-                if (to && ((up && to->row < cur->row) || (down && to->row > cur->row) ||
-                           (left && to->col < cur->col) || (right && to->col > cur->col)))
-                    set_bar(m, cur = to);
+                // at the move and one every `sbarspeed` ms while the button stays down there,
+                // stopping at the ends.
+                const int held = ms.buttons & 7;
+                const uint64_t period = uint64_t(std::max<Uword>(ex_defaults.sbarspeed, 1)) * 1000;
+                int x = ms.x, y = ms.y, b = held;
+                while (tk_valid(win) && b == held && walk_outside(m, win, cur, x, y)) {
+                    const uint64_t due = pc::usec_now64() + period;
+                    // Any new event (a move, the release) is the loop's to handle.
+                    while (!s_keyready() && pc::usec_now64() < due)
+                        tk_wait(int64_t(due - pc::usec_now64()));
+                    if (s_keyready()) break;
+                    tk_pointer(&x, &y, &b);
+                }
             }
             if (in_list(m->selectkeys, code) && inwin && on_text(cur, ms)) {
                 choose = cur;

@@ -221,6 +221,38 @@ TEST_F(Menus, MouseClickOnAnItemChoosesIt) {
     EXPECT_EQ(m_lastindex(m), 3);
 }
 
+// Held below or above the list the highlight goes on walking towards the pointer, one item
+// every `sbarspeed` ms (100 at start), as long as the button stays down: a user need not
+// jiggle the mouse to reach a name further down.
+TEST_F(Menus, AHighlightDraggedOutsideTheViewKeepsWalkingWhileHeld) {
+    auto at = [](int col, int row) {
+        return std::to_string(col * 8 + 4) + " " + std::to_string(row * 14 + 7);
+    };
+    struct {
+        int row; // screen row the pointer is held on (the view is rows 5 to 12)
+        const char* hold;
+        int bar;    // content row of the highlight when the button comes up
+        Uword ends; // a release outside chooses nothing: Esc ends the choice
+    } cases[] = {
+        {15, "0.35", 6, KEY_ESC}, // below: at the move, then +100, +200, +300 ms
+        {15, "5", 19, KEY_ESC},   // held long: the last item, no wrap to the first
+        {2, "0.15", 0, KEY_ESC},  // above: at the move and at +100 ms; the first stays
+        {9, "1", 4, EV_LRELEASE}, // inside: the item under the pointer, chosen
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.row);
+        Menu m = list(20);
+        ASSERT_NE(m_display(m), nullptr);
+        const std::string script = "press " + at(12, 7) + "\nmove " + at(12, c.row) + "\nwait " +
+                                   c.hold + "\nrelease " + at(12, c.row) + "\nkey Esc\n";
+        ASSERT_TRUE(pc::headless_load_script(script, nullptr));
+        EXPECT_EQ(m_process(m), c.ends);
+        EXPECT_EQ(row_of(m->bar), c.bar);
+        k_flush();
+        m_free(m);
+    }
+}
+
 TEST_F(Menus, APressOutsideEndsTheChoiceAndStaysQueued) {
     Menu m = list(5);
     ASSERT_NE(m_display(m), nullptr);
