@@ -81,11 +81,21 @@ void cmd_limits() {
     altlimits(selected());
 }
 void cmd_setup() {
+    loopdef* const loop = selected();
+    const int16_t before = loop->valve;
     if (altsimulation(&plant) == 0) return;
     // The view is drawn again before the curve dialog opens beside where SIMULATION was,
     // which left the pixels under it blank.
     showgraph();
-    if (altvalvecurve(selected()) != 0) loadcv(selected());
+    // There is one user curve: every loop on it follows an edit of it. A loop just switched to
+    // it runs on it even when the curve is left as it was (CANCEL); it had kept the old
+    // valve's table under the user valve's name.
+    if (altvalvecurve(loop) != 0) {
+        for (loopdef& l : plant.loop)
+            if (l.valve == 4) loadcv(&l);
+    } else if (before != 4) {
+        loadcv(loop);
+    }
 }
 void cmd_reset() {
     altdefault(&plant);

@@ -288,6 +288,41 @@ TEST(SimulationDialog, UserDefinedValveCurveRebuildsTheTableTheLoopRunsOn) {
     EXPECT_GT(b.p.loop[2].po, 85.0);
 }
 
+TEST(SimulationDialog, EveryLoopOnTheUserValveRunsOnTheOneUserCurve) {
+    const std::string touser = kSetup + downs(12) + "key Space\nkey Enter\n";
+    const struct {
+        const char* what;
+        std::string script;
+        double p5;
+    } cases[] = {
+        // The flow loop goes on the user curve, then the pressure loop does and edits it.
+        {"edited for another loop",
+         kFlow + touser + edit("11.") + "key Enter\n" + kPressure + touser + edit("22.") +
+             "key Enter\n",
+         22.0},
+        // CANCEL leaves the curve (all zero) as it was, not the loop on its old valve's table.
+        {"curve cancelled", kFlow + touser + "key Esc\n", 0.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        KorvalRun run = runkorval(c.script + save("a"));
+        ASSERT_EQ(run.status, 0) << run.out;
+        Config a = config(run, "a");
+        ASSERT_TRUE(a.ok);
+        EXPECT_EQ(a.user.p5, c.p5);
+        EXPECT_EQ(a.p.loop[2].valve, 4);
+        const vlvdef kept = vlv[4];
+        vlv[4] = a.user;
+        for (const loopdef& l : a.p.loop) {
+            if (l.valve != 4) continue;
+            loopdef want = l;
+            loadcv(&want);
+            EXPECT_EQ(0, std::memcmp(l.cv, want.cv, sizeof l.cv)) << l.id;
+        }
+        vlv[4] = kept;
+    }
+}
+
 TEST(AutoTune, FirstOrderLoopsStoreTheSettingsShownForATypedLambda) {
     const plantdef d = defaults();
     for (int n : {1, 2}) {
