@@ -345,6 +345,8 @@ bool lay_out(FileBox* fb, int col, int row) {
     std::memset(fb->newname, '_', kFbxLen - 1);
     fb->newname[kFbxLen - 1] = '\0';
     fb->dfield = f_create("", fb->newname);
+    // So does a path typed into the directory field: typed over a longer one, its tail stayed.
+    if (fb->dfield) f_startclear(fb->dfield, 1);
     const int16_t pen = w_pencolor(box, static_cast<int16_t>(d.fpmptcolor));
     w_putsat(box, 1, 3, " Dir: ");
     w_pencolor(box, pen);

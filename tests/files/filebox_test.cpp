@@ -210,6 +210,17 @@ TEST_F(FileBox, OkReturnsTheFieldTextAfterTheDirectoryPart) {
     EXPECT_STREQ(filename, "/tmp/P.DAT");
 }
 
+TEST_F(FileBox, APathTypedIntoTheDirectoryFieldReplacesTheOneShown) {
+    // Typed over the longer path shown, the old one's tail stayed behind the new one.
+    fs::create_directories("A/B");
+    touch("A/one.dat");
+    keys({KEY_TAB});
+    type((d + "/A/*.dat").c_str());
+    keys({KEY_ENTER, KEY_TAB, KEY_TAB, KEY_ENTER}); // the files, the directories, OK
+    EXPECT_EQ(run(d + "/A/B/*.dat"), 0xE002u);
+    EXPECT_EQ(std::string(directory), d + "/A/*.dat");
+}
+
 TEST_F(FileBox, APathTooLongToHandBackWholeIsNoName) {
     const std::string deep = "/" + std::string(240, 'a') + "/"; // 242 characters
     type("AB.DAT");
