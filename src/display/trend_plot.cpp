@@ -48,11 +48,13 @@ void leftlabel(double v, int y) {
     outtextxy(oleft + 30 - w, y, text);
 }
 
+// Its text starts on the frame line, so the clear starts on the column after it: a digit's
+// second column lies there ("100" becoming " 80" left a dot of the 1 beside the frame).
 void rightlabel(double v, int y) {
     char text[16];
     std::snprintf(text, sizeof text, "%3d", labelvalue(v));
     const int w = textwidth(text), h = textheight(text);
-    bar(oright - 58, y, oright - 60 + w, y + h - 1);
+    bar(oright - 59, y, oright - 60 + w, y + h - 1);
     outtextxy(oright - 60, y, text);
 }
 

@@ -129,3 +129,40 @@ TEST(Scales, TheReadoutHoldsEachNumberToItsPlace) {
     EXPECT_EQ(readtext(168, y, 7, 2), " -12346");
     EXPECT_EQ(readtext(280, y, 7, 9), " 50.000");
 }
+
+// A new range drawn over the old scale, as LIMITS's OK does (the plot cleared, the frame drawn
+// again), shows what a fresh view of that range shows: no pixel of an old label stays.
+TEST(Scales, ANewRangeLeavesNothingOfTheOldLabels) {
+    start();
+    struct Case {
+        double pvhi, pohi; // before; 0 and 0 low ends throughout
+        double newpvhi, newpohi;
+    } cases[] = {
+        {200, 100, 200, 80},  // "100" above the output scale becomes " 80"
+        {200, 300, 200, 100}, // its middle "150" becomes " 50"
+        {200, 100, 80, 100},  // the PV's "200" and "100" become " 80" and " 40"
+    };
+    for (const Case& c : cases) {
+        loopdef& l = plant.loop[0];
+        l.pvlo = l.polo = 0;
+        l.pvhi = c.pvhi, l.pohi = c.pohi;
+        rescale(&l);
+        curview = 0;
+        clrgwin();
+        showgraph();
+        l.pvhi = c.newpvhi, l.pohi = c.newpohi;
+        rescale(&l);
+        clrgbuff();
+        clrplot();
+        showgraph();
+        const std::vector<uint8_t> over = apptest::screen();
+        clrgwin();
+        showgraph();
+        const std::vector<uint8_t> fresh = apptest::screen();
+        for (int y = otop; y < obottom; ++y)
+            for (int x = oleft; x <= oright; ++x)
+                ASSERT_EQ(int{over[y * 640 + x]}, int{fresh[y * 640 + x]})
+                    << c.pohi << " to " << c.newpohi << ", PV " << c.pvhi << " to " << c.newpvhi
+                    << ", at " << x << "," << y;
+    }
+}
