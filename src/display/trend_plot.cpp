@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 #include "display/gwin.h"
 #include "display/numtext.h"
@@ -40,13 +41,23 @@ int leftlabelvalue(double v) {
     return std::clamp(labelvalue(v), -999, 9999);
 }
 
+// The leftmost column the left scale has drawn in since the area was last cleared: a label
+// narrower than the one before it clears from there, or the old one's first digit stayed in
+// front of it (a Read of a 0..200 range over a 0..2500 one showed "2200").
+int leftinked = std::numeric_limits<int>::max();
+
 void leftlabel(double v, int y) {
     char text[16];
     std::snprintf(text, sizeof text, "%3d", leftlabelvalue(v));
     const int w = textwidth(text), h = textheight(text);
-    bar(oleft + 30 - w, y, oleft + 28, y + h - 1);
+    leftinked = std::min(leftinked, oleft + 30 - w);
+    bar(leftinked, y, oleft + 28, y + h - 1);
     outtextxy(oleft + 30 - w, y, text);
 }
+
+// The rightmost column the right scale has drawn in since the area was last cleared, for the
+// same reason: "100" drawn over "1000" read "1000".
+int rightinked = std::numeric_limits<int>::min();
 
 // Its text starts on the frame line, so the clear starts on the column after it: a digit's
 // second column lies there ("100" becoming " 80" left a dot of the 1 beside the frame).
@@ -54,7 +65,8 @@ void rightlabel(double v, int y) {
     char text[16];
     std::snprintf(text, sizeof text, "%3d", labelvalue(v));
     const int w = textwidth(text), h = textheight(text);
-    bar(oright - 59, y, oright - 60 + w, y + h - 1);
+    rightinked = std::max(rightinked, oright - 60 + w);
+    bar(oright - 59, y, rightinked, y + h - 1);
     outtextxy(oright - 60, y, text);
 }
 
@@ -139,7 +151,10 @@ void drawframe() {
     leftlabel(pvmid, ym);
     char mid[16];
     std::snprintf(mid, sizeof mid, "%3d", leftlabelvalue(pvmid));
-    outtextxy(oleft + 30 - textwidth(mid), otop + 15 - textheight(mid) - 4, "PV");
+    // The title moves with the middle label's width: its old place goes first.
+    const int titley = otop + 15 - textheight(mid) - 4;
+    bar(leftinked, titley, oleft + 29, titley + textheight(mid) - 1);
+    outtextxy(oleft + 30 - textwidth(mid), titley, "PV");
 
     setcolor(9);
     rightlabel(loop.polo + loop.poscale, otop + 15);
@@ -212,6 +227,8 @@ void clrplot() {
 void clrgwin() {
     const int left = g_info(gwindow, GI_VIEW_X), top = g_info(gwindow, GI_VIEW_Y);
     readout.shown = false;
+    leftinked = std::numeric_limits<int>::max();
+    rightinked = std::numeric_limits<int>::min();
     setfillstyle(SOLID_FILL, 0);
     bar(left, top, left + g_info(gwindow, GI_VWIDTH), top + g_info(gwindow, GI_VHEIGHT) - 1);
 }

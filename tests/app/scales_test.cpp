@@ -130,8 +130,8 @@ TEST(Scales, TheReadoutHoldsEachNumberToItsPlace) {
     EXPECT_EQ(readtext(280, y, 7, 9), " 50.000");
 }
 
-// A new range drawn over the old scale, as LIMITS's OK does (the plot cleared, the frame drawn
-// again), shows what a fresh view of that range shows: no pixel of an old label stays.
+// A new range drawn over the old scale, as LIMITS's OK and Read do (the plot cleared, the frame
+// drawn again), shows what a fresh view of that range shows: no pixel of an old label stays.
 TEST(Scales, ANewRangeLeavesNothingOfTheOldLabels) {
     start();
     struct Case {
@@ -141,6 +141,11 @@ TEST(Scales, ANewRangeLeavesNothingOfTheOldLabels) {
         {200, 100, 200, 80},  // "100" above the output scale becomes " 80"
         {200, 300, 200, 100}, // its middle "150" becomes " 50"
         {200, 100, 80, 100},  // the PV's "200" and "100" become " 80" and " 40"
+        // Ranges only a file gives (Read after Read): "2500" and "1250" read "2200" and
+        // "1100" under "200" and "100", with the title "PV" half over the old one; the
+        // output's "1000" read "1000" under "100".
+        {2500, 100, 200, 100},
+        {200, 1000, 200, 100},
     };
     for (const Case& c : cases) {
         loopdef& l = plant.loop[0];
