@@ -207,6 +207,21 @@ TEST_F(ScreenTest, TextGeometryHookSetsFiftyRowsInATextMode) {
     EXPECT_EQ(row_text(47, 1, 5), "row48");
 }
 
+TEST_F(ScreenTest, AGeometryWantedOnceSetUpLeavesTheScreenItHas) {
+    // The program's start-up order run a second time over a display that is up: its 80 x 50
+    // text geometry must not become the grid of the 80 x 25 cells the screen holds.
+    korval_setup();
+    Window w = w_open(1, 1, 10, 3);
+    ASSERT_NE(w, nullptr);
+    korval_setup();
+    EXPECT_EQ(ex_crt_columns, 80);
+    EXPECT_EQ(ex_crt_rows, 25);
+    Window low = w_open(1, 23, 10, 1);
+    ASSERT_NE(low, nullptr);
+    w_putsat(low, 0, 0, "row24");
+    EXPECT_EQ(row_text(23, 1, 5), "row24");
+}
+
 TEST_F(ScreenTest, RowsTheAdapterCannotShowEndTheProgram) {
     EXPECT_EXIT(
         {
