@@ -24,6 +24,8 @@ case $korval in /*) ;; *) korval=$(pwd)/$korval ;; esac
 # The plant the learner was given; a copy of this script for another exercise names its file.
 exercise=$here/flowex.dat
 [ -r "$learner" ] || { echo "$0: cannot read $learner" >&2; exit 2; }
+# A pipe or a device has no size to read and would hold the script there.
+[ -f "$learner" ] || { echo "$0: $learner is not a KORVAL configuration" >&2; exit 2; }
 # A configuration is 3364 bytes; KORVAL would quietly grade its defaults instead of another file.
 [ "$(wc -c < "$learner")" -eq 3364 ] || { echo "$0: $learner is not a KORVAL configuration" >&2; exit 2; }
 [ -x "$korval" ] || { echo "$0: no KORVAL program at $korval (set KORVAL)" >&2; exit 2; }
@@ -32,6 +34,11 @@ exercise=$here/flowex.dat
 # Known before the run that the scores can be kept (created empty if new, and taken away again
 # if nothing comes to be kept in it).
 [ -e "$scores" ] && made= || made=1
+# Lines appended to a file of another kind (a configuration named by mistake) would spoil it.
+if [ -f "$scores" ] && [ -s "$scores" ] && [ "$(head -c 7 "$scores")" != "time_s," ]; then
+    echo "$0: $scores holds no scores (it does not begin time_s,)" >&2
+    exit 2
+fi
 ( : >> "$scores" ) 2>/dev/null || { echo "$0: cannot write $scores" >&2; exit 2; }
 
 work=$(mktemp -d)

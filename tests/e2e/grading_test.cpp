@@ -2,6 +2,7 @@
 // learner's configuration and grades the flow loop's tuning; a good tuning beats the
 // exercise's default one.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -286,4 +287,43 @@ TEST(Exercise, ARunOffItsCourseIsNotGraded) {
         << printed;
     EXPECT_EQ(printed.find("grade:"), std::string::npos) << printed;
     EXPECT_FALSE(std::filesystem::exists(dir + "/out.csv")); // nothing kept of such a run
+}
+
+TEST(Exercise, GradingTouchesNoFileButTheScores) {
+    // A scores name that is a configuration (the learner's own file, or the next learner's when
+    // two files were given) had the score lines appended to it, which left it no configuration;
+    // a learner's name that is a pipe or a device hung the script on reading its size.
+    const std::string image = read_file(kExercises + "/flowex.dat");
+    ASSERT_EQ(image.size(), imagesize);
+    const struct {
+        const char* what;
+        std::vector<std::string> args;
+        const char* said;
+    } cases[] = {
+        {"scores into the learner's file", {"learner.dat", "learner.dat"}, "holds no scores"},
+        {"scores into another configuration", {"learner.dat", "bob.dat"}, "holds no scores"},
+        {"a pipe as the learner", {"pipe.dat", "out.csv"}, "is not a KORVAL configuration"},
+        {"a device as the learner", {"zero.dat", "out.csv"}, "is not a KORVAL configuration"},
+    };
+    for (const auto& c : cases) {
+        const testutil::TempDir made("korval_grade");
+        ASSERT_TRUE(made.ok());
+        const std::string dir = made.str();
+        std::ofstream(dir + "/learner.dat", std::ios::binary) << image;
+        std::ofstream(dir + "/bob.dat", std::ios::binary) << image;
+        ASSERT_EQ(::mkfifo((dir + "/pipe.dat").c_str(), 0600), 0);
+        std::filesystem::create_symlink("/dev/zero", dir + "/zero.dat");
+        std::string cmd = "cd '" + dir + "' && KORVAL='" KORVAL_BINARY "' timeout 20 '" +
+                          kExercises + "/grade.sh'";
+        for (const std::string& a : c.args)
+            cmd += " '" + a + "'";
+        const int rc = std::system((cmd + " > printed.txt 2>&1").c_str());
+        const std::string printed = read_file(dir + "/printed.txt");
+        EXPECT_EQ(WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, 2) << c.what << ": " << printed;
+        EXPECT_NE(printed.find(c.said), std::string::npos) << c.what << ": " << printed;
+        EXPECT_EQ(printed.find("grade:"), std::string::npos) << c.what << ": " << printed;
+        EXPECT_TRUE(read_file(dir + "/learner.dat") == image) << c.what; // byte for byte
+        EXPECT_TRUE(read_file(dir + "/bob.dat") == image) << c.what;
+        EXPECT_FALSE(std::filesystem::exists(dir + "/out.csv")) << c.what;
+    }
 }
