@@ -8,6 +8,7 @@
 #include <cfloat>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 #include "sim/plant.h"
 
@@ -36,6 +37,18 @@ bool writeall(int fd, const std::string& data) {
         done += static_cast<std::size_t>(n);
     }
     return true;
+}
+// An empty file, or one that begins as score files and CSV logs do; lines added to another
+// (a configuration named by mistake) would spoil it. One that cannot be read is taken as before.
+bool takesscores(const char* path, const struct stat& st) {
+    if (st.st_size == 0) return true;
+    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return true;
+    static const char kStart[] = "time_s,";
+    char head[sizeof kStart - 1] = {};
+    const ssize_t n = ::pread(fd, head, sizeof head, 0);
+    ::close(fd);
+    return n == static_cast<ssize_t>(sizeof head) && std::memcmp(head, kStart, sizeof head) == 0;
 }
 } // namespace
 
@@ -66,7 +79,7 @@ bool appendscores(const char* path, double now, const korval::responsetracker& t
     const int fd = ::open(path, O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK | O_CLOEXEC, 0666);
     if (fd < 0) return false;
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !takesscores(path, st)) {
         ::close(fd);
         return false;
     }

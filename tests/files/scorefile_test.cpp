@@ -113,6 +113,27 @@ TEST(ScoreFile, FilesThatCannotTakeTheLinesAreRefusedAndKeptWhole) {
     ASSERT_EQ(::mkfifo("pipe", 0600), 0);
     EXPECT_FALSE(appendscores("pipe", 0.0, tracker));
     EXPECT_FALSE(appendscores("/dev/full", 0.0, tracker));
+    // A file of another kind named by mistake (a saved configuration, notes) took the lines on
+    // its end and was spoilt: refused as it is. An old score file or a CSV log takes them.
+    const struct {
+        const char* name;
+        std::string text;
+        bool takes;
+    } kept[] = {
+        {"plant.dat", std::string("\0\0\0\0\0\0\xD0?", 8) + std::string(3356, '\1'), false},
+        {"notes.csv", "my notes\n", false},
+        {"old.csv", std::string(scoreheader) + "\n1.000,LIC1000,none,,,,,,,,\n", true},
+        {"log.csv", "time_s,LIC1000_SP,LIC1000_PV\n0.250,100.000,50.000\n", true},
+    };
+    for (const auto& k : kept) {
+        scratch::spit(k.name, k.text);
+        EXPECT_EQ(appendscores(k.name, 0.0, tracker), k.takes) << k.name;
+        const std::string now = scratch::slurp(k.name);
+        if (k.takes)
+            EXPECT_EQ(now.substr(0, k.text.size()), k.text) << k.name;
+        else
+            EXPECT_TRUE(now == k.text) << k.name; // byte for byte
+    }
 
     // A file-size limit that cuts the second set of lines short: the file keeps the first.
     ASSERT_TRUE(appendscores("cut.csv", 0.0, tracker));
