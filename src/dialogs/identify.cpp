@@ -29,6 +29,7 @@ struct session {
     fitresult r;
     int unsteady = -1;    // a loop that was moving before the step
     bool atlimit = false; // the PV stood at an end of its range in the window
+    bool pumpoff = false; // a pump stood stopped in the window
     bool clipped = false; // what the fit lacked lies beyond the oldest sample kept
     bool typed = false;
 };
@@ -55,6 +56,9 @@ void fit(session& s) {
                     : fitresult{};
     s.unsteady = movingloop(s.n, s.w, s.r, plant.tloop);
     s.atlimit = s.w.found && atrangelimit(s.data, l.pvlo, l.pvhi);
+    // The tank's level answers both pumps; pressure and flow the outlet pump at once, and the
+    // inlet pump only once the tank runs low, which the level's own note then tells.
+    s.pumpoff = pumpstopped(h, s.w, l.id == 0 ? 3 : 2);
     // Not for a typed window: From 0 starts at the oldest sample on purpose.
     const bool lost = h.lostmove() >= kStepFraction * std::fabs(l.pohi - l.polo);
     s.clipped = h.size() >= kHistorySteps && !s.typed &&
@@ -78,7 +82,8 @@ void show(session& s, Dialog* dlg) {
     }
     step.resize(kTextRoom, ' ');
     w_putsat(s.win, 2, 2, step.c_str());
-    const auto lines = identifylines(s.n, s.r, s.typed, s.unsteady, s.atlimit, s.clipped);
+    const auto lines =
+        identifylines(s.n, s.r, s.typed, s.unsteady, s.atlimit, s.clipped, s.pumpoff);
     for (int16_t k = 0; k < 8; ++k) {
         std::string t = k < static_cast<int16_t>(lines.size()) ? lines[k] : "";
         t.resize(kTextRoom, ' ');
@@ -155,9 +160,17 @@ std::vector<std::string> figurelines(int n, const fitresult& r, bool typed, bool
 } // namespace
 
 std::vector<std::string> identifylines(int n, const fitresult& r, bool typed, int unsteady,
-                                       bool atlimit, bool clipped) {
+                                       bool atlimit, bool clipped, bool pumpoff) {
     std::vector<std::string> out = figurelines(n, r, typed, clipped);
     if (r.status == fitstatus::nostep) return out;
+    // A tripped pump moved the PV, not the valve: a good fit error then fits the trip (the
+    // level fell 0.44 in/s/% for a valve that raises it).
+    if (pumpoff) {
+        out.push_back("");
+        out.push_back("A pump was off in this window:");
+        out.push_back("the fit cannot see the valve.");
+        return out;
+    }
     // A level held at the top of its range fits as a process that does not move, or moves
     // the wrong way.
     if (atlimit) {

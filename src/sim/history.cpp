@@ -23,7 +23,8 @@ void loophistory::add(const histsample& s) {
 void recordhistory(double t) {
     for (int n = 0; n < 3; ++n) {
         const loopdef& l = plant.loop[n];
-        history[n].add({t, l.sp, l.pv, l.po, l.status});
+        const int pumps = (plant.pump1 != 0 ? 1 : 0) | (plant.pump2 != 0 ? 2 : 0);
+        history[n].add({t, l.sp, l.pv, l.po, l.status, static_cast<int16_t>(pumps)});
     }
 }
 

@@ -10,7 +10,8 @@ namespace korval {
 struct histsample {
     double t; // simulated seconds at the end of the step
     double sp, pv, po;
-    int16_t status; // 1 AUTO, 0 MANL
+    int16_t status;    // 1 AUTO, 0 MANL
+    int16_t pumps = 3; // bit 0 the inlet pump running, bit 1 the outlet pump
 };
 
 constexpr std::size_t kHistorySteps = 4096;

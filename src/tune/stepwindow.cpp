@@ -79,4 +79,11 @@ fitdata windowdata(const loophistory& h, const stepwindow& w) {
     return d;
 }
 
+bool pumpstopped(const loophistory& h, const stepwindow& w, int pumps) {
+    if (!w.found || w.last >= h.size()) return false;
+    for (std::size_t i = w.first; i <= w.last; ++i)
+        if ((h.at(i).pumps & pumps) != pumps) return true;
+    return false;
+}
+
 } // namespace korval

@@ -35,4 +35,8 @@ struct fitdata {
 };
 fitdata windowdata(const loophistory& h, const stepwindow& w);
 
+// Whether a pump of `pumps` (bit 0 the inlet, bit 1 the outlet) stood stopped at any sample of
+// the window: the PV then followed the pump and not the valve.
+bool pumpstopped(const loophistory& h, const stepwindow& w, int pumps);
+
 } // namespace korval

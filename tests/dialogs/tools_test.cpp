@@ -150,6 +150,36 @@ TEST_F(Headless, IdentifyWarnsOfABumpTestMadeWhileThePlantStillSettled) {
     EXPECT_TRUE(shows(v, "the step: wait until it settles."));
 }
 
+TEST_F(Headless, IdentifySaysWhenAPumpItsPvAnswersWasOffInTheWindow) {
+    // A bump test with a pump stopped part way. The level answers both pumps; the flow the
+    // outlet pump at once, and not the inlet pump while the tank still holds enough.
+    const struct {
+        int loop;
+        int16_t plantdef::*pump;
+        bool note;
+    } cases[] = {
+        {2, &plantdef::pump2, true}, {2, &plantdef::pump1, false}, {2, nullptr, false},
+        {0, &plantdef::pump1, true}, {0, nullptr, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.loop * 10 + (c.pump == &plantdef::pump1 ? 1 : c.pump ? 2 : 0));
+        initsim(1);
+        korval::clearhistory();
+        curloop = c.loop;
+        bump(c.loop, -10.0, 40);
+        if (c.pump) plant.*c.pump = 0;
+        steps(160);
+        helpvisits().clear();
+        keys({KEY_F1, KEY_ESC});
+        altidentify();
+        ASSERT_EQ(helpvisits().size(), 1u);
+        const HelpVisit& v = helpvisits()[0];
+        EXPECT_TRUE(shows(v, "Step: ")) << line(v, "Step:");
+        EXPECT_EQ(shows(v, "A pump was off in this window:"), c.note);
+        EXPECT_EQ(shows(v, "the fit cannot see the valve."), c.note);
+    }
+}
+
 TEST(IdentifyLines, TheMovingLoopIsNamedUnderAFitOrARefusalButNotWithoutAStep) {
     korval::fitresult r;
     for (korval::fitstatus st : {korval::fitstatus::ok, korval::fitstatus::toosmall,
@@ -169,6 +199,12 @@ TEST(IdentifyLines, TheMovingLoopIsNamedUnderAFitOrARefusalButNotWithoutAStep) {
                   st != korval::fitstatus::nostep ? 1 : 0);
         EXPECT_EQ(std::count(held.begin(), held.end(), "FIC3000 was still moving before"), 0);
         EXPECT_LE(held.size(), 8u);
+        // A pump off in the window comes before both, in the same rows.
+        const auto off = identifylines(0, r, false, 2, true, false, true);
+        EXPECT_EQ(std::count(off.begin(), off.end(), "A pump was off in this window:"),
+                  st != korval::fitstatus::nostep ? 1 : 0);
+        EXPECT_EQ(std::count(off.begin(), off.end(), "The PV stood at its range limit:"), 0);
+        EXPECT_LE(off.size(), 8u);
     }
 }
 
