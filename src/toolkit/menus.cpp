@@ -624,10 +624,10 @@ Uword m_process(Menu m) {
                 int x = ms.x, y = ms.y, b = held;
                 while (tk_valid(win) && b == held && walk_outside(m, win, cur, x, y)) {
                     const uint64_t due = pc::usec_now64() + period;
-                    // Any new event (a move, the release) is the loop's to handle.
-                    while (!s_keyready() && pc::usec_now64() < due)
+                    // Any new event (a move, the release) or key is the loop's to handle.
+                    while (!s_keyready() && !k_ready() && pc::usec_now64() < due)
                         tk_wait(int64_t(due - pc::usec_now64()));
-                    if (s_keyready()) break;
+                    if (s_keyready() || k_ready()) break;
                     tk_pointer(&x, &y, &b);
                 }
             }

@@ -231,20 +231,25 @@ TEST_F(Menus, AHighlightDraggedOutsideTheViewKeepsWalkingWhileHeld) {
     struct {
         int row; // screen row the pointer is held on (the view is rows 5 to 12)
         const char* hold;
-        int bar;    // content row of the highlight when the button comes up
-        Uword ends; // a release outside chooses nothing: Esc ends the choice
+        int bar;                // content row of the highlight when the button comes up
+        Uword ends;             // a release outside chooses nothing: Esc ends the choice
+        const char* typed = ""; // typed while the button is still down
     } cases[] = {
         {15, "0.35", 6, KEY_ESC}, // below: at the move, then +100, +200, +300 ms
         {15, "5", 19, KEY_ESC},   // held long: the last item, no wrap to the first
         {2, "0.15", 0, KEY_ESC},  // above: at the move and at +100 ms; the first stays
         {9, "1", 4, EV_LRELEASE}, // inside: the item under the pointer, chosen
+        // A key is read while held: Esc ends the choice where the walk got to (it waited for
+        // the pointer to move, and a script stalled on it). Last: its release stays unread.
+        {15, "0.25", 5, KEY_ESC, "key Esc\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.row);
         Menu m = list(20);
         ASSERT_NE(m_display(m), nullptr);
         const std::string script = "press " + at(12, 7) + "\nmove " + at(12, c.row) + "\nwait " +
-                                   c.hold + "\nrelease " + at(12, c.row) + "\nkey Esc\n";
+                                   c.hold + "\n" + c.typed + "release " + at(12, c.row) +
+                                   "\nkey Esc\n";
         ASSERT_TRUE(pc::headless_load_script(script, nullptr));
         EXPECT_EQ(m_process(m), c.ends);
         EXPECT_EQ(row_of(m->bar), c.bar);
