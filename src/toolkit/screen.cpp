@@ -610,8 +610,9 @@ int16_t d_vidtype() {
 
 int16_t d_textmode(int16_t columns, int16_t rows) {
     TkOp op(OP_D_TEXTMODE);
-    // A geometry wanted once the display is set up waits for the next set-up: the screen's
-    // cells are held for the one it has, and a grid larger than them ran off their end.
+    // A geometry wanted once the display is set up is not taken (nor kept for a later set-up):
+    // the screen's cells are held for the one it has, and a grid larger than them ran off
+    // their end.
     if (tk_setup_done) return 0;
     ex_crt_columns = Uword(columns);
     ex_crt_rows = Uword(rows);
