@@ -56,9 +56,12 @@ void fit(session& s) {
                     : fitresult{};
     s.unsteady = movingloop(s.n, s.w, s.r, plant.tloop);
     s.atlimit = s.w.found && atrangelimit(s.data, l.pvlo, l.pvhi);
-    // The tank's level answers both pumps; pressure and flow the outlet pump at once, and the
+    // The level's valve passes nothing while the inlet pump stands; the outlet pump starting or
+    // stopping moves the level as the valve does (stopped throughout, the level follows its
+    // valve alone and fits true). Pressure and flow answer the outlet pump at once, and the
     // inlet pump only once the tank runs low, which the level's own note then tells.
-    s.pumpoff = pumpstopped(h, s.w, l.id == 0 ? 3 : 2);
+    s.pumpoff =
+        l.id == 0 ? pumpstopped(h, s.w, 1) || pumpswitched(h, s.w, 2) : pumpstopped(h, s.w, 2);
     // Not for a typed window: From 0 starts at the oldest sample on purpose.
     const bool lost = h.lostmove() >= kStepFraction * std::fabs(l.pohi - l.polo);
     s.clipped = h.size() >= kHistorySteps && !s.typed &&

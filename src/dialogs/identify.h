@@ -16,9 +16,9 @@ void altidentify();
 // What the dialog shows for a fit of loop n: its figure lines, or the reason it has none
 // (`typed`: the window was typed, not found); under a fit or a refusal, a warning when the PV
 // stood at a limit of its range (`atlimit`), else when loop `unsteady` (0..2) was still moving
-// before the step; before those, when a pump stood stopped in the window (`pumpoff`). `clipped`:
-// the history was full and had let go what the fit needed (the last step made in MANL, or the start
-// of a response found to reach back to its oldest sample), so the reason says so.
+// before the step; before those, when a pump the PV answers was off in the window (`pumpoff`).
+// `clipped`: the history was full and had let go what the fit needed (the last step made in MANL,
+// or the start of a response found to reach back to its oldest sample), so the reason says so.
 std::vector<std::string> identifylines(int n, const korval::fitresult& r, bool typed = false,
                                        int unsteady = -1, bool atlimit = false,
                                        bool clipped = false, bool pumpoff = false);

@@ -86,4 +86,11 @@ bool pumpstopped(const loophistory& h, const stepwindow& w, int pumps) {
     return false;
 }
 
+bool pumpswitched(const loophistory& h, const stepwindow& w, int pumps) {
+    if (!w.found || w.last >= h.size()) return false;
+    for (std::size_t i = w.first + 1; i <= w.last; ++i)
+        if ((h.at(i).pumps & pumps) != (h.at(w.first).pumps & pumps)) return true;
+    return false;
+}
+
 } // namespace korval

@@ -38,5 +38,7 @@ fitdata windowdata(const loophistory& h, const stepwindow& w);
 // Whether a pump of `pumps` (bit 0 the inlet, bit 1 the outlet) stood stopped at any sample of
 // the window: the PV then followed the pump and not the valve.
 bool pumpstopped(const loophistory& h, const stepwindow& w, int pumps);
+// Whether a pump of `pumps` started or stopped within the window.
+bool pumpswitched(const loophistory& h, const stepwindow& w, int pumps);
 
 } // namespace korval

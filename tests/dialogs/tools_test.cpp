@@ -151,22 +151,34 @@ TEST_F(Headless, IdentifyWarnsOfABumpTestMadeWhileThePlantStillSettled) {
 }
 
 TEST_F(Headless, IdentifySaysWhenAPumpItsPvAnswersWasOffInTheWindow) {
-    // A bump test with a pump stopped part way. The level answers both pumps; the flow the
-    // outlet pump at once, and not the inlet pump while the tank still holds enough.
+    // A bump test with a pump stopped part way, or from before the test on. The level answers
+    // both pumps; the flow the outlet pump at once, and not the inlet pump while the tank
+    // still holds enough. A level whose outlet pump stood still throughout follows its valve
+    // alone: that fit is sound.
     const struct {
         int loop;
         int16_t plantdef::*pump;
+        bool before; // stopped before the loop settled for the test
+        double by;   // the output step
         bool note;
     } cases[] = {
-        {2, &plantdef::pump2, true}, {2, &plantdef::pump1, false}, {2, nullptr, false},
-        {0, &plantdef::pump1, true}, {0, nullptr, false},
+        {2, &plantdef::pump2, false, -10, true}, {2, &plantdef::pump1, false, -10, false},
+        {2, nullptr, false, -10, false},         {0, &plantdef::pump1, false, -10, true},
+        {0, nullptr, false, -10, false},         {0, &plantdef::pump2, false, -10, true},
+        {0, &plantdef::pump2, true, 10, false},  {0, &plantdef::pump1, true, -10, true},
+        {2, &plantdef::pump2, true, -10, true},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.loop * 10 + (c.pump == &plantdef::pump1 ? 1 : c.pump ? 2 : 0));
+        SCOPED_TRACE(c.loop * 10 +
+                     (c.pump == &plantdef::pump1 ? 1
+                      : c.pump                   ? 2
+                                                 : 0) +
+                     (c.before ? 100 : 0));
         initsim(1);
         korval::clearhistory();
         curloop = c.loop;
-        bump(c.loop, -10.0, 40);
+        if (c.pump && c.before) plant.*c.pump = 0;
+        bump(c.loop, c.by, 40);
         if (c.pump) plant.*c.pump = 0;
         steps(160);
         helpvisits().clear();
