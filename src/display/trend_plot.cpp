@@ -46,12 +46,26 @@ int leftlabelvalue(double v) {
 // front of it (a Read of a 0..200 range over a 0..2500 one showed "2200").
 int leftinked = std::numeric_limits<int>::max();
 
+// A four-character label reaches two columns into the main window's margin left of the view,
+// which no view repaints: cleared there in black, each one left a black notch in the frame
+// (beside every row, over the overview too). There the margin's own colour goes back instead,
+// as the column beside it shows, which no label reaches.
+void clearleft(int x0, int y0, int x1, int y1) {
+    if (x0 < oleft) {
+        setfillstyle(SOLID_FILL, getpixel(x0 - 1, y0));
+        bar(x0, y0, std::min(x1, oleft - 1), y1);
+        setfillstyle(SOLID_FILL, 0);
+        x0 = oleft;
+    }
+    if (x0 <= x1) bar(x0, y0, x1, y1);
+}
+
 void leftlabel(double v, int y) {
     char text[16];
     std::snprintf(text, sizeof text, "%3d", leftlabelvalue(v));
     const int w = textwidth(text), h = textheight(text);
     leftinked = std::min(leftinked, oleft + 30 - w);
-    bar(leftinked, y, oleft + 28, y + h - 1);
+    clearleft(leftinked, y, oleft + 28, y + h - 1);
     outtextxy(oleft + 30 - w, y, text);
 }
 
@@ -153,7 +167,7 @@ void drawframe() {
     std::snprintf(mid, sizeof mid, "%3d", leftlabelvalue(pvmid));
     // The title moves with the middle label's width: its old place goes first.
     const int titley = otop + 15 - textheight(mid) - 4;
-    bar(leftinked, titley, oleft + 29, titley + textheight(mid) - 1);
+    clearleft(leftinked, titley, oleft + 29, titley + textheight(mid) - 1);
     outtextxy(oleft + 30 - textwidth(mid), titley, "PV");
 
     setcolor(9);
@@ -227,9 +241,12 @@ void clrplot() {
 void clrgwin() {
     const int left = g_info(gwindow, GI_VIEW_X), top = g_info(gwindow, GI_VIEW_Y);
     readout.shown = false;
+    setfillstyle(SOLID_FILL, 0);
+    // What a wide label drew in the margin goes with the view (the overview kept its digits).
+    if (leftinked < left)
+        clearleft(leftinked, top, left - 1, top + g_info(gwindow, GI_VHEIGHT) - 1);
     leftinked = std::numeric_limits<int>::max();
     rightinked = std::numeric_limits<int>::min();
-    setfillstyle(SOLID_FILL, 0);
     bar(left, top, left + g_info(gwindow, GI_VWIDTH), top + g_info(gwindow, GI_VHEIGHT) - 1);
 }
 

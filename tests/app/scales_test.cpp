@@ -171,3 +171,45 @@ TEST(Scales, ANewRangeLeavesNothingOfTheOldLabels) {
                     << ", at " << x << "," << y;
     }
 }
+
+// A four-character label reaches into the main window's margin left of the view, which no view
+// repaints: what it leaves there is only its own ink while it shows, and nothing once a narrower
+// scale (Read, LIMITS, another loop) or the overview replaces it. Black notches stayed beside
+// every label row, over the overview too.
+TEST(Scales, WideLabelsLeaveTheMarginAsItWas) {
+    start();
+    const std::vector<uint8_t> before = apptest::screen();
+    const struct {
+        double pvhi, newpvhi;
+    } cases[] = {{2500, 200}, {1000, 100}, {1500, 1500}, {200, 2500}};
+    auto margin_is = [&](const char* when, double from, double to, bool ink) {
+        const std::vector<uint8_t> after = apptest::screen();
+        for (int y = otop; y < obottom; ++y)
+            for (int x = 0; x < oleft; ++x) {
+                const int now = after[y * 640 + x];
+                if (ink && now == 10) continue;
+                ASSERT_EQ(now, int{before[y * 640 + x]})
+                    << when << ", PV " << from << " to " << to << ", at " << x << "," << y;
+            }
+    };
+    for (const auto& c : cases) {
+        loopdef& l = plant.loop[0];
+        l.pvlo = 0;
+        l.pvhi = c.pvhi;
+        rescale(&l);
+        curview = 0;
+        clrgwin();
+        showgraph();
+        margin_is("first scale", c.pvhi, c.newpvhi, true);
+        l.pvhi = c.newpvhi;
+        rescale(&l);
+        clrgbuff();
+        clrplot();
+        showgraph();
+        margin_is("scale drawn over it", c.pvhi, c.newpvhi, true);
+        curview = 1;
+        clrgwin();
+        showgraph();
+        margin_is("overview", c.pvhi, c.newpvhi, false);
+    }
+}
