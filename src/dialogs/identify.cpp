@@ -188,6 +188,12 @@ std::vector<std::string> identifylines(int n, const fitresult& r, bool typed, in
         out.push_back("");
         out.push_back(std::string(looptags[unsteady]) + " was still moving before");
         out.push_back("the step: wait until it settles.");
+    } else if (r.status == fitstatus::ok && r.unsure) {
+        // The gain fitted with and without a ramp before the step differs: the noise hides
+        // which it was, and either can look good.
+        out.push_back("");
+        out.push_back("Gain unsure: a ramp before the");
+        out.push_back("step hides in noise. Step more.");
     }
     return out;
 }

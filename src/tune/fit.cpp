@@ -228,13 +228,33 @@ fitresult fitmodel(const fitdata& data, modelkind kind, double dt, double pvrang
     }
 
     candidate best;
-    for (std::size_t d = 0; d <= dmax && data.step + d < n; ++d) {
-        if (kind == modelkind::integrating) {
+    if (integrating) {
+        // A level's dead time is searched over every sample that leaves ten of the response
+        // (noise can cross the 30 % mark at the step itself), with and without a drift: a
+        // ramp before the step that the line through those few samples cannot show against
+        // the noise still tilts the whole window, and taken as part of the response it made
+        // the gain 60 % too large and the dead time none.
+        candidate flat, tilted;
+        for (std::size_t d = 0; data.step + d + 10 < n; ++d) {
             response(u, d, 0.0, dt, x);
-            const linfit f = regress(data.pv, x, t, drift);
-            if (f.sse < best.f.sse) best = {f, d, 0.0};
-            continue;
+            const linfit f = regress(data.pv, x, t, false);
+            if (f.sse < flat.f.sse) flat = {f, d, 0.0};
+            if (data.step < 3) continue;
+            const linfit g = regress(data.pv, x, t, true);
+            if (g.sse < tilted.f.sse) tilted = {g, d, 0.0};
         }
+        // The drift is kept where it lowers the misfit by more than log(n) residual variances
+        // (the usual penalty for one more parameter).
+        const bool tilt =
+            std::isfinite(tilted.f.sse) &&
+            (drift || flat.f.sse - tilted.f.sse > std::log(double(n)) * tilted.f.sse / (n - 4));
+        best = tilt ? tilted : flat;
+        // With no drift the samples before the step could show, the two fits' gains apart by a
+        // fifth say the data cannot tell a ramp from the step's effect.
+        r.unsure = !drift && std::isfinite(tilted.f.sse) && std::isfinite(flat.f.sse) &&
+                   std::fabs(flat.f.gain - tilted.f.gain) > 0.2 * std::fabs(best.f.gain);
+    }
+    for (std::size_t d = 0; !integrating && d <= dmax && data.step + d < n; ++d) {
         // Golden-section search over the logarithm of the time constant, from one of the
         // lag's sub-steps (shorter lags all reach their target within a sample) to twenty
         // windows long.
@@ -286,6 +306,20 @@ fitresult fitmodel(const fitdata& data, modelkind kind, double dt, double pvrang
         return r;
     }
     response(u, best.d, best.a, dt, x);
+    if (integrating) {
+        // What the fitted ramp itself moved the level by, against the size the step must have:
+        // a ramp that ran on past the step (its effect not yet out of the dead time) fits as
+        // a gain of none, and a small step in much noise as any gain at all.
+        double move = 0.0;
+        for (double v : x)
+            move = std::max(move, std::fabs(best.f.gain * v));
+        if (!(move >= 0.005 * range && move >= 2.0 * prestd)) {
+            r = fitresult{};
+            r.model.kind = kind;
+            r.status = fitstatus::toosmall;
+            return r;
+        }
+    }
     r.response.resize(n);
     for (std::size_t j = 0; j < n; ++j)
         r.response[j] = best.f.y0 + best.f.slope * t[j] + best.f.gain * x[j];

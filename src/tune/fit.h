@@ -24,6 +24,9 @@ struct fitresult {
     // errors from zero), by a tenth of the response or more over the response's length: the
     // fit took it at rest.
     bool premoving = false;
+    // A level's gain the data cannot settle: fitted with and without a drift before the step
+    // (which the samples there are too few or too noisy to show), the gains lie a fifth apart.
+    bool unsure = false;
 };
 
 // `dt` is the sample interval (the controller rate); `pvrange` the PV span. The response

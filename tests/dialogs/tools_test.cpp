@@ -220,6 +220,30 @@ TEST(IdentifyLines, TheMovingLoopIsNamedUnderAFitOrARefusalButNotWithoutAStep) {
     }
 }
 
+// A level's gain that the noise leaves unsettled says so under the figures, in the rows the
+// moving loop's note takes (which it gives way to), and only under a fit.
+TEST(IdentifyLines, AnUnsureGainIsPointedOut) {
+    korval::fitresult r;
+    r.model.kind = korval::modelkind::integrating;
+    r.unsure = true;
+    for (korval::fitstatus st : {korval::fitstatus::ok, korval::fitstatus::toosmall}) {
+        r.status = st;
+        const auto lines = identifylines(0, r, false, -1);
+        const bool ok = st == korval::fitstatus::ok;
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), "Gain unsure: a ramp before the"),
+                  ok ? 1 : 0);
+        EXPECT_LE(lines.size(), 8u);
+        const auto moving = identifylines(0, r, false, 1);
+        EXPECT_EQ(std::count(moving.begin(), moving.end(), "Gain unsure: a ramp before the"), 0);
+        EXPECT_EQ(std::count(moving.begin(), moving.end(), "PIC2000 was still moving before"), 1);
+        EXPECT_LE(moving.size(), 8u);
+    }
+    r.status = korval::fitstatus::ok;
+    r.unsure = false;
+    const auto sure = identifylines(0, r, false, -1);
+    EXPECT_EQ(std::count(sure.begin(), sure.end(), "Gain unsure: a ramp before the"), 0);
+}
+
 TEST(IdentifyLines, ARangeLimitHeldForAtLeastOneSampleInTwenty) {
     const struct {
         int atlimit; // of 100 samples, at 200 (the others at 150)

@@ -518,3 +518,99 @@ TEST(History, RemembersTheLargestManualMoveItLetGo) {
 }
 
 } // namespace
+
+// A bump test as a student makes it on an imperfect plant: noise (and a sine) from the start,
+// 3,000 s in AUTO, MANL at the output it had, 30 s, the step, `after` seconds of response.
+// Either the model is near what the settings give or Identify says why it may not be: a note
+// (the loop was moving, the gain is unsure, the misfit is no noise) or a refusal.
+struct Imperfect {
+    const char* what;
+    int loop;
+    double dead, noise, bump, after;
+    double amp = 0.0, period = 20.0; // the sine added to the PV, PV units and seconds
+    bool quiet = false;              // a fit that must come out right and with no note
+};
+
+void PrintTo(const Imperfect& c, std::ostream* os) {
+    *os << c.what;
+}
+
+struct Outcome {
+    fitresult r;
+    int moving = -1;
+    double gain = 0.0, dead = 0.0; // what the settings give
+};
+
+Outcome bumpimperfect(const Imperfect& c) {
+    initsim(1);
+    loopdef& l = plant.loop[c.loop];
+    l.procdb = c.dead;
+    l.wnoise = c.noise;
+    if (c.amp > 0.0) {
+        l.swave = 1;
+        l.amplitude = c.amp;
+        l.period = c.period;
+    }
+    steps(static_cast<int>(3000.0 / plant.tloop));
+    const double before = l.po;
+    manualoutput(l, before);
+    steps(static_cast<int>(30.0 / plant.tloop));
+    const double after = before + (before > 50.0 ? -c.bump : c.bump);
+    manualoutput(l, after);
+    steps(static_cast<int>(c.after / plant.tloop));
+    Outcome o;
+    const bool level = c.loop == 0;
+    if (level) // the tank takes whole percents of the inlet valve
+        o.gain = (cvplain(l, after) - cvplain(l, before)) / (after - before) / 100.0 *
+                 plant.loop[2].pvhi / 60.0 / plant.tankmaxvol * (l.pvhi - l.pvlo);
+    else
+        o.gain = slope(l, before, after) / 100.0 * l.pvhi;
+    o.dead = c.dead;
+    const stepwindow w = laststep(history[c.loop], l.pohi - l.polo);
+    EXPECT_TRUE(w.found);
+    o.r = fitmodel(windowdata(history[c.loop], w),
+                   level ? modelkind::integrating : modelkind::firstorder, plant.tloop,
+                   l.pvhi - l.pvlo);
+    o.moving = movingloop(c.loop, w, o.r, plant.tloop);
+    return o;
+}
+
+class ImperfectBump : public ::testing::TestWithParam<Imperfect> {};
+
+TEST_P(ImperfectBump, RightOrSaysWhy) {
+    const Imperfect c = GetParam();
+    const Outcome o = bumpimperfect(c);
+    const fitresult& r = o.r;
+    if (r.status != fitstatus::ok) {
+        EXPECT_FALSE(c.quiet) << "refused";
+        return;
+    }
+    const bool right = std::fabs(r.model.gain - o.gain) <= 0.15 * std::fabs(o.gain) &&
+                       std::fabs(r.model.theta - o.dead) <= 1.5;
+    const bool noted = o.moving >= 0 || r.unsure;
+    EXPECT_TRUE(right || noted) << "gain " << r.model.gain << " for " << o.gain << ", dead time "
+                                << r.model.theta << " for " << o.dead << ", fit error " << r.rmspct
+                                << " %";
+    if (c.quiet) {
+        EXPECT_TRUE(right);
+        EXPECT_FALSE(noted);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Plant, ImperfectBump,
+    ::testing::Values(
+        // The level ramps slowly in MANL (its loop swung with a 4 s dead time); the 15 s before
+        // the step hide the ramp in the noise: a 60 % larger gain and no dead time, unflagged.
+        Imperfect{"LevelRampInTwoPercentNoise", 0, 4.0, 2.0, 10.0, 60.0},
+        Imperfect{"LevelRampInFivePercentNoise", 0, 4.0, 5.0, 10.0, 60.0},
+        Imperfect{"LevelRampInFivePercentNoiseLongDeadTime", 0, 12.0, 5.0, 10.0, 60.0},
+        // Identify after 6 s of a 12 s dead time: the level's swing went on, fitted as a gain
+        // of the wrong sign.
+        Imperfect{"LevelStoppedInsideItsDeadTime", 0, 12.0, 0.0, 10.0, 6.0},
+        // A 2 % step under 5 % noise: four times the gain.
+        Imperfect{"LevelSmallStepInFivePercentNoise", 0, 4.0, 5.0, 2.0, 60.0},
+        Imperfect{"LevelAtRestInTwoPercentNoise", 0, 0.0, 2.0, 10.0, 60.0, 0.0, 20.0, true},
+        Imperfect{"PressureInFivePercentNoise", 1, 2.0, 5.0, 10.0, 14.0, 0.0, 20.0, true},
+        Imperfect{"FlowInTwoPercentNoise", 2, 8.0, 2.0, 10.0, 56.0, 0.0, 20.0, true}),
+    [](const auto& info) { return std::string(info.param.what); });
