@@ -194,6 +194,11 @@ std::vector<std::string> identifylines(int n, const fitresult& r, bool typed, in
         out.push_back("");
         out.push_back("Gain unsure: a ramp before the");
         out.push_back("step hides in noise. Step more.");
+    } else if (r.status == fitstatus::ok && r.patterned) {
+        // A good fit error can hide a misfit that is not noise: a sine, another loop's swing.
+        out.push_back("");
+        out.push_back("The misfit is not noise: more");
+        out.push_back("than this step moved the PV.");
     }
     return out;
 }

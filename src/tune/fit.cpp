@@ -327,6 +327,15 @@ fitresult fitmodel(const fitdata& data, modelkind kind, double dt, double pvrang
     for (std::size_t j = 0; j < n; ++j)
         sse += (data.pv[j] - r.response[j]) * (data.pv[j] - r.response[j]);
     r.rmspct = std::sqrt(sse / n) / range * 100.0;
+    // Residuals of a right model are the noise, each independent of the one before; a misfit
+    // that wanders slowly (a sine added to the PV, another loop's swing) leaves neighbours
+    // alike: the Durbin-Watson ratio falls from about 2 towards 0.
+    double wander = 0.0;
+    for (std::size_t j = 1; j < n; ++j) {
+        const double e1 = data.pv[j] - r.response[j], e0 = data.pv[j - 1] - r.response[j - 1];
+        wander += (e1 - e0) * (e1 - e0);
+    }
+    r.patterned = r.rmspct >= 0.02 && wander < 1.0 * sse;
     r.samples = n;
     r.status = fitstatus::ok;
     // A lag still settling from an earlier change (a slow one just after start-up) fits well

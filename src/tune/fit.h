@@ -27,6 +27,9 @@ struct fitresult {
     // A level's gain the data cannot settle: fitted with and without a drift before the step
     // (which the samples there are too few or too noisy to show), the gains lie a fifth apart.
     bool unsure = false;
+    // The misfit, 0.02 % of the range or more, is no noise: neighbouring residuals are alike
+    // (something else moved the PV too, a sine added to it say).
+    bool patterned = false;
 };
 
 // `dt` is the sample interval (the controller rate); `pvrange` the PV span. The response

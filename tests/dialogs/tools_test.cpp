@@ -244,6 +244,27 @@ TEST(IdentifyLines, AnUnsureGainIsPointedOut) {
     EXPECT_EQ(std::count(sure.begin(), sure.end(), "Gain unsure: a ramp before the"), 0);
 }
 
+// A misfit that is not noise says so under a fit, in the same rows, after the other notes.
+TEST(IdentifyLines, AMisfitThatIsNotNoiseIsPointedOut) {
+    korval::fitresult r;
+    r.status = korval::fitstatus::ok;
+    r.patterned = true;
+    const std::string note = "The misfit is not noise: more";
+    const auto lines = identifylines(2, r, false, -1);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), note), 1);
+    EXPECT_LE(lines.size(), 8u);
+    const auto moving = identifylines(2, r, false, 1);
+    EXPECT_EQ(std::count(moving.begin(), moving.end(), note), 0);
+    r.unsure = true;
+    const auto unsure = identifylines(0, r, false, -1);
+    EXPECT_EQ(std::count(unsure.begin(), unsure.end(), note), 0);
+    EXPECT_LE(unsure.size(), 8u);
+    r.unsure = false;
+    r.status = korval::fitstatus::toosmall;
+    const auto refused = identifylines(2, r, false, -1);
+    EXPECT_EQ(std::count(refused.begin(), refused.end(), note), 0);
+}
+
 TEST(IdentifyLines, ARangeLimitHeldForAtLeastOneSampleInTwenty) {
     const struct {
         int atlimit; // of 100 samples, at 200 (the others at 150)

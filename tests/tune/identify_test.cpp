@@ -587,7 +587,7 @@ TEST_P(ImperfectBump, RightOrSaysWhy) {
     }
     const bool right = std::fabs(r.model.gain - o.gain) <= 0.15 * std::fabs(o.gain) &&
                        std::fabs(r.model.theta - o.dead) <= 1.5;
-    const bool noted = o.moving >= 0 || r.unsure;
+    const bool noted = o.moving >= 0 || r.unsure || r.patterned;
     EXPECT_TRUE(right || noted) << "gain " << r.model.gain << " for " << o.gain << ", dead time "
                                 << r.model.theta << " for " << o.dead << ", fit error " << r.rmspct
                                 << " %";
@@ -610,6 +610,12 @@ INSTANTIATE_TEST_SUITE_P(
         Imperfect{"LevelStoppedInsideItsDeadTime", 0, 12.0, 0.0, 10.0, 6.0},
         // A 2 % step under 5 % noise: four times the gain.
         Imperfect{"LevelSmallStepInFivePercentNoise", 0, 4.0, 5.0, 2.0, 60.0},
+        // A sine added to the PV, slow against the response or as slow as the lag: fit errors of
+        // 0.17 % (a level gain 83 % high, a dead time of 34 s for 4) and 3.6 % (a flow lag of
+        // 20 s for 8) with nothing said.
+        Imperfect{"LevelSlowSine", 0, 4.0, 0.0, 10.0, 60.0, 10.0, 160.0},
+        Imperfect{"LevelSineOfTenDeadTimes", 0, 4.0, 0.0, 10.0, 60.0, 2.0, 40.0},
+        Imperfect{"FlowSineAsSlowAsItsLag", 2, 8.0, 0.0, 10.0, 56.0, 25.0, 8.0},
         Imperfect{"LevelAtRestInTwoPercentNoise", 0, 0.0, 2.0, 10.0, 60.0, 0.0, 20.0, true},
         Imperfect{"PressureInFivePercentNoise", 1, 2.0, 5.0, 10.0, 14.0, 0.0, 20.0, true},
         Imperfect{"FlowInTwoPercentNoise", 2, 8.0, 2.0, 10.0, 56.0, 0.0, 20.0, true}),
