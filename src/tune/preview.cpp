@@ -22,7 +22,7 @@ struct restorer {
 // Steps the plant until loop l has stayed within `band` of its setpoint for `hold` seconds
 // and for half as long as it took to get there, as the figures count a response settled;
 // feeds each step to m. True when it rested so.
-bool rununtil(int n, double band, double hold, responsemeter* m) {
+bool rununtil(int n, double band, double hold, responsemeter* m, double* end = nullptr) {
     const loopdef& l = plant.loop[n];
     const double dt = plant.tloop;
     // Twenty times the rest it has to show, within the bounds of a step count.
@@ -33,12 +33,32 @@ bool rununtil(int n, double band, double hold, responsemeter* m) {
     for (int k = 0; k < most; ++k) {
         plantsim();
         t += dt;
+        if (end) *end = t;
         if (m) m->add(t, l.sp, l.pv, l.po);
         if (!(std::fabs(l.sp - l.pv) <= band)) lastout = t;
         // The band was reached somewhere in the step after the last one outside it.
         if (t - lastout >= hold && heldinband(lastout + dt, t) && k >= 10) return true;
     }
     return false;
+}
+
+// Runs on from time t of m's response, for at most `hold` seconds more, until m counts it
+// settled: the figures' band is 2 % of the move from where the PV rested, for a step of 10 %
+// of range no wider than the rest band, and a hair inside it when a sticking valve left the PV
+// resting off its setpoint; the rest is then shown an instant before the figures count it.
+responsefigures settledfigures(int n, double t, double hold, responsemeter& m) {
+    const loopdef& l = plant.loop[n];
+    const double dt = plant.tloop;
+    responsefigures f = m.figures();
+    const int more = static_cast<int>(std::ceil(hold / dt));
+    const int every = std::max(1, more / 20);
+    for (int k = 1; !f.has_settle && k <= more; ++k) {
+        plantsim();
+        t += dt;
+        m.add(t, l.sp, l.pv, l.po);
+        if (k % every == 0 || k == more) f = m.figures();
+    }
+    return f;
 }
 
 bool finite(std::initializer_list<double> v) {
@@ -73,8 +93,9 @@ previewfigures previewtuning(int n, const pidsettings& s, double scale) {
     puttuning(l, s);
     const double range = std::fabs(l.pvhi - l.pvlo);
     const double hold = 2.0 * (std::isfinite(scale) && scale > 0.0 ? scale : 10.0);
-    // Each run ends on a band much tighter than the figures' own, so that the integrals are
-    // complete and no late excursion out of the 2 % band goes unseen.
+    // Each run ends on a band tighter than the load figures' own and as tight as the setpoint
+    // figures' (2 % of a 10 % step), so that the integrals are complete and no late excursion
+    // out of the 2 % band goes unseen.
     const double rest_band = 0.002 * range;
     f.valid = true;
     f.rested = rununtil(n, rest_band, hold, nullptr); // to rest at the setpoint
@@ -92,8 +113,9 @@ previewfigures previewtuning(int n, const pidsettings& s, double scale) {
     l.sp += step;
     responsemeter m;
     m.start(responsestart::setpoint, 0.0, l.sp, l.pv, l.po, range);
-    const bool sprest = rununtil(n, rest_band, hold, &m);
-    const responsefigures sp = m.figures();
+    double spend = 0.0;
+    const bool sprest = rununtil(n, rest_band, hold, &m, &spend);
+    const responsefigures sp = sprest ? settledfigures(n, spend, hold, m) : m.figures();
     if (sprest && sp.has_settle && finite({sp.overshoot_pct, sp.settle_s, sp.iae})) {
         f.settled = true;
         f.overshoot = sp.overshoot_pct;

@@ -184,3 +184,42 @@ TEST(Preview, RowsWithoutSettingsAreNotRun) {
 }
 
 } // namespace
+
+// A sticking valve leaves the PV resting a little off its setpoint, so the figures' band (2 % of
+// the move from where the PV rested) lies a hair inside the band the run rests in, which is as
+// wide for a step of 10 % of range: the run ended a step before the figures counted the response
+// settled, and the table said "no rest" for a flow that settled in 262 s, as SCORE then showed.
+TEST(Preview, AResponseThatRestsOffItsSetpointHasItsFigures) {
+    const struct {
+        const char* what;
+        int valve;
+        double stiction, kc, ti, settle; // settle: seconds, as the plant run with the row gives
+    } cases[] = {
+        {"parabolic valve, Z-N PI", 2, 2.0, 0.138385, 26.64, 262.5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        initsim(1);
+        loopdef& l = plant.loop[2];
+        l.valve = static_cast<int16_t>(c.valve);
+        loadcv(&l);
+        l.procdb = 8.0;
+        l.stiction = c.stiction;
+        settle(12000);
+        // A bump test in MANL, then the output back where it was, as Compare finds the loop.
+        const double po = l.po;
+        l.status = 0;
+        settle(120);
+        l.lastpo = l.po;
+        l.po = po - 10.0;
+        settle(224);
+        l.lastpo = l.po;
+        l.po = po;
+        settle(240);
+        const previewfigures f = previewtuning(2, {c.kc, c.ti, 0.0}, 40.0);
+        ASSERT_TRUE(f.rested);
+        EXPECT_TRUE(f.settled);
+        EXPECT_NEAR(f.settle, c.settle, 1.0);
+        EXPECT_NEAR(f.overshoot, 0.0, 0.5);
+    }
+}
