@@ -16,6 +16,7 @@
 #include "files/scorefile.h"
 #include "platform/host.h"
 #include "sim/globals.h"
+#include "sim/history.h"
 #include "sim/plant.h"
 #include "toolkit/toolkit.h"
 #include "tune/tracker.h"
@@ -141,6 +142,15 @@ void initall() {
     initsim(pc::host_random_seed());
 }
 
+namespace {
+// A history cleared with the clock starts with the plant as the command left it (a Read or
+// Reset loads its file after the reset): a bump made before the first step then has a sample
+// before it, where Identify found no step at all in a plant read and bumped at once.
+void startrecord() {
+    if (korval::history[0].size() == 0) korval::recordhistory(clkcnt * plant.tloop);
+}
+} // namespace
+
 int startup(int argc, char* argv[]) {
     // A write into a pipe whose reader has gone or past a file-size limit fails and is
     // handled where it happens; by default either signal would end the program at once.
@@ -188,6 +198,7 @@ int startup(int argc, char* argv[]) {
     mcursor();
     k_idle(idlefunc);
     korval::responses.watch(plant);
+    startrecord();
     return -1;
 }
 
@@ -203,6 +214,7 @@ uint16_t mainpass(uint16_t key) {
     // After a time reset the plant as the command left it is what later changes are measured
     // from (a Read or Reset loads its file after the reset).
     if (!korval::responses.watching()) korval::responses.watch(plant);
+    startrecord();
     highlight();
     return key;
 }

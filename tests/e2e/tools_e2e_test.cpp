@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "harness.h"
 #include "sim/image.h"
 #include "sim/plant.h"
+#include "sim/process.h"
 
 namespace {
 
@@ -173,4 +176,43 @@ TEST(Tools, IdentifyOverTheTrendGivesItBackAndNamesTheWholeStep) {
     EXPECT_GT(ran.count(8, 56, 631, 251, 0), black - 5000);
     // The output stood at 75 % in AUTO; the whole time of the step, hh:mm:ss.
     EXPECT_TRUE(shows(run.text("id.txt"), "Step: 75.0 -> 100.0 % at 00:02:29"));
+}
+
+// A plant saved at rest and read again (at start-up, or with Read) is bumped before it has run
+// a step: the history had no sample before the step, and Identify said "No output step of 1 %
+// or more made in MANL" of a bump made just so.
+TEST(Tools, ABumpMadeBeforeTheFirstStepIsIdentified) {
+    initsim(1);
+    for (int k = 0; k < 12000; ++k)
+        plantsim(); // 3,000 s: every loop at rest
+    std::string image(imagesize, '\0');
+    encodeimage(reinterpret_cast<std::uint8_t*>(image.data()));
+    const double po = plant.loop[2].po;
+    char typed[16];
+    std::snprintf(typed, sizeof typed, "%.2f", po - 10.0);
+    const std::string bump = "key F4\n" + kLoop + "key Down\nkey Down\n" + edit(typed) +
+                             "key Down\nkey Down\nkey Space\nkey Enter\n" +
+                             "key Space\nwait 8\nkey Space\n";
+    const struct {
+        const char* what;
+        std::string first; // what comes before the bump
+    } cases[] = {
+        {"at start-up, default.dat", ""},
+        {"after Read",
+         clickbutton(14, 20) + "type default.dat\nkey Shift-Tab\nkey Shift-Tab\nkey Enter\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        KorvalRun run = runkorval(c.first + bump + "key Alt-T\nkey Enter\ntext id.txt\nkey Esc\n",
+                                  {}, {{"default.dat", image}});
+        ASSERT_EQ(run.status, 0) << run.out;
+        const auto id = run.text("id.txt");
+        std::string rows;
+        for (const auto& r : id)
+            rows += r + "\n";
+        EXPECT_FALSE(shows(id, "No output step")) << rows;
+        // The linear flow valve: 5 GPM per percent; its 8 s lag in 80 s.
+        EXPECT_NEAR(after(id, "Process Gain  :"), 5.0, 0.05);
+        EXPECT_NEAR(after(id, "Time Constant :"), 8.0, 0.1);
+    }
 }
