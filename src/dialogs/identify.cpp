@@ -27,13 +27,17 @@ struct session {
     stepwindow w;
     fitdata data;
     fitresult r;
-    int unsteady = -1;    // a loop that was moving before the step
-    bool atlimit = false; // the PV stood at an end of its range in the window
-    bool pumpoff = false; // a pump stood stopped in the window
-    bool clipped = false; // what the fit lacked lies beyond the oldest sample kept
+    int unsteady = -1;      // a loop that was moving before the step
+    bool atlimit = false;   // the PV stood at an end of its range in the window
+    bool pumpoff = false;   // a pump stood stopped in the window
+    bool clipped = false;   // what the fit lacked lies beyond the oldest sample kept
+    bool fewbefore = false; // too few samples before the step to see the PV at rest
     bool typed = false;
 };
 session* current = nullptr;
+
+// Samples before the step that the checks for a PV on the move need (unsteadyloop's least).
+constexpr std::size_t kLeastBefore = 8;
 
 int selected() {
     return curloop >= 0 && curloop <= 2 ? curloop : 0;
@@ -62,6 +66,10 @@ void fit(session& s) {
     // inlet pump only once the tank runs low, which the level's own note then tells.
     s.pumpoff =
         l.id == 0 ? pumpstopped(h, s.w, 1) || pumpswitched(h, s.w, 2) : pumpstopped(h, s.w, 2);
+    // The checks for a PV on the move need eight samples before the step (the history's, not
+    // only the window's): a level read while it ramped and bumped at once fitted that ramp as
+    // the step's effect, of the wrong sign, at a 0.27 % fit error.
+    s.fewbefore = s.w.found && s.w.step < kLeastBefore;
     // Not for a typed window: From 0 starts at the oldest sample on purpose.
     const bool lost = h.lostmove() >= kStepFraction * std::fabs(l.pohi - l.polo);
     s.clipped = h.size() >= kHistorySteps && !s.typed &&
@@ -86,7 +94,7 @@ void show(session& s, Dialog* dlg) {
     step.resize(kTextRoom, ' ');
     w_putsat(s.win, 2, 2, step.c_str());
     const auto lines =
-        identifylines(s.n, s.r, s.typed, s.unsteady, s.atlimit, s.clipped, s.pumpoff);
+        identifylines(s.n, s.r, s.typed, s.unsteady, s.atlimit, s.clipped, s.pumpoff, s.fewbefore);
     for (int16_t k = 0; k < 8; ++k) {
         std::string t = k < static_cast<int16_t>(lines.size()) ? lines[k] : "";
         t.resize(kTextRoom, ' ');
@@ -163,7 +171,7 @@ std::vector<std::string> figurelines(int n, const fitresult& r, bool typed, bool
 } // namespace
 
 std::vector<std::string> identifylines(int n, const fitresult& r, bool typed, int unsteady,
-                                       bool atlimit, bool clipped, bool pumpoff) {
+                                       bool atlimit, bool clipped, bool pumpoff, bool fewbefore) {
     std::vector<std::string> out = figurelines(n, r, typed, clipped);
     if (r.status == fitstatus::nostep) return out;
     // A tripped pump moved the PV, not the valve: a good fit error then fits the trip (the
@@ -188,6 +196,10 @@ std::vector<std::string> identifylines(int n, const fitresult& r, bool typed, in
         out.push_back("");
         out.push_back(std::string(looptags[unsteady]) + " was still moving before");
         out.push_back("the step: wait until it settles.");
+    } else if (fewbefore) {
+        out.push_back("");
+        out.push_back("Too few samples before the step");
+        out.push_back("to see the PV at rest: run first.");
     } else if (r.status == fitstatus::ok && r.unsure) {
         // The gain fitted with and without a ramp before the step differs: the noise hides
         // which it was, and either can look good.

@@ -19,6 +19,9 @@ void altidentify();
 // before the step; before those, when a pump the PV answers was off in the window (`pumpoff`).
 // `clipped`: the history was full and had let go what the fit needed (the last step made in MANL,
 // or the start of a response found to reach back to its oldest sample), so the reason says so.
+// `fewbefore`: the history held too few samples before the step to tell whether the PV was at rest
+// (a bump made as soon as a plant was read), said after the moving loop's warning, in its place.
 std::vector<std::string> identifylines(int n, const korval::fitresult& r, bool typed = false,
                                        int unsteady = -1, bool atlimit = false,
-                                       bool clipped = false, bool pumpoff = false);
+                                       bool clipped = false, bool pumpoff = false,
+                                       bool fewbefore = false);

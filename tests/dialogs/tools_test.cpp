@@ -265,6 +265,27 @@ TEST(IdentifyLines, AMisfitThatIsNotNoiseIsPointedOut) {
     EXPECT_EQ(std::count(refused.begin(), refused.end(), note), 0);
 }
 
+// Too few samples before the step to see the PV at rest: said under a fit or a refusal, in the
+// moving loop's rows (which it gives way to), before an unsure gain.
+TEST(IdentifyLines, TooFewSamplesBeforeTheStepArePointedOut) {
+    korval::fitresult r;
+    const std::string note = "Too few samples before the step";
+    for (korval::fitstatus st :
+         {korval::fitstatus::ok, korval::fitstatus::toosmall, korval::fitstatus::nostep}) {
+        r.status = st;
+        r.unsure = true;
+        const auto few = identifylines(0, r, false, -1, false, false, false, true);
+        EXPECT_EQ(std::count(few.begin(), few.end(), note),
+                  st != korval::fitstatus::nostep ? 1 : 0);
+        EXPECT_EQ(std::count(few.begin(), few.end(), "Gain unsure: a ramp before the"), 0);
+        EXPECT_LE(few.size(), 8u);
+        const auto moving = identifylines(0, r, false, 2, false, false, false, true);
+        EXPECT_EQ(std::count(moving.begin(), moving.end(), note), 0);
+        const auto enough = identifylines(0, r, false, -1);
+        EXPECT_EQ(std::count(enough.begin(), enough.end(), note), 0);
+    }
+}
+
 TEST(IdentifyLines, ARangeLimitHeldForAtLeastOneSampleInTwenty) {
     const struct {
         int atlimit; // of 100 samples, at 200 (the others at 150)

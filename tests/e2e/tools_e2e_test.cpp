@@ -182,27 +182,47 @@ TEST(Tools, IdentifyOverTheTrendGivesItBackAndNamesTheWholeStep) {
 // a step: the history had no sample before the step, and Identify said "No output step of 1 %
 // or more made in MANL" of a bump made just so.
 TEST(Tools, ABumpMadeBeforeTheFirstStepIsIdentified) {
-    initsim(1);
-    for (int k = 0; k < 12000; ++k)
-        plantsim(); // 3,000 s: every loop at rest
-    std::string image(imagesize, '\0');
-    encodeimage(reinterpret_cast<std::uint8_t*>(image.data()));
-    const double po = plant.loop[2].po;
-    char typed[16];
-    std::snprintf(typed, sizeof typed, "%.2f", po - 10.0);
-    const std::string bump = "key F4\n" + kLoop + "key Down\nkey Down\n" + edit(typed) +
-                             "key Down\nkey Down\nkey Space\nkey Enter\n" +
-                             "key Space\nwait 8\nkey Space\n";
+    // A plant at rest, and one whose level ramps (a quick-open inlet valve, 1 % noise, 4 s of
+    // dead time: its loop still swings after 3,000 s), each saved after 3,000 s.
+    auto saved = [](bool ramping) {
+        initsim(1);
+        if (ramping) {
+            loopdef& l = plant.loop[0];
+            l.valve = 0;
+            loadcv(&l);
+            l.wnoise = 1.0;
+            l.procdb = 4.0;
+        }
+        for (int k = 0; k < 12000; ++k)
+            plantsim();
+        std::string image(imagesize, '\0');
+        encodeimage(reinterpret_cast<std::uint8_t*>(image.data()));
+        return image;
+    };
+    const std::string read =
+        clickbutton(14, 20) + "type default.dat\nkey Shift-Tab\nkey Shift-Tab\nkey Enter\n";
     const struct {
         const char* what;
+        bool ramping;
         std::string first; // what comes before the bump
+        const char* loop;  // the key that selects the loop bumped
+        int index;
+        double gain, tau; // what the settings give; NaN: no figure to hold it to
     } cases[] = {
-        {"at start-up, default.dat", ""},
-        {"after Read",
-         clickbutton(14, 20) + "type default.dat\nkey Shift-Tab\nkey Shift-Tab\nkey Enter\n"},
+        {"flow at start-up, default.dat", false, "", "F4", 2, 5.0, 8.0},
+        {"flow after Read", false, read, "F4", 2, 5.0, 8.0},
+        // It fitted the ramp it was on as a gain of -0.0032 in/s/% for +0.0125 with no word.
+        {"a ramping level at start-up", true, "", "F2", 0, NAN, NAN},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        const std::string image = saved(c.ramping);
+        const double po = plant.loop[c.index].po;
+        char typed[16];
+        std::snprintf(typed, sizeof typed, "%.2f", po - 10.0);
+        const std::string bump =
+            std::string("key ") + c.loop + "\n" + kLoop + "key Down\nkey Down\n" + edit(typed) +
+            "key Down\nkey Down\nkey Space\nkey Enter\n" + "key Space\nwait 8\nkey Space\n";
         KorvalRun run = runkorval(c.first + bump + "key Alt-T\nkey Enter\ntext id.txt\nkey Esc\n",
                                   {}, {{"default.dat", image}});
         ASSERT_EQ(run.status, 0) << run.out;
@@ -211,8 +231,11 @@ TEST(Tools, ABumpMadeBeforeTheFirstStepIsIdentified) {
         for (const auto& r : id)
             rows += r + "\n";
         EXPECT_FALSE(shows(id, "No output step")) << rows;
-        // The linear flow valve: 5 GPM per percent; its 8 s lag in 80 s.
-        EXPECT_NEAR(after(id, "Process Gain  :"), 5.0, 0.05);
-        EXPECT_NEAR(after(id, "Time Constant :"), 8.0, 0.1);
+        // One sample before the step cannot show where the PV was heading: the fit says so.
+        EXPECT_TRUE(shows(id, "Too few samples before the step")) << rows;
+        if (!std::isnan(c.gain)) {
+            EXPECT_NEAR(after(id, "Process Gain  :"), c.gain, 0.01 * c.gain);
+            EXPECT_NEAR(after(id, "Time Constant :"), c.tau, 0.1);
+        }
     }
 }
