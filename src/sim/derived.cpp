@@ -88,8 +88,8 @@ void derive(loopderived& d, const loopdef& l, double tloop) {
     d.drvgn = l.d == 0 ? 0.0 : finite(l.mode == 0 ? l.d * 60 / tloop : l.d / tloop);
     d.intgn = l.i == 0 ? 0.0 : finite(l.mode == 0 ? tloop / (l.i * 60) : tloop / l.i);
     d.pinverse = 1 / l.p;
-    // A proportional band in percent (mode 0) or a gain; (1 / p) * 100 as the output always took
-    // it.
+    // A proportional band in percent (mode 0) or a gain; a band as (1 / p) * 100, the order
+    // whose rounding the output has always had.
     d.hasgain = l.p != 0;
     d.gain = l.mode == 0 ? d.pinverse * 100 : l.p;
 

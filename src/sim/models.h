@@ -51,10 +51,10 @@ inline double lag(double gap, const loopderived& d) {
     return d.lagfactor != 0 ? gap * d.lagfactor : gap / d.lagdivisor;
 }
 
-// Tank level (loop 0): the tank integrates inflow, outflow and, with a flow range
-// whose top lies below none only, the recirculation; the level follows the contents, its range
-// spanning the tank from empty (pvlo) to full (pvhi). `valve` is where the level
-// valve stands: its output, or where backlash holds it.
+// Tank level (loop 0): the tank integrates inflow and outflow, and the recirculation only
+// when the outflow comes out negative (a flow range whose top lies below zero); the level
+// follows the contents, its range spanning the tank from empty (pvlo) to full (pvhi). `valve` is
+// where the level valve stands: its output, or where backlash holds it.
 inline double level(double valve) {
     loopdef& F = plant.loop[2];
     loopdef& P = plant.loop[1];
