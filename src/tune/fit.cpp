@@ -250,9 +250,12 @@ fitresult fitmodel(const fitdata& data, modelkind kind, double dt, double pvrang
             (drift || flat.f.sse - tilted.f.sse > std::log(double(n)) * tilted.f.sse / (n - 4));
         best = tilt ? tilted : flat;
         // With no drift the samples before the step could show, the two fits' gains apart by a
-        // fifth say the data cannot tell a ramp from the step's effect.
+        // fifth say the data cannot tell a ramp from the step's effect; unless the fit without
+        // the ramp misses by ten times as much (its sum of squares a hundred), which no noise
+        // hides: the data then tell it plainly.
         r.unsure = !drift && std::isfinite(tilted.f.sse) && std::isfinite(flat.f.sse) &&
-                   std::fabs(flat.f.gain - tilted.f.gain) > 0.2 * std::fabs(best.f.gain);
+                   std::fabs(flat.f.gain - tilted.f.gain) > 0.2 * std::fabs(best.f.gain) &&
+                   flat.f.sse < 100.0 * tilted.f.sse;
     }
     for (std::size_t d = 0; !integrating && d <= dmax && data.step + d < n; ++d) {
         // Golden-section search over the logarithm of the time constant, from one of the

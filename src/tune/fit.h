@@ -25,7 +25,8 @@ struct fitresult {
     // fit took it at rest.
     bool premoving = false;
     // A level's gain the data cannot settle: fitted with and without a drift before the step
-    // (which the samples there are too few or too noisy to show), the gains lie a fifth apart.
+    // (which the samples there are too few or too noisy to show), the gains lie a fifth apart
+    // and neither fit misses by ten times as much as the other.
     bool unsure = false;
     // The misfit, 0.02 % of the range or more, is no noise: neighbouring residuals are alike
     // (something else moved the PV too, a sine added to it say).

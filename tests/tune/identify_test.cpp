@@ -527,8 +527,9 @@ struct Imperfect {
     const char* what;
     int loop;
     double dead, noise, bump, after;
-    double amp = 0.0, period = 20.0; // the sine added to the PV, PV units and seconds
-    bool quiet = false;              // a fit that must come out right and with no note
+    double amp = 0.0, period = 20.0;   // the sine added to the PV, PV units and seconds
+    bool quiet = false;                // a fit that must come out right and with no note
+    double rate = 0.25, tank = 1000.0; // controller rate, seconds; tank capacity, gallons
 };
 
 void PrintTo(const Imperfect& c, std::ostream* os) {
@@ -543,6 +544,11 @@ struct Outcome {
 
 Outcome bumpimperfect(const Imperfect& c) {
     initsim(1);
+    plant.tloop = c.rate;
+    if (c.tank != plant.tankmaxvol) {
+        plant.tankmaxvol = c.tank;
+        fittank();
+    }
     loopdef& l = plant.loop[c.loop];
     l.procdb = c.dead;
     l.wnoise = c.noise;
@@ -592,8 +598,10 @@ TEST_P(ImperfectBump, RightOrSaysWhy) {
                                 << r.model.theta << " for " << o.dead << ", fit error " << r.rmspct
                                 << " %";
     if (c.quiet) {
-        EXPECT_TRUE(right);
-        EXPECT_FALSE(noted);
+        EXPECT_TRUE(right) << "gain " << r.model.gain << " for " << o.gain << ", dead time "
+                           << r.model.theta << " for " << o.dead;
+        EXPECT_FALSE(noted) << "moving " << o.moving << ", unsure " << r.unsure << ", patterned "
+                            << r.patterned;
     }
 }
 
@@ -618,5 +626,9 @@ INSTANTIATE_TEST_SUITE_P(
         Imperfect{"FlowSineAsSlowAsItsLag", 2, 8.0, 0.0, 10.0, 56.0, 25.0, 8.0},
         Imperfect{"LevelAtRestInTwoPercentNoise", 0, 0.0, 2.0, 10.0, 60.0, 0.0, 20.0, true},
         Imperfect{"PressureInFivePercentNoise", 1, 2.0, 5.0, 10.0, 14.0, 0.0, 20.0, true},
-        Imperfect{"FlowInTwoPercentNoise", 2, 8.0, 2.0, 10.0, 56.0, 0.0, 20.0, true}),
+        Imperfect{"FlowInTwoPercentNoise", 2, 8.0, 2.0, 10.0, 56.0, 0.0, 20.0, true},
+        // No noise, a 2 % step into a 2,000 gallon tank at a 2 s rate: the samples before the
+        // step wander too much with the loop's last swing to show its ramp, but the fit without
+        // the ramp misses by over thirty times as much: the gain came right and was called unsure.
+        Imperfect{"LevelSlowRateNoNoise", 0, 2.0, 0.0, 2.0, 600.0, 0.0, 20.0, true, 2.0, 2000.0}),
     [](const auto& info) { return std::string(info.param.what); });
