@@ -174,44 +174,34 @@ std::vector<std::string> identifylines(int n, const fitresult& r, bool typed, in
                                        bool atlimit, bool clipped, bool pumpoff, bool fewbefore) {
     std::vector<std::string> out = figurelines(n, r, typed, clipped);
     if (r.status == fitstatus::nostep) return out;
+    // One note at most under the figures or the refusal, the first of these that applies.
+    auto note = [&out](std::string first, const char* second) {
+        out.push_back("");
+        out.push_back(std::move(first));
+        out.push_back(second);
+        return out;
+    };
     // A tripped pump moved the PV, not the valve: a good fit error then fits the trip (the
     // level fell 0.44 in/s/% for a valve that raises it).
-    if (pumpoff) {
-        out.push_back("");
-        out.push_back("A pump was off in this window:");
-        out.push_back("the fit cannot see the valve.");
-        return out;
-    }
+    if (pumpoff) return note("A pump was off in this window:", "the fit cannot see the valve.");
     // A level held at the top of its range fits as a process that does not move, or moves
     // the wrong way.
-    if (atlimit) {
-        out.push_back("");
-        out.push_back("The PV stood at its range limit:");
-        out.push_back("the fit cannot see the process.");
-        return out;
-    }
+    if (atlimit) return note("The PV stood at its range limit:", "the fit cannot see the process.");
     // A good fit error does not mean a good model when something else moved the PV too, and
     // a fit refused as too small may be a step drowned in another loop's settling.
-    if (unsteady >= 0 && unsteady <= 2) {
-        out.push_back("");
-        out.push_back(std::string(looptags[unsteady]) + " was still moving before");
-        out.push_back("the step: wait until it settles.");
-    } else if (fewbefore) {
-        out.push_back("");
-        out.push_back("Too few samples before the step");
-        out.push_back("to see the PV at rest: run first.");
-    } else if (r.status == fitstatus::ok && r.unsure) {
-        // The gain fitted with and without a ramp before the step differs: the noise hides
-        // which it was, and either can look good.
-        out.push_back("");
-        out.push_back("Gain unsure: a ramp before the");
-        out.push_back("step hides in noise. Step more.");
-    } else if (r.status == fitstatus::ok && r.patterned) {
-        // A good fit error can hide a misfit that is not noise: a sine, another loop's swing.
-        out.push_back("");
-        out.push_back("The misfit is not noise: more");
-        out.push_back("than this step moved the PV.");
-    }
+    if (unsteady >= 0 && unsteady <= 2)
+        return note(std::string(looptags[unsteady]) + " was still moving before",
+                    "the step: wait until it settles.");
+    if (fewbefore)
+        return note("Too few samples before the step", "to see the PV at rest: run first.");
+    const bool fitted = r.status == fitstatus::ok;
+    // The gain fitted with and without a ramp before the step differs: the noise hides which
+    // it was, and either can look good.
+    if (fitted && r.unsure)
+        return note("Gain unsure: a ramp before the", "step hides in noise. Step more.");
+    // A good fit error can hide a misfit that is not noise: a sine, another loop's swing.
+    if (fitted && r.patterned)
+        return note("The misfit is not noise: more", "than this step moved the PV.");
     return out;
 }
 

@@ -21,10 +21,11 @@ void loophistory::add(const histsample& s) {
 }
 
 void recordhistory(double t) {
+    const auto pumps =
+        static_cast<int16_t>((plant.pump1 != 0 ? 1 : 0) | (plant.pump2 != 0 ? 2 : 0));
     for (int n = 0; n < 3; ++n) {
         const loopdef& l = plant.loop[n];
-        const int pumps = (plant.pump1 != 0 ? 1 : 0) | (plant.pump2 != 0 ? 2 : 0);
-        history[n].add({t, l.sp, l.pv, l.po, l.status, static_cast<int16_t>(pumps)});
+        history[n].add({t, l.sp, l.pv, l.po, l.status, pumps});
     }
 }
 

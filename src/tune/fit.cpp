@@ -326,18 +326,18 @@ fitresult fitmodel(const fitdata& data, modelkind kind, double dt, double pvrang
     r.response.resize(n);
     for (std::size_t j = 0; j < n; ++j)
         r.response[j] = best.f.y0 + best.f.slope * t[j] + best.f.gain * x[j];
-    double sse = 0.0; // from the residuals themselves: the search's sums lose the last digits
-    for (std::size_t j = 0; j < n; ++j)
-        sse += (data.pv[j] - r.response[j]) * (data.pv[j] - r.response[j]);
-    r.rmspct = std::sqrt(sse / n) / range * 100.0;
-    // Residuals of a right model are the noise, each independent of the one before; a misfit
-    // that wanders slowly (a sine added to the PV, another loop's swing) leaves neighbours
-    // alike: the Durbin-Watson ratio falls from about 2 towards 0.
-    double wander = 0.0;
-    for (std::size_t j = 1; j < n; ++j) {
-        const double e1 = data.pv[j] - r.response[j], e0 = data.pv[j - 1] - r.response[j - 1];
-        wander += (e1 - e0) * (e1 - e0);
+    // From the residuals themselves: the search's sums lose the last digits. Residuals of a
+    // right model are the noise, each independent of the one before; a misfit that wanders
+    // slowly (a sine added to the PV, another loop's swing) leaves neighbours alike: the
+    // Durbin-Watson ratio (wander / sse) falls from about 2 towards 0.
+    double sse = 0.0, wander = 0.0, before = 0.0;
+    for (std::size_t j = 0; j < n; ++j) {
+        const double e = data.pv[j] - r.response[j];
+        sse += e * e;
+        if (j > 0) wander += (e - before) * (e - before);
+        before = e;
     }
+    r.rmspct = std::sqrt(sse / n) / range * 100.0;
     r.patterned = r.rmspct >= 0.02 && wander < 1.0 * sse;
     r.samples = n;
     r.status = fitstatus::ok;
